@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the fuzzers for a bounded time, the Windows build under wine, and last the normal build,
+# whose CTest summary ends the run.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+bash "$root/scripts/setup.sh"
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-O1" -DCORVALEN_SANITIZE=ON
+cmake --build "$root/build-sanitize" -j "$jobs"
+ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure -LE slow
+
+echo "== Fuzzers"
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCORVALEN_BUILD_GUI=OFF -DCORVALEN_BUILD_TESTS=ON \
+    -DCORVALEN_BUILD_FUZZ=ON
+cmake --build "$root/build-fuzz" -j "$jobs"
+ctest --test-dir "$root/build-fuzz" -L fuzz -j 2 --output-on-failure
+
+if [ -f "$root/scripts/test-windows.sh" ]; then
+    echo "== Windows build under wine"
+    bash "$root/scripts/test-windows.sh"
+fi
+
+echo "== Tests"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" -j "$jobs"
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure

@@ -1,0 +1,2 @@
+// corvalen-cli: placeholder until the command-line tool lands.
+int main() { return 0; }

@@ -1,0 +1,35 @@
+// Byte encodings of text files, and conversions between them and UTF-16 pane text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvalen {
+
+enum class TextEncoding {
+    Ansi,     // the system's ANSI code page (on POSIX: the locale's character set)
+    Utf8,     // UTF-8 without a mark
+    Utf8Bom,  // UTF-8 behind EF BB BF
+    Utf16LE,  // UTF-16 little-endian (behind FF FE when read with a mark)
+    Utf16BE,  // UTF-16 big-endian (behind FE FF when read with a mark)
+};
+
+// Parses "ansi", "utf-8", "utf-8-bom", "utf-16le", "utf-16be"; nullopt for anything else.
+std::optional<TextEncoding> ParseTextEncoding(std::string_view name);
+
+// Strict UTF-8 to UTF-16. On ill-formed input returns nullopt and sets *errorOffset (if given)
+// to the byte offset of the first ill-formed sequence.
+std::optional<std::u16string> Utf8ToUtf16(std::string_view bytes,
+                                          std::size_t* errorOffset = nullptr);
+
+// UTF-16 to UTF-8. A lone surrogate cannot be written: returns nullopt and sets *errorIndex
+// (if given) to its code unit index.
+std::optional<std::string> Utf16ToUtf8(std::u16string_view text, std::size_t* errorIndex = nullptr);
+
+// Code units from UTF-16 bytes, exactly, no checking; a last odd byte is dropped.
+std::u16string Utf16BytesToUnits(std::string_view bytes, bool bigEndian);
+std::string UnitsToUtf16Bytes(std::u16string_view text, bool bigEndian);
+
+}  // namespace corvalen
