@@ -1,0 +1,148 @@
+// The ANSI code page on POSIX: the character set of the user's locale (LC_CTYPE), converted
+// with iconv; UTF-8, and the C/POSIX locale taken as UTF-8, with our own converter.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "CodePage.h"
+#include "Utf8Replacing.h"
+
+namespace corvalen {
+namespace {
+
+constexpr char16_t kReplacement = u'\uFFFD';
+constexpr char kSubstitute = '?';
+// iconv's name for char16_t text in this machine's byte order.
+constexpr const char* kInternalUtf16 =
+    std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+
+// The user's locale character set, read from the environment (LC_ALL, LC_CTYPE, LANG) with
+// newlocale rather than setlocale: the process's global locale is left alone, and nothing
+// here races with other threads. Empty means UTF-8: the C/POSIX locale ("ANSI_X3.4-1968"),
+// a locale that is not installed, and UTF-8 itself.
+std::string LocaleCharset() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return {};
+    std::string charset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    if (strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0 ||
+        charset == "ANSI_X3.4-1968" || charset.empty()) {
+        return {};
+    }
+    return charset;
+}
+
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much as it can; returns false with errno on the first failure.
+    bool Convert(const char*& in, std::size_t& inLeft, char*& out, std::size_t& outLeft) {
+        char* input = const_cast<char*>(in);  // iconv's signature lacks the const
+        const std::size_t result = iconv(handle_, &input, &inLeft, &out, &outLeft);
+        in = input;
+        return result != static_cast<std::size_t>(-1);
+    }
+    void Finish(char*& out, std::size_t& outLeft) {
+        iconv(handle_, nullptr, nullptr, &out, &outLeft);
+    }
+
+  private:
+    iconv_t handle_;
+};
+
+// Runs a whole conversion. On a sequence that cannot be converted, onBad writes its
+// substitute and says how many input bytes to skip. The output grows as needed.
+template <typename Output, typename OnBad>
+Output ConvertAll(Converter& converter, std::string_view input, std::size_t initialBytes,
+                  OnBad onBad) {
+    using Unit = typename Output::value_type;
+    std::string buffer(initialBytes + 16, '\0');
+    char* out = buffer.data();
+    std::size_t outLeft = buffer.size();
+    const char* in = input.data();
+    std::size_t inLeft = input.size();
+    auto grow = [&] {
+        const std::size_t used = buffer.size() - outLeft;
+        buffer.resize(buffer.size() * 2);
+        out = buffer.data() + used;
+        outLeft = buffer.size() - used;
+    };
+    while (inLeft > 0) {
+        if (converter.Convert(in, inLeft, out, outLeft)) break;
+        if (errno == E2BIG) {
+            grow();
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut short by the end: substitute it and go on.
+        while (outLeft < 8)
+            grow();
+        const std::size_t skip = onBad(in, inLeft, out, outLeft);
+        in += skip;
+        inLeft -= skip;
+    }
+    while (outLeft < 16)
+        grow();
+    converter.Finish(out, outLeft);
+    const std::size_t used = buffer.size() - outLeft;
+    Output result(used / sizeof(Unit), Unit{});
+    std::memcpy(result.data(), buffer.data(), used - used % sizeof(Unit));
+    return result;
+}
+
+}  // namespace
+
+std::u16string AnsiToUtf16(std::string_view bytes) {
+    const std::string charset = LocaleCharset();
+    if (charset.empty()) return Utf8ToUtf16Replacing(bytes);
+    Converter converter(kInternalUtf16, charset.c_str());
+    if (!converter.ok()) return Utf8ToUtf16Replacing(bytes);
+    // Bytes the character set does not define become U+FFFD, one byte at a time.
+    return ConvertAll<std::u16string>(
+        converter, bytes, bytes.size() * 2,
+        [](const char*, std::size_t, char*& out, std::size_t& outLeft) -> std::size_t {
+            std::memcpy(out, &kReplacement, sizeof kReplacement);
+            out += sizeof kReplacement;
+            outLeft -= sizeof kReplacement;
+            return 1;
+        });
+}
+
+std::string Utf16ToAnsi(std::u16string_view text) {
+    const std::string charset = LocaleCharset();
+    if (charset.empty()) return Utf16ToUtf8Replacing(text, kSubstitute);
+    Converter converter(charset.c_str(), kInternalUtf16);
+    if (!converter.ok()) return Utf16ToUtf8Replacing(text, kSubstitute);
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()),
+                                 text.size() * sizeof(char16_t));
+    // A character the character set cannot hold, or a lone surrogate, is written as "?".
+    return ConvertAll<std::string>(
+        converter, bytes, text.size() * 2,
+        [](const char* in, std::size_t inLeft, char*& out, std::size_t& outLeft) -> std::size_t {
+            *out++ = kSubstitute;
+            --outLeft;
+            char16_t unit;
+            std::memcpy(&unit, in, sizeof unit);
+            const bool pair = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 && [&] {
+                char16_t next;
+                std::memcpy(&next, in + 2, sizeof next);
+                return next >= 0xDC00 && next <= 0xDFFF;
+            }();
+            return pair ? 4 : (inLeft >= 2 ? 2 : inLeft);
+        });
+}
+
+}  // namespace corvalen

@@ -1,0 +1,28 @@
+#include "PaneCompare.h"
+
+#include <cstring>
+
+namespace corvalen {
+
+PaneComparison ComparePaneTexts(std::u16string_view left, std::u16string_view right) {
+    if (left.size() != right.size()) return {PaneComparison::Outcome::LengthsDiffer};
+    // Whole blocks with memcmp first, then the differing unit inside the block that differs.
+    constexpr std::size_t kBlock = 256;
+    const std::size_t size = left.size();
+    const char16_t* a = left.data();
+    const char16_t* b = right.data();
+    std::size_t start = 0;
+    while (start < size) {
+        const std::size_t count = size - start < kBlock ? size - start : kBlock;
+        if (std::memcmp(a + start, b + start, count * sizeof(char16_t)) != 0) {
+            std::size_t i = start;
+            while (a[i] == b[i])
+                ++i;
+            return {PaneComparison::Outcome::Differ, i};
+        }
+        start += count;
+    }
+    return {PaneComparison::Outcome::Identical};
+}
+
+}  // namespace corvalen
