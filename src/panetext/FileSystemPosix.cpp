@@ -152,10 +152,12 @@ void SyncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
-// The old way: create or empty the file itself, then write it.
-void WriteInPlace(const fs::path& path, std::string_view bytes, int flags, bool regular) {
+// The old way: create or empty the file itself, then write it. named is the path the caller
+// gave, for the message.
+void WriteInPlace(const fs::path& path, const fs::path& named, std::string_view bytes, int flags,
+                  bool regular) {
     FileHandle file(OpenRetrying(path.c_str(), flags | O_WRONLY | O_CLOEXEC, 0666));
-    if (file.get() < 0) ThrowCreateError(path, errno);
+    if (file.get() < 0) ThrowCreateError(named, errno);
     const bool ok =
         regular ? WriteAll(file.get(), bytes) : WriteAllWithoutSigpipe(file.get(), bytes);
     if (!ok) throw EWriteError(kWriteError);
@@ -210,7 +212,7 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         if (!S_ISREG(info.st_mode)) {
             // Devices, pipes and sockets are written as they are, never replaced; a folder
             // fails here with the reason the system gives.
-            WriteInPlace(path, bytes, O_TRUNC, false);
+            WriteInPlace(path, path, bytes, O_TRUNC, false);
             return;
         }
         std::error_code error;
@@ -230,7 +232,7 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         const int error = errno;
         // A folder where only the file itself may be written: write it in place.
         if (error == EACCES || error == EPERM || error == EROFS) {
-            WriteInPlace(target, bytes, O_CREAT | O_TRUNC, true);
+            WriteInPlace(target, path, bytes, O_CREAT | O_TRUNC, true);
             return;
         }
         ThrowCreateError(path, error);

@@ -1,0 +1,105 @@
+#include "CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PaneTestSupport.h"
+
+namespace corvalen {
+namespace {
+
+using testing::Hex;
+
+struct CodePageCase {
+    std::string bytes;
+    std::u16string text;
+};
+
+// Both directions where a text and its bytes correspond exactly.
+void ExpectBothWays(const std::vector<CodePageCase>& cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(Hex(AnsiToUtf16(c.bytes)), Hex(c.text)) << Hex(c.bytes);
+        EXPECT_EQ(Hex(Utf16ToAnsi(c.text)), Hex(c.bytes)) << Hex(c.text);
+    }
+}
+
+#ifndef _WIN32
+
+// The tests run with LC_ALL=C.UTF-8; these set the locale themselves where it matters.
+
+TEST(CodePage, Utf8Locale) {
+    testing::ScopedLocale locale("C.UTF-8");
+    ExpectBothWays({
+        {"", u""},
+        {"a\r\nb", u"a\r\nb"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", u"中文"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xEF\xBB\xBF", u"\uFEFF"},
+    });
+    // Bytes that are not UTF-8 decode to U+FFFD; lone surrogates are written as "?".
+    EXPECT_EQ(Hex(AnsiToUtf16("a\xFF"
+                              "b\xE4\xB8")),
+              Hex(u"a\uFFFDb\uFFFD"));
+    EXPECT_EQ(Utf16ToAnsi(u"a\xD800"
+                          u"b\xDC00"),
+              "a?b?");
+}
+
+TEST(CodePage, CAndPosixLocalesAreTakenAsUtf8) {
+    for (const char* name : {"C", "POSIX", "xx_NOT.INSTALLED"}) {
+        SCOPED_TRACE(name);
+        testing::ScopedLocale locale(name);
+        EXPECT_EQ(Utf16ToAnsi(u"中"), "\xE4\xB8\xAD");
+        EXPECT_EQ(AnsiToUtf16("\xE4\xB8\xAD"), u"中");
+    }
+}
+
+TEST(CodePage, SingleByteLocale) {
+    if (!testing::ScopedLocale::Installed("en_US.ISO-8859-1")) {
+        GTEST_SKIP() << "en_US.ISO-8859-1 is not installed (scripts/setup.sh makes it)";
+    }
+    testing::ScopedLocale locale("en_US.ISO-8859-1");
+    ExpectBothWays({
+        {"caf\xE9", u"café"},
+        {"\xA0\xFF\x80", u"\u00A0\u00FF\u0080"},
+        {"a\r\n", u"a\r\n"},
+    });
+    // What Latin-1 cannot hold is written as "?": a character beyond it, a character outside
+    // the Basic Multilingual Plane (one "?" for its two units), a lone surrogate.
+    EXPECT_EQ(Utf16ToAnsi(u"a中b"), "a?b");
+    EXPECT_EQ(Utf16ToAnsi(u"\U0001F600x"), "?x");
+    EXPECT_EQ(Utf16ToAnsi(u"\xD800x\xDC00"), "?x?");
+    EXPECT_EQ(Utf16ToAnsi(u"\xDBFF"), "?");
+}
+
+TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
+    if (!testing::ScopedLocale::Installed("zh_CN.GBK")) {
+        GTEST_SKIP() << "zh_CN.GBK is not installed (scripts/setup.sh makes it)";
+    }
+    testing::ScopedLocale locale("zh_CN.GBK");
+    ExpectBothWays({
+        {"\xD6\xD0\xCE\xC4", u"中文"},
+        {"a\xA1\xA1"
+         "b",
+         u"a\u3000b"},
+    });
+    // Bytes GBK does not define, each skipped alone: a lead byte cut short by the end, a lead
+    // byte with no valid second byte, the byte FF.
+    EXPECT_EQ(Hex(AnsiToUtf16("a\xD6")), Hex(u"a\uFFFD"));
+    EXPECT_EQ(Hex(AnsiToUtf16("a\xFF\xFF"
+                              "b")),
+              Hex(u"a\uFFFD\uFFFDb"));
+    EXPECT_EQ(Hex(AnsiToUtf16("\xD6\x7F"
+                              "c")),
+              Hex(u"\uFFFD\x7F"
+                  "c"));
+    // What GBK cannot hold is written as "?".
+    EXPECT_EQ(Utf16ToAnsi(u"中\U0001F600\u0E01\xD800"), "\xD6\xD0???");
+}
+
+#endif
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,67 @@
+#include "PaneCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PaneTestSupport.h"
+
+namespace corvalen {
+namespace {
+
+using Outcome = PaneComparison::Outcome;
+
+struct CompareCase {
+    std::u16string left;
+    std::u16string right;
+    Outcome outcome;
+    std::size_t offset = 0;
+};
+
+TEST(ComparePaneTexts, Outcomes) {
+    const std::vector<CompareCase> cases = {
+        {u"", u"", Outcome::Identical},
+        {u"ab\r\ncd", u"ab\r\ncd", Outcome::Identical},
+        {u"ab", u"ac", Outcome::Differ, 1},
+        {u"xb", u"ab", Outcome::Differ, 0},
+        {u"Hello", u"hello", Outcome::Differ, 0},
+        {u"abcDef", u"abcdef", Outcome::Differ, 3},
+        {u"a1b2c3", u"a9b8c7", Outcome::Differ, 1},     // only the first difference
+        {u"ab\r\ncd", u"ab\rxcd", Outcome::Differ, 3},  // inside a line break pair
+        {u"ab\r\n", u"ab", Outcome::LengthsDiffer},     // an extra line break
+        {u"", u"a", Outcome::LengthsDiffer},
+        {u"\U0001F600", u"\U0001F601", Outcome::Differ, 1},  // unit by unit, not by character
+        {u"中文", u"中丈", Outcome::Differ, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Hex(c.left) + " | " + testing::Hex(c.right));
+        const PaneComparison result = ComparePaneTexts(c.left, c.right);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome == Outcome::Differ) {
+            EXPECT_EQ(result.offset, c.offset);
+        }
+    }
+}
+
+TEST(ComparePaneTexts, FirstDifferenceAnywhereInALongText) {
+    // Differences on both sides of the block edges that the comparison works in.
+    std::u16string base(3000, u'x');
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = static_cast<char16_t>(u'a' + i % 26);
+    std::mt19937 random(7);
+    for (std::size_t at = 0; at < base.size(); ++at) {
+        std::u16string other = base;
+        other[at] = u'#';
+        std::uniform_int_distribution<std::size_t> later(at, base.size() - 1);
+        other[later(random)] = u'%';  // a second difference at or after the first
+        const PaneComparison result = ComparePaneTexts(base, other);
+        ASSERT_EQ(result.outcome, Outcome::Differ) << at;
+        ASSERT_EQ(result.offset, at);
+    }
+    EXPECT_EQ(ComparePaneTexts(base, std::u16string(base)).outcome, Outcome::Identical);
+}
+
+}  // namespace
+}  // namespace corvalen

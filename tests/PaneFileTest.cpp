@@ -1,0 +1,621 @@
+#include "PaneFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileSystem.h"
+#include "PaneTestSupport.h"
+#include "PaneTextErrors.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// The tests run with LC_ALL=C.UTF-8: the ANSI code page is UTF-8 unless a test sets another.
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Hex;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const fs::path kNamedPath = "/forms/unit.dfm";  // only names the file in messages
+
+// The message of the PaneTextError that f throws, or a note that it threw none.
+template <typename Error, typename F>
+std::string MessageOf(F f) {
+    try {
+        f();
+    } catch (const Error& error) {
+        return error.what();
+    } catch (const std::exception& error) {
+        return std::string("another exception: ") + error.what();
+    }
+    return "no exception";
+}
+
+std::string Reason(int error) {
+    return SystemErrorText(error);
+}
+
+// Names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct DecodeCase {
+    std::string bytes;
+    TextEncoding encoding;
+    std::u16string text;  // before the line breaks are made CR LF
+};
+
+TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
+    const std::vector<DecodeCase> cases = {
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         TextEncoding::Utf16LE, u"a\r\nb"},
+        {std::string("\xFE\xFF\0a\0\n\0b", 8), TextEncoding::Utf16BE, u"a\nb"},
+        {"\xEF\xBB\xBF"
+         "a\nb",
+         TextEncoding::Utf8Bom, u"a\nb"},
+        {"a\rb", TextEncoding::Ansi, u"a\rb"},
+        {"\xE4\xB8\xAD", TextEncoding::Ansi, u"中"},  // UTF-8 without a mark: the code page
+        // Marks alone, and nothing at all.
+        {"", TextEncoding::Ansi, u""},
+        {"\xFF\xFE", TextEncoding::Utf16LE, u""},
+        {"\xFE\xFF", TextEncoding::Utf16BE, u""},
+        {"\xEF\xBB\xBF", TextEncoding::Utf8Bom, u""},
+        // Too short for a mark: the code page, where these bytes are not UTF-8.
+        {"\xFF", TextEncoding::Ansi, u"\uFFFD"},
+        {"\xEF\xBB", TextEncoding::Ansi, u"\uFFFD"},
+        {"\xFE", TextEncoding::Ansi, u"\uFFFD"},
+        // An odd last byte of UTF-16 is dropped.
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         TextEncoding::Utf16LE, u"a"},
+        {std::string("\xFE\xFF\0a\0", 5), TextEncoding::Utf16BE, u"a"},
+        {"\xFF\xFE"
+         "x",
+         TextEncoding::Utf16LE, u""},
+        // A mark's character inside the text stays; UTF-16 takes any unit unchecked.
+        {std::string("\xFF\xFE\xFF\xFE"
+                     "a\0",
+                     6),
+         TextEncoding::Utf16LE, u"\uFEFFa"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a",
+         TextEncoding::Utf8Bom, u"\uFEFFa"},
+        {std::string("\xFF\xFE\x00\xD8"
+                     "a\0",
+                     6),
+         TextEncoding::Utf16LE,
+         u"\xD800"
+         u"a"},
+        // FF FE before FE FF: a file starting FF FE FE FF is little-endian.
+        {"\xFF\xFE\xFE\xFF", TextEncoding::Utf16LE, u"\uFFFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+    }
+}
+
+struct RefusedCase {
+    std::string bytes;
+    std::string why;  // after "Cannot read file "<path>". "
+};
+
+TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
+    // Byte offsets count from the file's first byte, the mark included.
+    const std::vector<RefusedCase> cases = {
+        {std::string("\xFF\xFE\0\0", 4), "Contains a NUL character at byte 2"},
+        {std::string("\xFE\xFF\0a\0\0", 6), "Contains a NUL character at byte 4"},
+        {std::string("ab\0", 3), "Contains a NUL character at byte 2"},
+        {std::string("\xEF\xBB\xBF"
+                     "a\0b",
+                     6),
+         "Contains a NUL character at byte 4"},
+        {std::string("\0", 1), "Contains a NUL character at byte 0"},
+        {"\xEF\xBB\xBF"
+         "a\xFF"
+         "b",
+         "Not valid UTF-8 at byte 4"},
+        {"\xEF\xBB\xBF\xED\xA0\x80", "Not valid UTF-8 at byte 3"},
+        {"\xEF\xBB\xBF"
+         "abc\xC3",
+         "Not valid UTF-8 at byte 6"},
+        {"\xEF\xBB\xBF\xC0\xAF", "Not valid UTF-8 at byte 3"},
+        {"\xEF\xBB\xBF\xF4\x90\x80\x80", "Not valid UTF-8 at byte 3"},
+        // Whichever fault comes first is named.
+        {std::string("\xEF\xBB\xBF\x80\0", 5), "Not valid UTF-8 at byte 3"},
+        {std::string("\xEF\xBB\xBF\0\x80", 5), "Contains a NUL character at byte 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        std::string expected = "Cannot read file \"" + FullPathText(kNamedPath) + "\". " + c.why;
+        if (c.why.starts_with("Contains")) expected += "; is it a binary form file?";
+        EXPECT_EQ(MessageOf<EFReadError>([&] { DecodeFileBytes(c.bytes, kNamedPath); }), expected);
+    }
+}
+
+struct ForcedCase {
+    std::string bytes;
+    TextEncoding forced;
+    std::u16string text;
+};
+
+TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
+    const std::vector<ForcedCase> cases = {
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         TextEncoding::Utf16LE, u"a"},
+        {std::string("a\0b\0", 4), TextEncoding::Utf16LE, u"ab"},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         TextEncoding::Utf16BE, u"\uFFFE\u6100"},
+        {std::string("\0a", 2), TextEncoding::Utf16BE, u"a"},
+        {"\xEF\xBB\xBF"
+         "a",
+         TextEncoding::Utf8, u"a"},
+        {"\xEF\xBB\xBF"
+         "a",
+         TextEncoding::Utf8Bom, u"a"},
+        {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中"},
+        {"\xEF\xBB\xBF"
+         "a",
+         TextEncoding::Ansi, u"\uFEFFa"},
+        {"\xFE\xFF", TextEncoding::Ansi, u"\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath, c.forced);
+        EXPECT_EQ(decoded.encoding, c.forced);
+        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+    }
+    EXPECT_EQ(
+        MessageOf<EFReadError>([&] { DecodeFileBytes("a\xFF", kNamedPath, TextEncoding::Utf8); }),
+        "Cannot read file \"" + FullPathText(kNamedPath) + "\". Not valid UTF-8 at byte 1");
+}
+
+TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf) {
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"", u""},
+        {u"abc", u"abc"},
+        {u"\r\n", u"\r\n"},
+        {u"\r", u"\r\n"},
+        {u"\n", u"\r\n"},
+        {u"a\rb", u"a\r\nb"},
+        {u"a\nb", u"a\r\nb"},
+        {u"a\r\nb", u"a\r\nb"},
+        {u"\r\r\n", u"\r\n\r\n"},
+        {u"\n\r", u"\r\n\r\n"},
+        {u"\n\n", u"\r\n\r\n"},
+        {u"\r\r", u"\r\n\r\n"},
+        {u"a\r", u"a\r\n"},
+        {u"a\n\r\nb\r\r\nc", u"a\r\n\r\nb\r\n\r\nc"},
+        {u"中\u2028\u0085x", u"中\u2028\u0085x"},  // no other unit is a line break
+    };
+    for (const auto& [text, normalized] : cases) {
+        EXPECT_EQ(Hex(NormalizeLineBreaks(text)), Hex(normalized)) << Hex(text);
+    }
+}
+
+TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
+    auto reference = [](std::u16string_view text) {
+        std::u16string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                out += u"\r\n";
+                ++i;
+            } else if (text[i] == u'\r' || text[i] == u'\n') {
+                out += u"\r\n";
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    std::mt19937 random(11);
+    const char16_t alphabet[] = {u'a', u'\r', u'\n', u'中', u'b'};
+    std::uniform_int_distribution<int> pick(0, 4), length(0, 30);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        ASSERT_EQ(NormalizeLineBreaks(text), reference(text)) << Hex(text);
+    }
+}
+
+TEST(EncodeText, BytesOfEachEncoding) {
+    const std::u16string text = u"a\r\n中\U0001F600";
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf8)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf8Bom)),
+              Hex("\xEF\xBB\xBF"
+                  "a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf16LE)),
+              Hex(std::string("a\0\r\0\n\0\x2D\x4E\x3D\xD8\x00\xDE", 12)));
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf16BE)),
+              Hex(std::string("\0a\0\r\0\n\x4E\x2D\xD8\x3D\xDE\x00", 12)));
+    EXPECT_EQ(EncodeText(u"", TextEncoding::Utf8Bom), "\xEF\xBB\xBF");
+    EXPECT_EQ(EncodeText(u"", TextEncoding::Utf16LE), "");
+
+    // A lone surrogate: kept by UTF-16, the code page's "?" in ANSI, refused by UTF-8.
+    const std::u16string lone =
+        u"ab\xD800"
+        u"c";
+    EXPECT_EQ(EncodeText(lone, TextEncoding::Utf16LE), std::string("a\0b\0\x00\xD8"
+                                                                   "c\0",
+                                                                   8));
+    EXPECT_EQ(EncodeText(lone, TextEncoding::Ansi), "ab?c");
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
+        EXPECT_EQ(MessageOf<PaneTextError>([&] { EncodeText(lone, encoding); }),
+                  "The text holds a lone surrogate at code unit 2, which UTF-8 cannot hold");
+    }
+}
+
+TEST(LoadPaneText, FilesAsThePaneShowsThem) {
+    TempFolder folder;
+    const std::vector<std::pair<std::string, std::u16string>> cases = {
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         u"a\r\nb"},
+        {std::string("\xFE\xFF\0a\0\n\0b", 8), u"a\r\nb"},
+        {"\xEF\xBB\xBF"
+         "a\nb",
+         u"a\r\nb"},
+        {"a\rb", u"a\r\nb"},
+        {"\xFF", u"\uFFFD"},
+        {"\xEF\xBB", u"\uFFFD"},
+        {"", u""},
+        {"\xFF\xFE", u""},
+        {"\xFE\xFF", u""},
+        {"\xEF\xBB\xBF", u""},
+        {std::string("\xFF\xFE"
+                     "a\0\n\0b",
+                     7),
+         u"a\r\n"},
+        {"a\r\r\nb", u"a\r\n\r\nb"},
+        {"a\n\rb", u"a\r\n\r\nb"},
+        {"last line\r\n", u"last line\r\n"},
+        {"object Form1: TForm1\n  Caption = #20013#25991\nend\n",
+         u"object Form1: TForm1\r\n  Caption = #20013#25991\r\nend\r\n"},
+        {"\xEF\xBB\xBF"
+         "Caption = '\xE4\xB8\xAD\xE6\x96\x87'\r\n",
+         u"Caption = '中文'\r\n"},
+    };
+    const fs::path path = folder / "form.dfm";
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(Hex(bytes));
+        WriteBytes(path, bytes);
+        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(text));
+    }
+}
+
+TEST(LoadPaneText, RefusalsNameTheFullPath) {
+    TempFolder folder;
+    const fs::path path = folder / "binary.dfm";
+    WriteBytes(path, std::string("TPF0\x06\x00", 6));
+    EXPECT_EQ(MessageOf<EFReadError>([&] { LoadPaneText(path); }),
+              "Cannot read file \"" + path.string() +
+                  "\". Contains a NUL character at byte 5; is it a binary form file?");
+    WriteBytes(path,
+               "\xEF\xBB\xBF"
+               "ok\xE9");
+    EXPECT_EQ(MessageOf<EFReadError>([&] { LoadPaneText(path); }),
+              "Cannot read file \"" + path.string() + "\". Not valid UTF-8 at byte 5");
+}
+
+#ifndef _WIN32
+
+TEST(LoadPaneText, OpenFailures) {
+    TempFolder folder;
+    const fs::path missing = folder / "missing.dfm";
+    const fs::path inMissingFolder = folder / "no-folder" / "form.dfm";
+    fs::create_directory(folder / "a-folder");
+    const struct {
+        fs::path path;
+        std::string full;
+        int error;
+    } cases[] = {
+        {missing, missing.string(), ENOENT},
+        {inMissingFolder, inMissingFolder.string(), ENOENT},
+        {folder / "a-folder", (folder / "a-folder").string(), EISDIR},
+        // A relative name is shown expanded, its dots resolved by name.
+        {"./no-such-form-file.dfm", (fs::current_path() / "no-such-form-file.dfm").string(),
+         ENOENT},
+        {folder / "x" / ".." / "gone.dfm", (folder / "gone.dfm").string(), ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadPaneText(c.path); }),
+                  "Cannot open file \"" + c.full + "\". " + Reason(c.error));
+    }
+    EXPECT_EQ(Reason(ENOENT), "No such file or directory");
+}
+
+TEST(LoadPaneText, ReadsAPipeToItsEnd) {
+    TempFolder folder;
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = "\xEF\xBB\xBF" + std::string(200000, 'x') + "\n";
+    std::thread writer([&] { WriteBytes(fifo, bytes); });
+    const std::u16string text = LoadPaneText(fifo);
+    writer.join();
+    EXPECT_EQ(text, std::u16string(200000, u'x') + u"\r\n");
+}
+
+#endif
+
+TEST(SavePaneText, WritesThePaneTextExactly) {
+    TempFolder folder;
+    const fs::path path = folder / "saved.dfm";
+    const std::vector<std::pair<std::u16string, std::string>> cases = {
+        {u"a\r\nb", "a\r\nb"},  // no line break added at the end
+        {u"a\r\nb\r\n", "a\r\nb\r\n"},
+        {u"a\nb\r", "a\nb\r"},  // a save changes no line break
+        {u"Caption = '中文'", "Caption = '\xE4\xB8\xAD\xE6\x96\x87'"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {u"lone \xD800 surrogate", "lone ? surrogate"},  // UTF-8 cannot hold it
+        {u"\uFEFFa",
+         "\xEF\xBB\xBF"
+         "a"},
+        {u"", ""},
+    };
+    for (const auto& [text, bytes] : cases) {
+        SCOPED_TRACE(Hex(text));
+        SavePaneText(path, text);
+        EXPECT_EQ(Hex(ReadBytes(path)), Hex(bytes));
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"saved.dfm"});
+    }
+}
+
+TEST(SavePaneText, ReplacesALongerFileAndMakesEmptyFiles) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, std::string(10000, 'o'));
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    SavePaneText(path, u"");
+    EXPECT_EQ(fs::file_size(path), 0u);
+    SavePaneText(folder / "fresh.dfm", u"");
+    EXPECT_TRUE(fs::is_regular_file(folder / "fresh.dfm"));
+    EXPECT_EQ(fs::file_size(folder / "fresh.dfm"), 0u);
+}
+
+TEST(SavePaneText, LoadsBackWhatItSaved) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::u16string text = u"object Form1\r\n  Caption = '读取文件'\r\nend";
+    SavePaneText(path, text);
+    EXPECT_EQ(LoadPaneText(path), text);
+}
+
+#ifndef _WIN32
+
+TEST(SavePaneText, CharacterTheCodePageCannotHold) {
+    if (!testing::ScopedLocale::Installed("en_US.ISO-8859-1")) {
+        GTEST_SKIP() << "en_US.ISO-8859-1 is not installed (scripts/setup.sh makes it)";
+    }
+    testing::ScopedLocale locale("en_US.ISO-8859-1");
+    TempFolder folder;
+    const fs::path path = folder / "latin1.dfm";
+    SavePaneText(path, u"café 中\r\n\xD800");
+    EXPECT_EQ(Hex(ReadBytes(path)), Hex("caf\xE9 ?\r\n?"));
+    // The substitute comes back, not the character.
+    EXPECT_EQ(LoadPaneText(path), u"café ?\r\n?");
+}
+
+TEST(SavePaneText, CreateFailuresLeaveEverythingAsItWas) {
+    TempFolder folder;
+    fs::create_directory(folder / "a-folder");
+    WriteBytes(folder / "a-folder" / "inside.dfm", "kept");
+    WriteBytes(folder / "plain-file", "kept too");
+    const struct {
+        fs::path path;
+        int error;
+    } cases[] = {
+        {folder / "no-folder" / "form.dfm", ENOENT},
+        {folder / "a-folder", EISDIR},
+        {folder / "plain-file" / "form.dfm", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { SavePaneText(c.path, u"text"); }),
+                  "Cannot create file \"" + c.path.string() + "\". " + Reason(c.error));
+    }
+    EXPECT_EQ(ReadBytes(folder / "a-folder" / "inside.dfm"), "kept");
+    EXPECT_EQ(ReadBytes(folder / "plain-file"), "kept too");
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a-folder", "plain-file"}));
+    EXPECT_EQ(Names(folder / "a-folder"), std::vector<std::string>{"inside.dfm"});
+}
+
+TEST(SavePaneText, ShortWriteKeepsTheOldFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string old = "old content that must survive";
+    WriteBytes(path, old);
+    // The child may write at most 16 bytes to any file; the save needs more.
+    const int status = testing::RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        const std::string message =
+            MessageOf<EWriteError>([&] { SavePaneText(path, std::u16string(4096, u'n')); });
+        return message == "Stream write error" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+}
+
+TEST(SavePaneText, KeepsPermissionBits) {
+    TempFolder folder;
+    for (fs::perms perms : {fs::perms(0640), fs::perms(0600), fs::perms(0755), fs::perms(0444)}) {
+        SCOPED_TRACE(static_cast<int>(perms));
+        const fs::path path = folder / "form.dfm";
+        WriteBytes(path, "old");
+        fs::permissions(path, perms);
+        SavePaneText(path, u"new");
+        EXPECT_EQ(fs::status(path).permissions(), perms);
+        EXPECT_EQ(ReadBytes(path), "new");
+        fs::permissions(path, fs::perms::owner_all);
+        fs::remove(path);
+    }
+    // A new file gets what the umask leaves of rw-rw-rw-.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    SavePaneText(folder / "new.dfm", u"x");
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder / "new.dfm").permissions()), 0666 & ~mask);
+}
+
+TEST(SavePaneText, KeepsTheOwnerWhenRootSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    ::chmod(path.c_str(), 06755);  // a change of owner clears these bits; they must come back
+    SavePaneText(path, u"new");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 06755u);
+}
+
+TEST(SavePaneText, FollowsSymbolicLinksAndKeepsThem) {
+    TempFolder folder;
+    fs::create_directory(folder / "real");
+    WriteBytes(folder / "real" / "target.dfm", "old target");
+    const struct {
+        std::string link;
+        fs::path pointsTo;
+        fs::path target;
+    } cases[] = {
+        {"absolute.dfm", folder / "real" / "target.dfm", folder / "real" / "target.dfm"},
+        {"relative.dfm", "real/target.dfm", folder / "real" / "target.dfm"},
+        {"chain.dfm", "absolute.dfm", folder / "real" / "target.dfm"},
+        {"dangling.dfm", "real/not-yet.dfm", folder / "real" / "not-yet.dfm"},
+    };
+    for (const auto& c : cases)
+        fs::create_symlink(c.pointsTo, folder / c.link);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        SavePaneText(folder / c.link,
+                     u"saved through " + std::u16string(c.link.begin(), c.link.end()));
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+        EXPECT_EQ(fs::read_symlink(folder / c.link), c.pointsTo);
+        EXPECT_EQ(ReadBytes(c.target), "saved through " + c.link);
+    }
+    EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"not-yet.dfm", "target.dfm"}));
+}
+
+TEST(SavePaneText, WritesAPipeInPlace) {
+    TempFolder folder;
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(fifo); });
+    const std::u16string text = u"a\r\n" + std::u16string(300000, u'中');
+    SavePaneText(fifo, text);
+    reader.join();
+    EXPECT_EQ(received.size(), 3 + 900000u);
+    EXPECT_EQ(received.substr(0, 6), "a\r\n\xE4\xB8\xAD");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"pipe"});
+}
+
+TEST(SavePaneText, PipeClosedByItsReaderIsAWriteFailure) {
+    TempFolder folder;
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] {
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
+        ::close(fd);
+    });
+    // SIGPIPE would end the test program: the save must turn it into its write failure.
+    EXPECT_EQ(MessageOf<EWriteError>([&] { SavePaneText(fifo, std::u16string(1 << 20, u'x')); }),
+              "Stream write error");
+    reader.join();
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+// Runs body in a child process that the permission bits bind: as itself when it is not root;
+// as root, in a new user namespace, where it holds no rights over the machine's files.
+template <typename Body>
+int RunWithoutRootRights(Body body) {
+    return testing::RunInChild([&] {
+        if (::geteuid() == 0 && ::unshare(CLONE_NEWUSER) != 0) return 77;
+        return body();
+    });
+}
+
+TEST(SavePaneText, FolderWithoutWritePermissionIsWrittenInPlace) {
+    TempFolder folder;
+    fs::create_directory(folder / "locked");
+    const fs::path path = folder / "locked" / "form.dfm";
+    const fs::path readOnly = folder / "locked" / "read-only.dfm";
+    WriteBytes(path, "old and longer content");
+    WriteBytes(readOnly, "kept");
+    fs::permissions(path, fs::perms(0666));
+    fs::permissions(readOnly, fs::perms(0444));
+    fs::permissions(folder / "locked", fs::perms(0555));
+    const auto inode = [&] {
+        struct stat info;
+        ::stat(path.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto before = inode();
+    const int status = RunWithoutRootRights([&] {
+        try {
+            SavePaneText(path, u"new");
+        } catch (const std::exception&) {
+            return 1;
+        }
+        const std::string message = MessageOf<EFCreateError>([&] { SavePaneText(readOnly, u"x"); });
+        return message == "Cannot create file \"" + readOnly.string() + "\". " + Reason(EACCES) ? 0
+                                                                                                : 2;
+    });
+    fs::permissions(folder / "locked", fs::perms::owner_all);
+    if (status == 77) GTEST_SKIP() << "no user namespace to drop root's rights in";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(inode(), before);  // the same file, written in place
+    EXPECT_EQ(ReadBytes(readOnly), "kept");
+    EXPECT_EQ(Names(folder / "locked"), (std::vector<std::string>{"form.dfm", "read-only.dfm"}));
+}
+
+#endif
+
+}  // namespace
+}  // namespace corvalen

@@ -1,0 +1,279 @@
+#include "TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PaneTestSupport.h"
+#include "Utf8Replacing.h"
+
+namespace corvalen {
+namespace {
+
+using testing::Hex;
+
+struct Utf8Case {
+    std::string bytes;
+    std::optional<std::u16string> text;  // nullopt: ill-formed
+    std::size_t errorOffset = 0;
+};
+
+TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
+    const std::vector<Utf8Case> cases = {
+        {"", u""},
+        {"abc", u"abc"},
+        {"\xC2\x80", u"\u0080"},
+        {"\xDF\xBF", u"\u07FF"},
+        {"\xE0\xA0\x80", u"\u0800"},
+        {"\xE4\xB8\xAD\xE6\x96\x87", u"中文"},
+        {"\xED\x9F\xBF", u"\uD7FF"},
+        {"\xEE\x80\x80", u"\uE000"},
+        {"\xEF\xBB\xBF", u"\uFEFF"},
+        {"\xEF\xBF\xBF", u"\uFFFF"},
+        {"\xF0\x90\x80\x80", u"\U00010000"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        // A stray continuation byte, a lead without its continuations.
+        {"\x80", std::nullopt, 0},
+        {"ab\xBF", std::nullopt, 2},
+        {"\xC3", std::nullopt, 0},
+        {"a\xC3"
+         "b",
+         std::nullopt, 1},
+        {"\xE4\xB8", std::nullopt, 0},
+        {"\xF0\x9F\x98", std::nullopt, 0},
+        // Overlong forms.
+        {"\xC0\xAF", std::nullopt, 0},
+        {"\xC1\xBF", std::nullopt, 0},
+        {"\xE0\x80\xAF", std::nullopt, 0},
+        {"\xE0\x9F\xBF", std::nullopt, 0},
+        {"\xF0\x80\x80\xAF", std::nullopt, 0},
+        {"\xF0\x8F\xBF\xBF", std::nullopt, 0},
+        // Encoded surrogates.
+        {"\xED\xA0\x80", std::nullopt, 0},
+        {"x\xED\xBF\xBF", std::nullopt, 1},
+        {"\xED\xA0\xBD\xED\xB8\x80", std::nullopt, 0},
+        // Beyond U+10FFFF, and bytes that never occur.
+        {"\xF4\x90\x80\x80", std::nullopt, 0},
+        {"\xF5\x80\x80\x80", std::nullopt, 0},
+        {"\xF8\x88\x80\x80\x80", std::nullopt, 0},
+        {"\xFE", std::nullopt, 0},
+        {"\xFF", std::nullopt, 0},
+        // The fault past a run of ASCII that the decoder takes eight bytes at a time.
+        {"0123456789abcdef\xE4\xB8\xAD"
+         "0123456789\x80",
+         std::nullopt, 29},
+        {"01234567\xC3", std::nullopt, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        std::size_t offset = 12345;
+        const auto text = Utf8ToUtf16(c.bytes, &offset);
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (c.text) {
+            EXPECT_EQ(Hex(*text), Hex(*c.text));
+        } else {
+            EXPECT_EQ(offset, c.errorOffset);
+        }
+    }
+}
+
+// The obvious decoder: the code point from the bit patterns, then the three rules on its value.
+std::optional<std::u16string> ReferenceUtf8ToUtf16(std::string_view bytes, std::size_t& error) {
+    std::u16string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        std::size_t length;
+        std::uint32_t code;
+        if (lead < 0x80) {
+            length = 1, code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07;
+        } else {
+            error = i;
+            return std::nullopt;
+        }
+        if (i + length > bytes.size()) {
+            error = i;
+            return std::nullopt;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                error = i;
+                return std::nullopt;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+            error = i;
+            return std::nullopt;
+        }
+        if (code >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(code);
+        }
+        i += length;
+    }
+    return text;
+}
+
+void ExpectSameAsReference(const std::string& bytes) {
+    std::size_t fastError = 0, slowError = 0;
+    const auto fast = Utf8ToUtf16(bytes, &fastError);
+    const auto slow = ReferenceUtf8ToUtf16(bytes, slowError);
+    ASSERT_EQ(fast.has_value(), slow.has_value()) << Hex(bytes);
+    if (fast) {
+        ASSERT_EQ(*fast, *slow) << Hex(bytes);
+    } else {
+        ASSERT_EQ(fastError, slowError) << Hex(bytes);
+    }
+}
+
+TEST(Utf8ToUtf16, AgreesWithReferenceOnEveryShortSequence) {
+    // Every one- and two-byte input, and every three-byte input whose first byte leads a
+    // multi-byte sequence, with a spread of third bytes.
+    for (int a = 0; a < 256; ++a) {
+        ExpectSameAsReference(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; ++b) {
+            const std::string two{static_cast<char>(a), static_cast<char>(b)};
+            ExpectSameAsReference(two);
+            if (a < 0xC0) continue;
+            for (int c : {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF}) {
+                ExpectSameAsReference(two + static_cast<char>(c));
+                ExpectSameAsReference(two + static_cast<char>(c) + "\x80");
+            }
+        }
+    }
+}
+
+TEST(Utf8ToUtf16, AgreesWithReferenceOnRandomText) {
+    // Bytes drawn from the values at the edges of the rules, in texts long enough to cross
+    // the eight-byte ASCII runs.
+    const unsigned char alphabet[] = {'a',  '\n', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                      0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0,
+                                      0xF4, 0xF5, 0xFF, 'b',  'c',  'd',  'e'};
+    std::mt19937 random(20240517);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> asciiRun(0, 3);
+    for (int round = 0; round < 100000; ++round) {
+        std::string bytes;
+        const int n = length(random);
+        for (int i = 0; i < n; ++i) {
+            if (asciiRun(random) == 0) bytes += "ascii-run";
+            bytes += static_cast<char>(alphabet[pick(random)]);
+        }
+        ExpectSameAsReference(bytes);
+    }
+}
+
+TEST(Utf16ToUtf8, EveryCodePointRoundTrips) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::u16string units;
+        if (c >= 0x10000) {
+            units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                     static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+        } else {
+            units = {static_cast<char16_t>(c)};
+        }
+        const auto bytes = Utf16ToUtf8(units);
+        ASSERT_TRUE(bytes) << std::hex << static_cast<std::uint32_t>(c);
+        const auto back = Utf8ToUtf16(*bytes);
+        ASSERT_TRUE(back) << std::hex << static_cast<std::uint32_t>(c);
+        ASSERT_EQ(*back, units) << std::hex << static_cast<std::uint32_t>(c);
+    }
+}
+
+TEST(Utf16ToUtf8, KnownBytesAndLoneSurrogates) {
+    EXPECT_EQ(Utf16ToUtf8(u"a中\U0001F600\u00E9"), "a\xE4\xB8\xAD\xF0\x9F\x98\x80\xC3\xA9");
+    EXPECT_EQ(Utf16ToUtf8(u""), "");
+
+    const std::vector<std::pair<std::u16string, std::size_t>> lone = {
+        {u"a\xD800", 1},
+        {u"\xDC00"
+         u"a",
+         0},
+        {u"ab\xDBFF", 2},
+        {u"\xD800\xD800\xDC00", 0},
+        {u"\U0001F600\xDFFF", 2},
+        {u"xy\xDC00\xD800", 2},
+    };
+    for (const auto& [text, index] : lone) {
+        SCOPED_TRACE(Hex(text));
+        std::size_t at = 999;
+        EXPECT_FALSE(Utf16ToUtf8(text, &at));
+        EXPECT_EQ(at, index);
+    }
+}
+
+TEST(Utf8Replacing, EachMaximalIllFormedSubpartBecomesOneReplacement) {
+    const std::vector<std::pair<std::string, std::u16string>> cases = {
+        {"abc", u"abc"},
+        {"\x80", u"\uFFFD"},
+        {"\xC3", u"\uFFFD"},
+        {"\xE4\xB8", u"\uFFFD"},
+        {"\xE4\xB8"
+         "a",
+         u"\uFFFDa"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"\xF0\x9F\x98"
+         "x\xF0\x9F\x98\x80",
+         u"\uFFFDx\U0001F600"},
+        // The example the Unicode Standard gives for this practice.
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(Hex(Utf8ToUtf16Replacing(bytes)), Hex(text)) << Hex(bytes);
+    }
+}
+
+TEST(Utf8Replacing, LoneSurrogatesBecomeTheSubstitute) {
+    EXPECT_EQ(Utf16ToUtf8Replacing(u"a\xD800"
+                                   u"b\xDC00\U0001F600",
+                                   '?'),
+              "a?b?\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf16ToUtf8Replacing(u"\xDBFF", '?'), "?");
+}
+
+TEST(Utf16Bytes, UnitsInBothByteOrders) {
+    EXPECT_EQ(Utf16BytesToUnits(std::string("a\0\x2D\x4E", 4), false), u"a中");
+    EXPECT_EQ(Utf16BytesToUnits(std::string("\0a\x4E\x2D", 4), true), u"a中");
+    EXPECT_EQ(Utf16BytesToUnits(std::string("a\0b", 3), false), u"a");  // odd byte dropped
+    EXPECT_EQ(Utf16BytesToUnits("x", true), u"");
+    EXPECT_EQ(Utf16BytesToUnits("", false), u"");
+    // No checking: a lone surrogate and a 0 come through.
+    EXPECT_EQ(Hex(Utf16BytesToUnits(std::string("\x00\xD8\x00\x00", 4), false)), "D800 0000");
+
+    EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", false), std::string("a\0\x2D\x4E\x00\xD8", 6));
+    EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", true), std::string("\0a\x4E\x2D\xD8\x00", 6));
+}
+
+TEST(ParseTextEncoding, KnownNamesOnly) {
+    EXPECT_EQ(ParseTextEncoding("ansi"), TextEncoding::Ansi);
+    EXPECT_EQ(ParseTextEncoding("utf-8"), TextEncoding::Utf8);
+    EXPECT_EQ(ParseTextEncoding("utf-8-bom"), TextEncoding::Utf8Bom);
+    EXPECT_EQ(ParseTextEncoding("utf-16le"), TextEncoding::Utf16LE);
+    EXPECT_EQ(ParseTextEncoding("utf-16be"), TextEncoding::Utf16BE);
+    for (const char* name : {"", "UTF-8", "utf8", "utf-16", "latin1", "ansi "}) {
+        EXPECT_FALSE(ParseTextEncoding(name)) << '"' << name << '"';
+    }
+}
+
+}  // namespace
+}  // namespace corvalen
