@@ -1,0 +1,312 @@
+// Tables of cases for CodesToChars and CharsToCodes: one case a line, the text and what it
+// gives (kSame: the text comes back unchanged). ⟨n⟩ in a comment is the one code unit n.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CodeConversion.h"
+#include "UnitText.h"
+
+namespace corvalen {
+namespace {
+
+using namespace std::string_literals;
+using test::Quote;
+using test::Repeat;
+using test::Show;
+using test::Unit;
+
+constexpr std::nullopt_t kSame = std::nullopt;
+
+struct Case {
+    std::u16string text;
+    std::optional<std::u16string> expected;  // kSame: the text itself
+};
+
+using Conversion = std::u16string (*)(std::u16string_view);
+
+void ExpectCases(Conversion convert, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        const std::u16string& expected = c.expected ? *c.expected : c.text;
+        EXPECT_EQ(Show(convert(c.text)), Show(expected)) << "text: " << Show(c.text);
+    }
+}
+
+// ---- CodesToChars ----
+
+TEST(CodesToChars, JoinsCodesWithTheLiteralsTheyTouch) {
+    ExpectCases(CodesToChars, {
+                                  {u"", kSame},
+                                  {u"Caption = 'OK'", kSame},
+                                  {u"'中'", kSame},
+                                  {u"#20013#25991", u"'中文'"},
+                                  {u"Caption = #20013#25991", u"Caption = '中文'"},
+                                  {u"'abc'#20013'def'", u"'abc中def'"},
+                                  {u"'abc'#20013#25991'def'", u"'abc中文def'"},
+                                  {u"'a'#20013'b'#25991'c'", u"'a中b文c'"},
+                                  {u"'it''s'#20013", u"'it''s中'"},
+                                  {u"''#20013", u"'中'"},
+                                  {u"#20013 + 'abc'", u"'中' + 'abc'"},
+                                  {u"'abc'#20013\r\n'def'", u"'abc中'\r\n'def'"},
+                                  {u"'x'#20013#65'y'", u"'x中'#65'y'"},
+                                  {u"#55357#56832", u"'"s + Unit(55357) + Unit(56832) +
+                                                        u"'"},  // U+1F600, unit by unit
+                              });
+}
+
+TEST(CodesToChars, LeavesCodesBelow128AndCodesInsideLiteralsAlone) {
+    ExpectCases(CodesToChars, {
+                                  {u"#65", kSame},
+                                  {u"'A'#65'B'", kSame},
+                                  {u"#65#20013", u"#65'中'"},
+                                  {u"#20013#65", u"'中'#65"},
+                                  {u"#127", kSame},
+                                  {u"#128", u"'"s + Unit(128) + u"'"},
+                                  {u"'#20013'", kSame},
+                                  {u"'abc\r\n#20013",
+                                   kSame},  // the literal opened on the first line never closes
+                              });
+}
+
+TEST(CodesToChars, ReadsTheLongestCandidateThatReaches128) {
+    ExpectCases(CodesToChars, {
+                                  {u"#200", u"'È'"},
+                                  {u"#1046", u"'Ж'"},
+                                  {u"#20013", u"'中'"},
+                                  {u"#200133", u"'中'3"},
+                                  {u"#1046a", u"'Ж'a"},
+                                  {u"#200ab", u"'È'ab"},
+                                  {u"#20abc", kSame},
+                                  {u"'abc'#200", u"'abcÈ'"},
+                                  {u"#70000", u"'"s + Unit(4464) + u"'"},  // 70000 - 65536
+                              });
+}
+
+TEST(CodesToChars, ReadsHexadecimalBlanksAndSigns) {
+    ExpectCases(CodesToChars, {
+                                  {u"#$4E2D", u"'中'"},
+                                  {u"#x4e2d", u"'中'"},
+                                  {u"#X4E2D", u"'中'"},
+                                  {u"#$4E2D#$6587", u"'中文'"},
+                                  {u"#$80'a'", u"'"s + Unit(128) + u"a'"},
+                                  {u"# 200,", u"'È',"},
+                                  {u"#+200,", u"'È',"},
+                                  {u"#-200,", kSame},
+                                  {u"#200 x", u"'È' x"},
+                                  {u"#\t200", kSame},  // a tab is not a blank
+                              });
+}
+
+TEST(CodesToChars, KeepsWhatEndsTheTextAsItIs) {
+    ExpectCases(CodesToChars,
+                {
+                    {u"#20013'abc", u"'中abc"},  // ends inside a literal: no apostrophe is added
+                    {u"#", kSame},
+                    {u"abc#", kSame},
+                    {u"#20013#", u"'中'#"},
+                });
+}
+
+// Each row: the units after '#' (the candidate and what follows); the comment gives the unit of
+// the code and k, the units it consumes.
+TEST(CodesToChars, CandidateTable) {
+    ExpectCases(CodesToChars,
+                {
+                    {u"#20013", u"'中'"},                    // 20013, k = 5
+                    {u"#200133", u"'中'3"},                  // 20013, k = 5
+                    {u"#1046a", u"'Ж'a"},                    // 1046, k = 4
+                    {u"#200ab", u"'È'ab"},                   // 200, k = 3
+                    {u"#20abc", kSame},                      // no code
+                    {u"#200", u"'È'"},                       // 200, k = 5, the pass ends
+                    {u"#128", u"'"s + Unit(128) + u"'"},     // 128, k = 5
+                    {u"#127", kSame},                        // no code
+                    {u"#$4E2D", u"'中'"},                    // 20013, k = 5
+                    {u"#x4e2d", u"'中'"},                    // 20013, k = 5
+                    {u"#0x4E2", u"'"s + Unit(1250) + u"'"},  // 1250, k = 5
+                    {u"#$80'a", u"'"s + Unit(128) + u"a"},   // 128, k = 3; the literal never closes
+                    {u"# 200,", u"'È',"},                    // 200, k = 4
+                    {u"#+200,", u"'È',"},                    // 200, k = 4
+                    {u"#-200,", kSame},                      // no code
+                    {u"#200 x", u"'È' x"},                   // 200, k = 3
+                    {u"#\t200", kSame},                      // no code
+                    {u"#70000", u"'"s + Unit(4464) + u"'"},  // 70000, k = 5, unit 4464
+                });
+}
+
+// Shapes around the candidate's limits that the tables above do not reach.
+TEST(CodesToChars, CandidateLimits) {
+    ExpectCases(CodesToChars,
+                {
+                    {u"#00200", u"'È'"},   // leading zeros
+                    {u"#0200x", u"'È'x"},  // k = 4
+                    {u"#  200", u"'È'"},   // two blanks, k = 5
+                    {u"#   200", kSame},   // three blanks leave "20" at most
+                    {u"#+ 200", kSame},    // no blank after a sign
+                    {u"#$FFFF", u"'"s + Unit(65535) + u"'"},
+                    {u"#99999", u"'"s + Unit(34463) + u"'"},  // 99999 - 65536
+                    {u"#65536", u"'"s + Unit(0) + u"'"},      // 65536 - 65536
+                    {u"#+$80", u"'"s + Unit(128) + u"'"},     // a sign before a prefix
+                    {u"#-$80", kSame},
+                    {u"#$7F", kSame},
+                    {u"#0X4E2", u"'"s + Unit(1250) + u"'"},
+                    {u"#$", kSame},  // a prefix without digits
+                    {u"#0x", kSame},
+                    {u"#$80G", u"'"s + Unit(128) + u"'G"},  // G is no hexadecimal digit
+                    {u"#2001", u"'"s + Unit(2001) + u"'"},
+                    {u"#'20013", kSame},         // '#' before a literal is plain
+                    {u"'a'#20013''", u"'a中'"},  // an empty literal joins the run
+                });
+}
+
+// A code unit 0 ends a candidate, and a code consumes only the units before that 0.
+TEST(CodesToChars, UnitZeroEndsTheCandidate) {
+    const std::u16string zero = Unit(0);
+    ExpectCases(CodesToChars,
+                {
+                    {u"#128"s + zero + u"'ab", u"'"s + Unit(128) + u"'" + zero + u"'ab"},
+                    {u"#200"s + zero + u"12", u"'È'"s + zero + u"12"},
+                    {u"#12"s + zero + u"8", kSame},
+                    {u"#"s + zero + u"20013", kSame},
+                    {u"#20013"s + zero, u"'中'"s + zero},
+                });
+}
+
+// Two apostrophes inside a literal stand for one and keep their value, also in a joined run.
+TEST(CodesToChars, KeepsDoubledApostrophes) {
+    ExpectCases(CodesToChars, {
+                                  {u"#20013'it''s'", u"'中it''s'"},
+                                  {u"#20013''''", u"'中'''"},
+                                  {u"#20013'''s'", u"'中''s'"},
+                                  {u"'a'''#20013", u"'a''中'"},
+                                  {u"#20013''''#20013", u"'中''中'"},
+                                  {u"''''#20013", u"'''中'"},
+                              });
+}
+
+// ---- CharsToCodes ----
+
+TEST(CharsToCodes, TurnsUnitsOf128OrMoreInsideLiteralsIntoCodes) {
+    ExpectCases(CharsToCodes, {
+                                  {u"", kSame},
+                                  {u"Caption = 'OK'", kSame},
+                                  {u"'中文'", u"#20013#25991"},
+                                  {u"'中'", u"#20013"},
+                                  {u"Caption = '中文'", u"Caption = #20013#25991"},
+                                  {u"'abc中文def'", u"'abc'#20013#25991'def'"},
+                                  {u"'a中'", u"'a'#20013"},
+                                  {u"'中a'", u"#20013'a'"},
+                                  {u"'a中b文c'", u"'a'#20013'b'#25991'c'"},
+                                  {u"' 中'", u"' '#20013"},
+                                  {u"'中 '", u"#20013' '"},
+                                  {u"'中文' '中'", u"#20013#25991 #20013"},
+                                  {u"'中' + 'abc'", u"#20013 + 'abc'"},
+                                  {u"'#20013'", kSame},
+                                  {u"'a\r\n中'", u"'a\r\n'#20013"},
+                                  {u"Caption = '中文'\r\nHint = 'abc'",
+                                   u"Caption = #20013#25991\r\nHint = 'abc'"},
+                              });
+}
+
+TEST(CharsToCodes, WritesEachUnitInDecimal) {
+    ExpectCases(CharsToCodes, {
+                                  {u"'"s + Unit(127) + u"'", kSame},
+                                  {u"'"s + Unit(128) + u"'", u"#128"},
+                                  {u"'È'", u"#200"},
+                                  {u"'Ж'", u"#1046"},
+                                  {u"'"s + Unit(65535) + u"'", u"#65535"},
+                                  {u"'"s + Unit(55357) + Unit(56832) + u"'",
+                                   u"#55357#56832"},  // U+1F600, unit by unit
+                              });
+}
+
+TEST(CharsToCodes, CopiesUnitsOutsideLiterals) {
+    ExpectCases(CharsToCodes, {
+                                  {u"Caption = 中文", kSame},
+                                  {u"中'a'", kSame},
+                                  {u"中'中'", u"中#20013"},
+                              });
+}
+
+TEST(CharsToCodes, AddsNothingAtTheEnd) {
+    ExpectCases(
+        CharsToCodes,
+        {
+            {u"'", kSame},  // an apostrophe that opens a literal as the last unit is written
+            {u"abc'", kSame},
+            {u"'abc", kSame},
+            {u"'中", u"#20013"},
+            {u"'abc中", u"'abc'#20013"},
+            {u"'中abc", u"#20013'abc"},  // the result, like the text, ends inside a literal
+        });
+}
+
+TEST(CharsToCodes, KeepsDoubledApostrophes) {
+    ExpectCases(CharsToCodes, {
+                                  {u"''", kSame},
+                                  {u"''''", kSame},
+                                  {u"'it''s'", kSame},
+                                  {u"'it''s中'", u"'it''s'#20013"},
+                                  {u"'中''s'", u"#20013'''s'"},
+                                  {u"'a''中'", u"'a'''#20013"},
+                                  {u"'中''中'", u"#20013''''#20013"},
+                                  {u"'''中'", u"''''#20013"},
+                                  {u"'中'''", u"#20013''''"},
+                              });
+}
+
+TEST(CharsToCodes, LongTexts) {
+    // 25000 units below 128: more than the first 10000 units of spare room, all copied.
+    std::u16string plain;
+    for (int i = 0; i < 25000; ++i)
+        plain += static_cast<char16_t>(i % 128);
+    EXPECT_EQ(CharsToCodes(plain), plain);
+
+    // One literal of 3000 中: 18000 units of codes, far beyond the text's length.
+    const std::u16string literal = Quote(Repeat(u"中", 3000));
+    const std::u16string codes = CharsToCodes(literal);
+    EXPECT_EQ(codes.size(), 18000u);
+    EXPECT_EQ(codes, Repeat(u"#20013", 3000));
+}
+
+// ---- Round trips ----
+
+// Each row: a coded text and its decoding; encoding the decoding gives the coded text back.
+TEST(RoundTrip, DecodedTextsEncodeBack) {
+    const std::vector<Case> rows = {
+        {u"'abc'#20013'def'", u"'abc中def'"}, {u"#20013'def'", u"'中def'"},
+        {u"#65#20013", u"#65'中'"},           {u"'x'#20013#65'y'", u"'x中'#65'y'"},
+        {u"#20013'it''s'", u"'中it''s'"},     {u"#20013''''", u"'中'''"},
+    };
+    for (const Case& row : rows) {
+        EXPECT_EQ(Show(CodesToChars(row.text)), Show(*row.expected)) << "text: " << Show(row.text);
+        EXPECT_EQ(Show(CharsToCodes(*row.expected)), Show(row.text))
+            << "text: " << Show(*row.expected);
+    }
+}
+
+TEST(RoundTrip, HexadecimalComesBackInDecimal) {
+    EXPECT_EQ(Show(CharsToCodes(CodesToChars(u"#$4E2D"))), Show(u"#20013"));
+}
+
+// Each row: a readable text and its encoding; decoding the encoding gives the text back.
+TEST(RoundTrip, EncodedTextsDecodeBack) {
+    const std::vector<Case> rows = {
+        {u"'中''s'", u"#20013'''s'"},
+        {u"'a''中'", u"'a'''#20013"},
+        {u"'中''中'", u"#20013''''#20013"},
+        {u"'''中'", u"''''#20013"},
+        {u"'中'''", u"#20013''''"},
+        {u"'abc中文def'", u"'abc'#20013#25991'def'"},
+        {u"Caption = '中文'\r\nHint = 'abc'", u"Caption = #20013#25991\r\nHint = 'abc'"},
+    };
+    for (const Case& row : rows) {
+        EXPECT_EQ(Show(CharsToCodes(row.text)), Show(*row.expected)) << "text: " << Show(row.text);
+        EXPECT_EQ(Show(CodesToChars(*row.expected)), Show(row.text))
+            << "text: " << Show(*row.expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvalen
