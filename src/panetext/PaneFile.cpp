@@ -50,6 +50,48 @@ std::size_t FindUnit(std::u16string_view text, char16_t unit) {
     return at == std::u16string_view::npos ? text.size() : at;
 }
 
+// The units that making every line break CR LF adds: one for each lone CR and each lone LF.
+std::size_t CountLoneBreaks(std::u16string_view text) {
+    const std::size_t size = text.size();
+    const char16_t* in = text.data();
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit > u'\r') continue;  // nearly every unit: one well-predicted test
+        if (unit == u'\n') {
+            added += i == 0 || in[i - 1] != u'\r';
+        } else if (unit == u'\r') {
+            added += i + 1 == size || in[i + 1] != u'\n';
+        }
+    }
+    return added;
+}
+
+// The text with every lone CR and lone LF made CR LF; added is what CountLoneBreaks said, so
+// that the result is sized once and the runs between breaks are copied whole.
+std::u16string ExpandLoneBreaks(std::u16string_view text, std::size_t added) {
+    const std::size_t size = text.size();
+    const char16_t* in = text.data();
+    std::u16string result(size + added, u'\0');
+    char16_t* out = result.data();
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = in[i];
+        if (unit > u'\r' || (unit != u'\r' && unit != u'\n')) continue;
+        if (unit == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+            ++i;  // CR LF stays as it is, inside the run
+            continue;
+        }
+        std::memcpy(out, in + runStart, (i - runStart) * sizeof(char16_t));
+        out += i - runStart;
+        *out++ = u'\r';
+        *out++ = u'\n';
+        runStart = i + 1;
+    }
+    std::memcpy(out, in + runStart, (size - runStart) * sizeof(char16_t));
+    return result;
+}
+
 }  // namespace
 
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
@@ -98,39 +140,8 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
 }
 
 std::u16string NormalizeLineBreaks(std::u16string_view text) {
-    const std::size_t size = text.size();
-    const char16_t* in = text.data();
-    // First count the units to add (one for each lone CR and each lone LF), so that the result
-    // is sized once and the runs between breaks are copied whole.
-    std::size_t added = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = in[i];
-        if (unit == u'\n') {
-            added += i == 0 || in[i - 1] != u'\r';
-        } else if (unit == u'\r') {
-            added += i + 1 == size || in[i + 1] != u'\n';
-        }
-    }
-    if (added == 0) return std::u16string(text);
-
-    std::u16string result(size + added, u'\0');
-    char16_t* out = result.data();
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = in[i];
-        if (unit != u'\r' && unit != u'\n') continue;
-        if (unit == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
-            ++i;  // CR LF stays as it is, inside the run
-            continue;
-        }
-        std::memcpy(out, in + runStart, (i - runStart) * sizeof(char16_t));
-        out += i - runStart;
-        *out++ = u'\r';
-        *out++ = u'\n';
-        runStart = i + 1;
-    }
-    std::memcpy(out, in + runStart, (size - runStart) * sizeof(char16_t));
-    return result;
+    const std::size_t added = CountLoneBreaks(text);
+    return added == 0 ? std::u16string(text) : ExpandLoneBreaks(text, added);
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
@@ -158,7 +169,10 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
 
 std::u16string LoadPaneText(const std::filesystem::path& path) {
     const std::string bytes = ReadFileBytes(path);
-    return NormalizeLineBreaks(DecodeFileBytes(bytes, path).text);
+    std::u16string text = DecodeFileBytes(bytes, path).text;
+    const std::size_t added = CountLoneBreaks(text);
+    // A file whose line breaks are all CR LF already keeps its decoded text as it is.
+    return added == 0 ? text : ExpandLoneBreaks(text, added);
 }
 
 void SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
