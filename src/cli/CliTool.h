@@ -1,0 +1,45 @@
+// corvalen-cli: decoding and encoding the character codes of form files from the command line,
+// and checking that a file survives both.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvalen::cli {
+
+// Exit statuses.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitDiffers = 1;  // check: a file does not come back the same
+inline constexpr int kExitFailure = 2;  // a usage error, or a file or input that failed
+
+// Where the tool reads standard input and writes standard output and its messages.
+class Console {
+  public:
+    virtual ~Console() = default;
+    // The whole of standard input, as bytes.
+    virtual std::string ReadInput() = 0;
+    // Writes bytes to standard output. Throws std::runtime_error when it cannot take them all.
+    virtual void WriteOutput(std::string_view bytes) = 0;
+    // Writes a message (UTF-8) to standard error.
+    virtual void WriteError(std::string_view text) = 0;
+};
+
+// Standard input, output and error of the process, all in binary mode.
+class StandardConsole : public Console {
+  public:
+    StandardConsole();
+    std::string ReadInput() override;
+    void WriteOutput(std::string_view bytes) override;
+    void WriteError(std::string_view text) override;
+};
+
+// Runs the tool on its arguments (without the program's name, each in UTF-8) and returns the
+// exit status.
+int RunCli(const std::vector<std::string>& args, Console& console);
+
+// A path from a command-line argument: UTF-8 on Windows, the system's own bytes elsewhere.
+std::filesystem::path PathFromArgument(const std::string& argument);
+
+}  // namespace corvalen::cli

@@ -1,0 +1,109 @@
+// The process's standard streams, read and written in large blocks on the system's own calls.
+#include <cerrno>
+#include <cstddef>
+#include <stdexcept>
+
+#include "CliTool.h"
+#include "FileSystem.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace corvalen::cli {
+namespace {
+
+constexpr int kInput = 0;
+constexpr int kOutput = 1;
+constexpr int kError = 2;
+constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestRequest = std::size_t{1} << 30;
+
+// Reads at most count bytes; 0 at the end, -1 on an error (errno set).
+long long ReadSome(int descriptor, char* buffer, std::size_t count) {
+    count = count < kLargestRequest ? count : kLargestRequest;
+#ifdef _WIN32
+    return _read(descriptor, buffer, static_cast<unsigned>(count));
+#else
+    return ::read(descriptor, buffer, count);
+#endif
+}
+
+long long WriteSome(int descriptor, const char* bytes, std::size_t count) {
+    count = count < kLargestRequest ? count : kLargestRequest;
+#ifdef _WIN32
+    return _write(descriptor, bytes, static_cast<unsigned>(count));
+#else
+    return ::write(descriptor, bytes, count);
+#endif
+}
+
+// Writes all bytes; false on an error (errno set).
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long long written = WriteSome(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// What is left of standard input when it is a regular file, so that one read takes it all.
+std::size_t ExpectedInputSize() {
+#ifdef _WIN32
+    return 0;
+#else
+    struct stat status {};
+    if (::fstat(kInput, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    const off_t position = ::lseek(kInput, 0, SEEK_CUR);
+    if (position < 0 || position >= status.st_size) return 0;
+    return static_cast<std::size_t>(status.st_size - position);
+#endif
+}
+
+}  // namespace
+
+StandardConsole::StandardConsole() {
+#ifdef _WIN32
+    // Text mode would turn LF into CR LF and stop at a byte 26.
+    _setmode(kInput, _O_BINARY);
+    _setmode(kOutput, _O_BINARY);
+    _setmode(kError, _O_BINARY);
+#endif
+}
+
+std::string StandardConsole::ReadInput() {
+    std::string bytes;
+    // One more byte than expected, so that the read that finds the end needs no new block.
+    bytes.resize(ExpectedInputSize() + 1 > kFirstBlock ? ExpectedInputSize() + 1 : kFirstBlock);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        const long long got = ReadSome(kInput, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            throw std::runtime_error("Cannot read standard input. " + SystemErrorText(errno));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void StandardConsole::WriteOutput(std::string_view bytes) {
+    if (!WriteAll(kOutput, bytes)) {
+        throw std::runtime_error("Cannot write standard output. " + SystemErrorText(errno));
+    }
+}
+
+void StandardConsole::WriteError(std::string_view text) {
+    WriteAll(kError, text);
+}
+
+}  // namespace corvalen::cli

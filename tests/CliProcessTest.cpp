@@ -1,0 +1,244 @@
+// The built corvalen-cli run as a process: its real standard streams, exit statuses, writes
+// cut short by a file size limit, and git showing form files decoded through it.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+const std::string kCli = CORVALEN_CLI_PATH;
+
+struct Finished {
+    int status;  // the exit status, or 128 + the signal that ended it
+    std::string output;
+    std::string errors;
+};
+
+struct Launch {
+    std::vector<std::string> args;  // the program (looked up on PATH) and its arguments
+    std::string input;
+    std::vector<std::pair<std::string, std::string>> environment;  // set on top of ours
+    std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
+};
+
+class CliProcess : public ::testing::Test {
+  protected:
+    CliProcess() {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() /
+                  ("corvalen-cli-process-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(folder_ / "streams");
+    }
+    ~CliProcess() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return PathOf(name);
+    }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> Names(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Runs a program with its standard streams on files of the test's folder.
+    Finished Run(const Launch& launch) const {
+        const fs::path streams = folder_ / "streams";
+        const std::string input = Write("streams/in", launch.input);
+        const std::string output = (streams / "out").string();
+        const std::string errors = (streams / "err").string();
+        std::vector<char*> argv;
+        for (const std::string& arg : launch.args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+
+        const pid_t child = fork();
+        if (child == 0) {
+            const int in = open(input.c_str(), O_RDONLY);
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || err < 0) _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (const auto& [name, value] : launch.environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (launch.fileSizeLimit) {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), Read(output),
+                Read(errors)};
+    }
+
+    Finished RunCli(std::vector<std::string> args, std::string input = "") const {
+        args.insert(args.begin(), kCli);
+        return Run({args, std::move(input), {}, std::nullopt});
+    }
+
+    fs::path folder_;
+};
+
+std::string Repeat(std::string_view piece, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST_F(CliProcess, ExitStatusesAndStreams) {
+    const std::string hex = Write("hex.dfm", "C = #$4E2D\r\n");
+    const std::string same = Write("same.dfm", "C = #20013\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string outputStart;
+        std::string errorsStart;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: corvalen-cli", ""},
+        {{"decode"}, 0, "C = '中'\n", ""},
+        {{"check", same}, 0, "", ""},
+        {{"check", same, hex}, 1, hex + ":1: ", ""},
+        {{"check", hex, PathOf("missing.dfm")}, 2, hex + ":1: ", "corvalen-cli: Cannot open"},
+        {{"decode", "--from", "utf-32"}, 2, "", "corvalen-cli: unknown encoding \"utf-32\""},
+        {{"unknown"}, 2, "", "corvalen-cli: unknown command \"unknown\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Finished finished = RunCli(c.args, "C = #20013\n");
+        EXPECT_EQ(finished.status, c.status);
+        EXPECT_THAT(finished.output, StartsWith(c.outputStart));
+        EXPECT_THAT(finished.errors, StartsWith(c.errorsStart));
+        if (c.errorsStart.empty()) {
+            EXPECT_EQ(finished.errors, "");
+        }
+    }
+}
+
+TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
+    // Units whose bytes a text mode would change: CR, LF, 26 (end of file on Windows), 0.
+    const std::string units = std::string("\x0D\x00\x0A\x00\x1A\x00\x00\x00\x0A\x0D", 10);
+    const Finished file = RunCli({"decode", "--from", "utf-16le", "--to", "utf-16le"}, units);
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(file.output, units);
+
+    // Through a pipe, larger than the first block read.
+    const std::string big = Repeat("  Caption = #20013#25991\r\n", 100000);
+    const std::string bigInput = Write("big.txt", big);
+    const Finished piped =
+        Run({{"sh", "-c", "cat \"$0\" | \"$1\" decode | cat", bigInput, kCli}, "", {}, {}});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.errors, "");
+    EXPECT_TRUE(piped.output == Repeat("  Caption = '中文'\r\n", 100000))
+        << "output of " << piped.output.size() << " bytes differs";
+}
+
+TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
+    const std::string form = Write("form.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
+    const std::string out = Write("out.txt", "old content");
+    const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
+    const Finished finished = Run(toFile);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(Read(out), "old content");
+
+    const std::string before = Read(form);
+    const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
+    const Finished replaced = Run(inPlace);
+    EXPECT_EQ(replaced.status, 2);
+    EXPECT_EQ(replaced.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(Read(form), before);
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
+
+    const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
+    const Finished output = Run(toOutput);
+    EXPECT_EQ(output.status, 2);
+    EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
+    EXPECT_EQ(output.output.size(), 4096u);
+}
+
+// git shows form files decoded when a diff driver's textconv is corvalen-cli decode.
+TEST_F(CliProcess, GitDiffShowsFormFilesDecoded) {
+    const fs::path repo = folder_ / "repo";
+    fs::create_directories(repo);
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"HOME", folder_.string()},
+        {"XDG_CONFIG_HOME", folder_.string()},
+        {"GIT_CONFIG_NOSYSTEM", "1"},
+        {"GIT_AUTHOR_NAME", "Test"},
+        {"GIT_AUTHOR_EMAIL", "test@example.invalid"},
+        {"GIT_COMMITTER_NAME", "Test"},
+        {"GIT_COMMITTER_EMAIL", "test@example.invalid"},
+        {"GIT_PAGER", "cat"},
+    };
+    const auto git = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"git", "-C", repo.string()});
+        const Finished finished = Run({args, "", environment, std::nullopt});
+        EXPECT_EQ(finished.status, 0) << "git " << args[3] << ": " << finished.errors;
+        return finished;
+    };
+    if (Run({{"git", "--version"}, "", environment, std::nullopt}).status != 0) {
+        GTEST_SKIP() << "git is not installed";
+    }
+
+    git({"init", "-q"});
+    git({"config", "diff.dfm.textconv", "'" + kCli + "' decode"});
+    Write("repo/.gitattributes", "*.dfm diff=dfm\n");
+    Write("repo/Unit1.dfm",
+          "object Form1: TForm1\r\n  Caption = 'Version 1'\r\n  Hint = #20013\r\nend\r\n");
+    git({"add", "."});
+    git({"commit", "-q", "-m", "first"});
+    Write("repo/Unit1.dfm",
+          "object Form1: TForm1\r\n  Caption = #29256#26412' 2'\r\n  Hint = #20013\r\nend\r\n");
+
+    const Finished diff = git({"diff", "--no-color"});
+    EXPECT_THAT(diff.output, HasSubstr("\n-  Caption = 'Version 1'\r\n"));
+    EXPECT_THAT(diff.output, HasSubstr("\n+  Caption = '版本 2'\r\n"));
+    EXPECT_THAT(diff.output, HasSubstr("\n   Hint = '中'\r\n"));
+    EXPECT_THAT(diff.output, Not(HasSubstr("#")));
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+// The command-line tool driven through RunCli with its standard streams held in strings, and
+// real files in a temporary folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CliTool.h"
+#include "FileSystem.h"
+
+namespace corvalen::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class StringConsole : public Console {
+  public:
+    explicit StringConsole(std::string input) : input_(std::move(input)) {}
+    std::string ReadInput() override { return input_; }
+    void WriteOutput(std::string_view bytes) override { output.append(bytes); }
+    void WriteError(std::string_view text) override { errors.append(text); }
+
+    std::string output;
+    std::string errors;
+
+  private:
+    std::string input_;
+};
+
+struct Outcome {
+    int status;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+};
+
+Outcome RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+    StringConsole console(input);
+    const int status = RunCli(args, console);
+    return {status, console.output, console.errors};
+}
+
+std::string Show(const std::vector<std::string>& args) {
+    std::string shown = "corvalen-cli";
+    for (const std::string& arg : args)
+        shown += " " + arg;
+    return shown;
+}
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class CliFiles : public ::testing::Test {
+  protected:
+    CliFiles() {
+        std::random_device random;
+        folder_ = fs::temp_directory_path() /
+                  ("corvalen-cli-test-" + std::to_string(random()) + std::to_string(random()));
+        fs::create_directories(folder_);
+    }
+    ~CliFiles() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return PathOf(name);
+    }
+
+    static std::string Read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // The names in the folder, to see that nothing was left behind.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+constexpr std::string_view kHint = "Try 'corvalen-cli --help' for more information.\n";
+
+TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "no command given (decode, encode or check)"},
+        {{"convert"}, "unknown command \"convert\" (use decode, encode or check)"},
+        {{"--to", "utf-8", "decode"},
+         "the command (decode, encode or check) must come first, before \"--to\""},
+        {{"decode", "--bogus"}, "unknown option \"--bogus\""},
+        {{"decode", "-x", "a.dfm"}, "unknown option \"-x\""},
+        {{"decode", "--from"}, "option \"--from\" needs a value"},
+        {{"encode", "a.dfm", "-o"}, "option \"-o\" needs a value"},
+        {{"decode", "--output="}, "option \"--output\" needs a file name"},
+        {{"decode", "--from", "latin-1"},
+         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+        {{"decode", "--to=UTF-8"},
+         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+        {{"decode", "--in-place=yes", "a.dfm"}, "option \"--in-place\" takes no value"},
+        {{"decode", "-o", "out.txt", "a.dfm", "b.dfm"},
+         "option \"-o\" writes one input, but 2 files were given"},
+        {{"encode", "-i"}, "option \"--in-place\" needs at least one FILE"},
+        {{"decode", "-i", "-o", "out.txt", "a.dfm"},
+         "options \"-o\" and \"--in-place\" cannot be used together"},
+        {{"check"}, "check needs at least one FILE"},
+        {{"check", "--to", "utf-8", "a.dfm"}, "option \"--to\" does not apply to check"},
+        {{"check", "-o", "out.txt", "a.dfm"}, "option \"-o\" does not apply to check"},
+        {{"check", "--in-place", "a.dfm"}, "option \"--in-place\" does not apply to check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args, "#20013");
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.errors, "corvalen-cli: " + c.message + "\n" + std::string(kHint));
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
+TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
+    const std::vector<std::string> helps[] = {
+        {"--help"}, {"-h"}, {"decode", "--help"}, {"check", "--bogus", "-h"}};
+    for (const auto& args : helps) {
+        SCOPED_TRACE(Show(args));
+        const Outcome outcome = RunTool(args);
+        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_THAT(outcome.output, StartsWith("Usage: corvalen-cli decode [options] [FILE...]\n"));
+        EXPECT_EQ(outcome.errors, "");
+    }
+    const Outcome version = RunTool({"--version"});
+    EXPECT_EQ(version.status, kExitSuccess);
+    EXPECT_THAT(version.output, ::testing::MatchesRegex("corvalen-cli [0-9]+\\.[0-9]+.*\n"));
+}
+
+TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
+    const Outcome outcome = RunTool({"decode", "--", "--help"});
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_THAT(outcome.errors, HasSubstr("Cannot open file \""));
+    EXPECT_THAT(outcome.errors, HasSubstr("--help\"."));
+}
+
+std::string Le(std::u16string_view units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Be(std::u16string_view units) {
+    std::string bytes;
+    for (const char16_t unit : units) {
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string output;
+    };
+    // A lone surrogate, a mark character inside the text and every line-break shape pass as
+    // they are; no mark is added.
+    const std::u16string loneInLiteral = u"a = '\xD800'\r\n";
+    const Case cases[] = {
+        {{"decode"}, "C = #20013#25991\r\nD = 'x'#26412\nE\r", "C = '中文'\r\nD = 'x本'\nE\r"},
+        {{"encode"}, "C = '中文'\r\nD = 'x本'\nE\r", "C = #20013#25991\r\nD = 'x'#26412\nE\r"},
+        {{"decode", "--from", "utf-8", "--to", "utf-8"}, "\xEF\xBB\xBF#20013", "\xEF\xBB\xBF'中'"},
+        {{"decode", "--from", "utf-8-bom"}, "\xEF\xBB\xBF#20013\n", "'中'\n"},
+        {{"decode", "--from", "utf-8-bom"}, "#20013\n", "'中'\n"},
+        {{"encode", "--to", "utf-8-bom"}, "'中'\n", "\xEF\xBB\xBF#20013\n"},
+        {{"decode", "--from", "utf-16le", "--to", "utf-16le"},
+         Le(u"C = #20013\n"),
+         Le(u"C = '中'\n")},
+        {{"decode", "--from", "utf-16be", "--to", "utf-16be"},
+         Be(u"C = #20013\r\n"),
+         Be(u"C = '中'\r\n")},
+        {{"decode", "--from=utf-16le"},
+         Le(u"\xFEFF"
+            u"C = #20013\r"),
+         "\xEF\xBB\xBF"
+         "C = '中'\r"},
+        {{"encode", "--to=utf-16be"}, "C = '中'\n", Be(u"C = #20013\n")},
+        {{"encode", "--from", "utf-16le", "--to", "utf-16le"},
+         Le(u"\xFEFF"
+            u"'中'\r\n"),
+         Le(u"\xFEFF#20013\r\n")},
+        {{"decode", "--from", "utf-16le", "--to", "utf-16le"},
+         Le(u"a = #55296\r\n"),
+         Le(loneInLiteral)},
+        {{"encode", "--from", "utf-16be", "--to", "utf-16be"},
+         Be(u"\xDC00#\xD800\n"),
+         Be(u"\xDC00#\xD800\n")},
+        {{"decode", "--from", "ansi", "--to", "ansi"}, "C = #20013\n", "C = '中'\n"},
+        {{"decode"}, "", ""},
+        {{"decode", "--from", "utf-16le"}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args, c.input);
+        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+TEST(CliStandardInput, BadInputIsRefusedAndNothingIsWritten) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"decode"},
+         "ab\xFF"
+         "cd",
+         "standard input: not valid UTF-8 at byte 2"},
+        {{"encode"}, "'\xE4\xB8'", "standard input: not valid UTF-8 at byte 1"},
+        {{"decode"}, "\xED\xA0\x80", "standard input: not valid UTF-8 at byte 0"},
+        {{"decode", "--from", "utf-8-bom"},
+         "\xEF\xBB\xBF"
+         "ab\xC0\xAF",
+         "standard input: not valid UTF-8 at byte 5"},
+        {{"decode", "--from", "utf-16le"},
+         "abc",
+         "standard input: UTF-16 input with an odd number of bytes (3)"},
+        {{"encode", "--from", "utf-16be"},
+         Be(u"'中'") + "\n",
+         "standard input: UTF-16 input with an odd number of bytes (7)"},
+        {{"decode"},
+         "x\r\ny\nC = #55296\r\n",
+         "standard input: the converted text holds a lone surrogate (U+D800) on line 3, which "
+         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+        {{"encode", "--from", "utf-16le", "--to", "utf-8-bom"},
+         Le(u"'x'\r\n\xDFFF"),
+         "standard input: the converted text holds a lone surrogate (U+DFFF) on line 2, which "
+         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args, c.input);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.errors, "corvalen-cli: " + c.message + "\n");
+        EXPECT_EQ(outcome.output, "");
+    }
+}
+
+TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
+    const std::string out = PathOf("out.txt");
+    const Outcome outcome = RunTool({"decode", "-o", out}, "C = #20013\n");
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(Read(out), "C = '中'\n");
+}
+
+TEST_F(CliFiles, EachFileIsReadByItsMarkAndKeepsItsLineBreaks) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"C = #20013\nD = #25991\n", {}, "C = '中'\nD = '文'\n"},
+        {"C = #20013\r\nD = #25991\r\n", {}, "C = '中'\r\nD = '文'\r\n"},
+        {"C = #20013\rD\n\rE\r\r\n", {}, "C = '中'\rD\n\rE\r\r\n"},
+        {"\xEF\xBB\xBF"
+         "C = #20013\n",
+         {},
+         "C = '中'\n"},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {}, "C = '中'\n"},
+        {"\xFE\xFF" + Be(u"C = #20013\r\n"), {}, "C = '中'\r\n"},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {"--to", "utf-16le"}, Le(u"C = '中'\n")},
+        {"\xEF\xBB\xBF"
+         "C = #20013\n",
+         {"--to", "utf-8-bom"},
+         "\xEF\xBB\xBF"
+         "C = '中'\n"},
+        {"\xEF\xBB\xBF"
+         "C = #20013\n",
+         {"--to", "utf-16be"},
+         Be(u"C = '中'\n")},
+        {"C = #20013\n", {"--to", "utf-8"}, "C = '中'\n"},
+        {Le(u"C = #20013\n"), {"--from", "utf-16le", "--to", "utf-8"}, "C = '中'\n"},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {"--from", "utf-16le", "--to", "utf-8"}, "C = '中'\n"},
+        {"", {}, ""},
+        {"\xFE\xFF", {"--to", "utf-16le"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"decode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Write("form.dfm", c.bytes));
+        SCOPED_TRACE(Show(args) + " on " + ::testing::PrintToString(c.bytes));
+        const Outcome outcome = RunTool(args);
+        EXPECT_EQ(outcome.status, kExitSuccess);
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+TEST_F(CliFiles, EncodeWritesTheLocaleCharacterSetByDefault) {
+    const std::string form = Write("form.txt",
+                                   "\xEF\xBB\xBF"
+                                   "C = '中文'\r\n");
+    const Outcome outcome = RunTool({"encode", form});
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "C = #20013#25991\r\n");
+}
+
+TEST_F(CliFiles, ManyFilesGoOutOneAfterAnotherAndABadOneDoesNotStopTheOthers) {
+    const std::string first = Write("first.dfm", "A = #20013\n");
+    const std::string second = Write("second.dfm", "B = #25991\r\n");
+    const std::string binary = Write("binary.dfm", std::string("B = 1\n\0\x01", 8));
+    const std::string badMark = Write("bad-mark.dfm",
+                                      "\xEF\xBB\xBF"
+                                      "ab\xFF");
+    const std::string missing = PathOf("missing.dfm");
+
+    const Outcome outcome = RunTool({"decode", first, missing, binary, second, badMark, first});
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.output, "A = '中'\nB = '文'\r\nA = '中'\n");
+    EXPECT_EQ(outcome.errors,
+              "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
+                  SystemErrorText(ENOENT) + "\n" + "corvalen-cli: Cannot read file \"" +
+                  FullPathText(binary) +
+                  "\". Contains a NUL character at byte 6; is it a binary form file?\n" +
+                  "corvalen-cli: Cannot read file \"" + FullPathText(badMark) +
+                  "\". Not valid UTF-8 at byte 5\n");
+}
+
+TEST_F(CliFiles, AFileWhoseTextTheOutputCannotHoldFailsAlone) {
+    const std::string lone = Write("lone.dfm", "A\r\nB = #56320\r\n");
+    const std::string good = Write("good.dfm", "A = #20013\n");
+    const Outcome outcome = RunTool({"decode", "--to", "utf-8", lone, good});
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.output, "A = '中'\n");
+    EXPECT_EQ(outcome.errors,
+              "corvalen-cli: " + FullPathText(lone) +
+                  ": the converted text holds a lone surrogate (U+DC00) on line 2, which UTF-8 "
+                  "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)\n");
+
+    // The locale's character set writes a substitute instead, as a save does.
+    EXPECT_EQ(RunTool({"decode", lone}).output, "A\r\nB = '?'\r\n");
+}
+
+TEST_F(CliFiles, OutputFileIsReplacedWhole) {
+    const std::string form = Write("form.dfm", "C = #20013\n");
+    const std::string out = Write("out.txt", "an older and much longer content than the new one");
+    const Outcome outcome = RunTool({"decode", "--output", out, form});
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(Read(out), "C = '中'\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"form.dfm", "out.txt"}));
+}
+
+TEST_F(CliFiles, OutputFileThatCannotBeMadeIsReportedAndTheOldOneSurvives) {
+    const std::string form = Write("form.dfm", "C = #20013\n");
+    const std::string lone = Write("lone.dfm", "C = #55296\n");
+    const std::string out = Write("out.txt", "old");
+    fs::create_directory(folder_ / "folder");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"decode", "-o", PathOf("no-such-folder/out.txt"), form},
+         "Cannot create file \"" + FullPathText(PathOf("no-such-folder/out.txt")) + "\". " +
+             SystemErrorText(ENOENT)},
+        {{"decode", "-o", PathOf("folder"), form},
+         "Cannot create file \"" + FullPathText(PathOf("folder")) + "\". " +
+             SystemErrorText(EISDIR)},
+        {{"decode", "--to", "utf-8", "-o", out, lone},
+         FullPathText(lone) +
+             ": the converted text holds a lone surrogate (U+D800) on line 1, which UTF-8 "
+             "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+        {{"decode", "-o", out, PathOf("missing.dfm")},
+         "Cannot open file \"" + FullPathText(PathOf("missing.dfm")) + "\". " +
+             SystemErrorText(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.errors, "corvalen-cli: " + c.message + "\n");
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(Read(out), "old");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "form.dfm", "lone.dfm", "out.txt"}));
+}
+
+TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
+    const std::string lf = Write("lf.dfm", "object F\n  Caption = #20013#25991\nend\n");
+    const std::string crlf = Write("crlf.dfm", "\xFF\xFE" + Le(u"C = 'x'#20013\r\n"));
+    const std::string lone = Write("lone.dfm", "C = #55296\r\n");
+    const std::string plain = Write("plain.dfm", "C = 'abc'\n");
+
+    const Outcome outcome = RunTool({"decode", "-i", "--to", "utf-8", lf, lone, crlf, plain});
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_THAT(outcome.errors, StartsWith("corvalen-cli: " + FullPathText(lone) + ": "));
+    EXPECT_EQ(Read(lf), "object F\n  Caption = '中文'\nend\n");
+    EXPECT_EQ(Read(crlf), "C = 'x中'\r\n");
+    EXPECT_EQ(Read(lone), "C = #55296\r\n");
+    EXPECT_EQ(Read(plain), "C = 'abc'\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"crlf.dfm", "lf.dfm", "lone.dfm", "plain.dfm"}));
+
+    // And back, in the default encoding (the locale's, UTF-8 here).
+    const Outcome back = RunTool({"encode", "--in-place", lf, crlf});
+    EXPECT_EQ(back.status, kExitSuccess);
+    EXPECT_EQ(back.errors, "");
+    EXPECT_EQ(Read(lf), "object F\n  Caption = #20013#25991\nend\n");
+    EXPECT_EQ(Read(crlf), "C = 'x'#20013\r\n");
+}
+
+TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
+    const fs::path corpus = CORVALEN_CORPUS_DIR;
+    std::vector<std::string> args = {"check"};
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() == ".dfm") args.push_back(entry.path().string());
+    }
+    ASSERT_GT(args.size(), 1u) << "no form files in " << corpus;
+    const Outcome outcome = RunTool(args);
+    EXPECT_EQ(outcome.status, kExitSuccess);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "");
+}
+
+TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
+    struct Case {
+        std::string bytes;
+        std::string report;  // after "<file>:"
+    };
+    const Case cases[] = {
+        // A hexadecimal code and a code with a leading zero decode, but encode as plain
+        // decimal codes.
+        {"object F\r\n  Caption = #$4E2D\r\n  Hint = #$4E2D\r\nend\r\n",
+         "2: decoding and encoding change this line\n  -   Caption = #$4E2D\n"
+         "  +   Caption = #20013\n"},
+        {"a\nb\nc = 'x'#0200'y'\n",
+         "3: decoding and encoding change this line\n"
+         "  - c = 'x'#0200'y'\n  + c = 'x'#200'y'\n"},
+        {"a\rb\r\nC = #$4E2D",
+         "3: decoding and encoding change this line\n  - C = #$4E2D\n"
+         "  + C = #20013\n"},
+        {"#$4E2D", "1: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
+        {"C = 'a'#$D800 + '中'\n",
+         "1: decoding and encoding change this line\n"
+         "  - C = 'a'#$D800 + '中'\n  + C = 'a'#55296 + #20013\n"},
+        // A lone surrogate of the file is shown as U+FFFD.
+        {"\xFF\xFE" + Le(u"C = '\xD800'#$4E2D\n"),
+         "1: decoding and encoding change this line\n  - C = '\uFFFD'#$4E2D\n"
+         "  + C = #55296#20013\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string form = Write("form.dfm", c.bytes);
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const Outcome outcome = RunTool({"check", form});
+        EXPECT_EQ(outcome.status, kExitDiffers);
+        EXPECT_EQ(outcome.output, form + ":" + c.report);
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+TEST_F(CliFiles, CheckReportsEveryFileAndAFailureWinsOverADifference) {
+    const std::string same = Write("same.dfm", "C = #20013\r\n");
+    const std::string hex = Write("hex.dfm", "C = #$4E2D\r\n");
+    const std::string missing = PathOf("missing.dfm");
+
+    const Outcome differs = RunTool({"check", same, hex, same, hex});
+    EXPECT_EQ(differs.status, kExitDiffers);
+    const std::string report = hex +
+                               ":1: decoding and encoding change this line\n  - C = #$4E2D\n"
+                               "  + C = #20013\n";
+    EXPECT_EQ(differs.output, report + report);
+    EXPECT_EQ(differs.errors, "");
+
+    const Outcome failed = RunTool({"check", "-v", hex, missing, same});
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_EQ(failed.output, report);
+    EXPECT_EQ(failed.errors, "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
+                                 SystemErrorText(ENOENT) +
+                                 "\ncorvalen-cli: 3 files checked: 1 come back the same, 1 "
+                                 "differ, 1 failed\n");
+
+    const Outcome verbose = RunTool({"check", "--verbose", same});
+    EXPECT_EQ(verbose.status, kExitSuccess);
+    EXPECT_EQ(verbose.output, "");
+    EXPECT_EQ(verbose.errors,
+              "corvalen-cli: 1 file checked: 1 come back the same, 0 differ, 0 failed\n");
+}
+
+TEST_F(CliFiles, CheckReadsWithTheForcedEncoding) {
+    const std::string form = Write("form.dfm", Le(u"C = #$4E2D\r\n"));
+    const Outcome outcome = RunTool({"check", "--from", "utf-16le", form});
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    EXPECT_THAT(outcome.output, HasSubstr("  - C = #$4E2D\n"));
+}
+
+}  // namespace
+}  // namespace corvalen::cli

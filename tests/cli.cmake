@@ -1,0 +1,16 @@
+# corvalen-cli: the tool's library with its streams in strings, and (on POSIX) the built
+# program run as a process, with git.
+add_executable(CliToolTest CliToolTest.cpp)
+target_link_libraries(CliToolTest PRIVATE cli_core GTest::gtest GTest::gmock GTest::gtest_main)
+target_compile_definitions(CliToolTest PRIVATE CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")
+# Files without a mark are read and written in the locale's character set: fix it to UTF-8.
+gtest_discover_tests(CliToolTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+
+if(NOT WIN32)
+    add_executable(CliProcessTest CliProcessTest.cpp)
+    target_link_libraries(CliProcessTest PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(CliProcessTest PRIVATE
+        CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>")
+    add_dependencies(CliProcessTest corvalen-cli)
+    gtest_discover_tests(CliProcessTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+endif()
