@@ -1,0 +1,63 @@
+#include "FileDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QStringList>
+
+namespace {
+
+struct NameFilter {
+    QString description;
+    QString patterns;
+};
+
+QList<NameFilter> ParseFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QList<NameFilter> filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // On Windows "*.*" matches every name; here it would hide names without a dot.
+        for (QString& pattern : patterns) {
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        filters.append({parts[i], patterns.join(QLatin1Char(' '))});
+    }
+    return filters;
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(QObject* parent) : QObject(parent) {}
+
+bool TOpenDialog::Execute() {
+    QFileDialog dialog(QApplication::activeWindow(), Title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+
+    // Qt shows a filter as it parses it, "description (patterns)"; show the description alone.
+    const QList<NameFilter> filters = ParseFilter(Filter);
+    if (!filters.isEmpty()) {
+        QStringList qtFilters;
+        for (const NameFilter& f : filters)
+            qtFilters << f.description + " (" + f.patterns + ")";
+        dialog.setNameFilters(qtFilters);
+        if (auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count() && i < filters.size(); ++i)
+                combo->setItemText(i, filters[i].description);
+        }
+    }
+    if (!FileName.isEmpty()) dialog.selectFile(FileName);
+
+    dialog_ = &dialog;
+    struct Reset {
+        QFileDialog*& dialog;
+        ~Reset() { dialog = nullptr; }
+    } reset{dialog_};
+    if (OnShow) OnShow(this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    FileName = chosen.first();
+    return true;
+}

@@ -1,0 +1,320 @@
+// What only Windows has: the system's ANSI code page, sharing modes, wide paths, replacing a
+// file whole, the system's error texts. The code page suites run once per locale that wine is
+// started under (see windows.cmake); WindowsFiles runs under any.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CodePage.h"
+#include "FileSystem.h"
+#include "PaneFile.h"
+#include "PaneTestSupport.h"
+#include "PaneTextErrors.h"
+#include "TextEncoding.h"
+
+namespace corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Hex;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+std::string Utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string OpenMessage(const fs::path& path, DWORD error) {
+    return "Cannot open file \"" + Utf8(path) + "\". " + SystemErrorText(static_cast<int>(error));
+}
+
+std::string CreateMessage(const fs::path& path, DWORD error) {
+    return "Cannot create file \"" + Utf8(path) + "\". " + SystemErrorText(static_cast<int>(error));
+}
+
+// Another program's handle on a file, for as long as the test holds it.
+class OtherHandle {
+  public:
+    OtherHandle(const fs::path& path, DWORD access, DWORD share)
+        : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~OtherHandle() {
+        if (ok()) CloseHandle(handle_);
+    }
+    OtherHandle(const OtherHandle&) = delete;
+    OtherHandle& operator=(const OtherHandle&) = delete;
+    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+std::vector<std::wstring> Entries(const fs::path& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().wstring());
+    }
+    return names;
+}
+
+struct SaveCase {
+    std::u16string text;
+    std::string bytes;
+};
+
+// Saves each text, checks the file's bytes, and loads it back: a substitute comes back as the
+// substitute, not as the character.
+void ExpectSavedAs(const std::vector<SaveCase>& cases) {
+    TempFolder folder;
+    const fs::path file = folder / "saved.dfm";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.text));
+        SavePaneText(file, c.text);
+        EXPECT_EQ(Hex(ReadBytes(file)), Hex(c.bytes));
+        EXPECT_EQ(Hex(LoadPaneText(file)), Hex(AnsiToUtf16(c.bytes)));
+    }
+}
+
+// The code page wine gives a process started under LC_ALL=zh_CN.UTF-8.
+class CodePage936 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(GetACP(), 936u) << "this suite runs under LC_ALL=zh_CN.UTF-8";
+    }
+};
+
+TEST_F(CodePage936, FileWithoutMarkLoadsInTheCodePage) {
+    TempFolder folder;
+    WriteBytes(folder / "a.dfm", "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(Hex(LoadPaneText(folder / "a.dfm")), Hex(u"中文"));
+    WriteBytes(folder / "b.dfm", "Caption = '\xD6\xD0'\n");
+    EXPECT_EQ(Hex(LoadPaneText(folder / "b.dfm")), Hex(u"Caption = '中'\r\n"));
+}
+
+TEST_F(CodePage936, SaveWritesTheCodePageOrItsSubstitute) {
+    ExpectSavedAs({
+        {u"中文", "\xD6\xD0\xCE\xC4"},
+        {u"a\r\n中", "a\r\n\xD6\xD0"},
+        {u"\u0E01", "?"},      // Thai: not in the code page
+        {u"x\xD800y", "x?y"},  // a lone surrogate
+    });
+}
+
+TEST_F(CodePage936, SystemErrorTextIsUtf8WithoutItsFullStop) {
+    const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(Utf8ToUtf16(text).has_value()) << Hex(text);
+    EXPECT_FALSE(text.ends_with("\xE3\x80\x82")) << text;  // "。"
+}
+
+// The code page wine gives a process started under LC_ALL=C.UTF-8 or en_US.UTF-8.
+class CodePage1252 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(GetACP(), 1252u) << "this suite runs under LC_ALL=C.UTF-8 or en_US.UTF-8";
+    }
+};
+
+TEST_F(CodePage1252, FileWithoutMarkLoadsInTheCodePage) {
+    TempFolder folder;
+    WriteBytes(folder / "a.dfm", "\x80\xE9\r\n\xD6\xD0");
+    EXPECT_EQ(Hex(LoadPaneText(folder / "a.dfm")), Hex(u"\u20AC\u00E9\r\n\u00D6\u00D0"));
+}
+
+TEST_F(CodePage1252, SaveWritesTheCodePageOrItsSubstitute) {
+    ExpectSavedAs({
+        {u"\u20AC\u00E9", "\x80\xE9"}, {u"中文", "??"}, {u"x\xDC00y", "x?y"},  // a lone surrogate
+    });
+}
+
+TEST(WindowsFiles, LoadOpensForReadingAndLetsOthersOnlyRead) {
+    struct Case {
+        const char* other;
+        DWORD access;
+        DWORD share;
+        bool loads;
+    } cases[] = {
+        {"reading, sharing reading", GENERIC_READ, FILE_SHARE_READ, true},
+        {"reading, sharing all", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {"writing, sharing all", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"reading, sharing nothing", GENERIC_READ, 0, false},
+    };
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "a\nb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        OtherHandle other(file, c.access, c.share);
+        ASSERT_TRUE(other.ok());
+        if (c.loads) {
+            EXPECT_EQ(LoadPaneText(file), u"a\r\nb");
+            continue;
+        }
+        try {
+            LoadPaneText(file);
+            ADD_FAILURE() << "loaded a file that another handle holds";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.what(), OpenMessage(file, ERROR_SHARING_VIOLATION));
+        }
+    }
+}
+
+TEST(WindowsFiles, SaveFailsWhileAnotherHandleHasTheFileOpen) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "old");
+    {
+        OtherHandle reader(file, GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        ASSERT_TRUE(reader.ok());
+        try {
+            SavePaneText(file, u"new");
+            ADD_FAILURE() << "saved over a file that another handle holds";
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.what(), CreateMessage(file, ERROR_SHARING_VIOLATION));
+        }
+    }
+    EXPECT_EQ(ReadBytes(file), "old");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
+}
+
+// A new file takes the old one's place whole: another identity, only the new bytes, and no
+// temporary file left beside it.
+TEST(WindowsFiles, SaveReplacesTheFileWhole) {
+    const auto identity = [](const fs::path& path) {
+        OtherHandle file(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        BY_HANDLE_FILE_INFORMATION info{};
+        EXPECT_TRUE(file.ok() && GetFileInformationByHandle(file.get(), &info));
+        return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    };
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "a much longer old content\r\n");
+    const std::uint64_t before = identity(file);
+
+    SavePaneText(file, u"new");
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_NE(identity(file), before);
+    SavePaneText(file, u"");
+    EXPECT_EQ(ReadBytes(file), "");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
+}
+
+TEST(WindowsFiles, NewFileGetsOrdinaryAttributes) {
+    TempFolder folder;
+    const fs::path file = folder / "new.dfm";
+    SavePaneText(file, u"x");
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY),
+              0u);
+}
+
+TEST(WindowsFiles, ChinesePathsWork) {
+    TempFolder folder;
+    const fs::path inner = folder.path() / u8"中文目录";
+    fs::create_directory(inner);
+    const fs::path file = inner / u8"窗体.dfm";
+
+    SavePaneText(file, u"a\r\nb");
+    EXPECT_EQ(ReadBytes(file), "a\r\nb");
+    EXPECT_EQ(LoadPaneText(file), u"a\r\nb");
+    EXPECT_EQ(FullPathText(file), Utf8(file));
+    EXPECT_EQ(Entries(inner), std::vector<std::wstring>{L"窗体.dfm"});
+
+    const fs::path missing = inner / u8"缺少.dfm";
+    try {
+        LoadPaneText(missing);
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.what(), OpenMessage(missing, ERROR_FILE_NOT_FOUND));
+    }
+}
+
+TEST(WindowsFiles, FailuresCarryThePathAndTheSystemsReason) {
+    TempFolder folder;
+    fs::create_directory(folder / "folder.dfm");
+    WriteBytes(folder / "old.dfm", "old");
+    struct Case {
+        const char* name;
+        bool save;
+        DWORD error;
+    } cases[] = {
+        {"missing.dfm", false, ERROR_FILE_NOT_FOUND},
+        {"missing\\a.dfm", false, ERROR_PATH_NOT_FOUND},
+        {"folder.dfm", false, ERROR_ACCESS_DENIED},
+        {"missing\\a.dfm", true, ERROR_PATH_NOT_FOUND},
+        {"folder.dfm", true, ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.save ? "save " : "load ") + c.name);
+        const fs::path path = folder / c.name;
+        try {
+            if (c.save) {
+                SavePaneText(path, u"new");
+            } else {
+                LoadPaneText(path);
+            }
+            ADD_FAILURE() << "no failure";
+        } catch (const EFOpenError& error) {
+            EXPECT_FALSE(c.save);
+            EXPECT_EQ(error.what(), OpenMessage(path, c.error));
+        } catch (const EFCreateError& error) {
+            EXPECT_TRUE(c.save);
+            EXPECT_EQ(error.what(), CreateMessage(path, c.error));
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "folder.dfm"));
+    EXPECT_EQ(Entries(folder.path()).size(), 2u) << "a temporary file was left behind";
+}
+
+TEST(WindowsFiles, SystemErrorTextIsTheSystemsDescriptionWithoutItsEnd) {
+    for (const DWORD error : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                              ERROR_SHARING_VIOLATION, ERROR_DISK_FULL}) {
+        SCOPED_TRACE(error);
+        wchar_t* raw = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                           FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
+        ASSERT_NE(raw, nullptr);
+        const std::string full = Utf8(fs::path(raw));
+        LocalFree(raw);
+
+        const std::string text = SystemErrorText(static_cast<int>(error));
+        ASSERT_FALSE(text.empty());
+        EXPECT_TRUE(full.starts_with(text)) << full;
+        EXPECT_GT(static_cast<unsigned char>(text.back()), ' ');
+        EXPECT_NE(text.back(), '.');
+    }
+    EXPECT_EQ(SystemErrorText(0x2FFFFFFF), "");
+}
+
+TEST(WindowsFiles, DevicesAreWrittenInPlace) {
+    for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+        SCOPED_TRACE(device);
+        EXPECT_NO_THROW(SavePaneText(device, u"text"));
+        EXPECT_EQ(LoadPaneText(device), u"");
+    }
+}
+
+TEST(WindowsFiles, LargeFileReadWhole) {
+    TempFolder folder;
+    std::string bytes(3 * 1024 * 1024 + 7, 'x');
+    for (std::size_t i = 0; i < bytes.size(); i += 4099)
+        bytes[i] = '\n';
+    WriteBytes(folder / "large.dfm", bytes);
+    const std::string read = ReadFileBytes(folder / "large.dfm");
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(read == bytes);
+}
+
+}  // namespace
+}  // namespace corvalen
