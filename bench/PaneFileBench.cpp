@@ -22,7 +22,11 @@
 #include <string>
 
 #include "CodeConversion.h"
+#if __has_include("FormFileGenerator.h")
+#include "FormFileGenerator.h"
+#endif
 #include "CodePage.h"
+#include "FileSystem.h"
 #include "PaneFile.h"
 
 namespace {
@@ -33,6 +37,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kFormBytes = 8 << 20;
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+#if !__has_include("FormFileGenerator.h")
 // Real form files one after another, their line breaks CR LF, up to 8 MiB; a generated form
 // when the corpus is not there.
 std::string FormFileBytes() {
@@ -68,18 +73,25 @@ std::string FormFileBytes() {
     }
     return form.substr(0, kFormBytes);
 }
+#endif
 
 struct Texts {
     std::u16string form;     // with character codes, ASCII only
     std::u16string decoded;  // the same after CodesToChars: Chinese inside the literals
 };
 
+// The project's form file generator where it is there; otherwise real form files.
 const Texts& TheTexts() {
     static const Texts texts = [] {
-        const std::string bytes = FormFileBytes();
         Texts t;
-        t.form = AnsiToUtf16(bytes);
+#if __has_include("FormFileGenerator.h")
+        bench::FormFile file = bench::FormFileGenerator(2024).Generate(kFormBytes);
+        t.form = std::move(file.coded);
+        t.decoded = std::move(file.decoded);
+#else
+        t.form = AnsiToUtf16(FormFileBytes());
         t.decoded = CodesToChars(t.form);
+#endif
         return t;
     }();
     return texts;
@@ -184,6 +196,18 @@ void RegisterAll() {
                     std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
                     for (auto _ : state)
                         benchmark::DoNotOptimize(LoadPaneText(path));
+                    state.SetBytesProcessed(state.iterations() *
+                                            static_cast<std::int64_t>(bytes.size()));
+                });
+            // The read alone, the part of the file figure that no conversion has.
+            benchmark::RegisterBenchmark(
+                ("load/read/" + suffix).c_str(), [=](benchmark::State& state) {
+                    const std::string bytes = FileBytes(text, enc);
+                    const fs::path path = ShmFolder() / ("read-" + std::to_string(text) +
+                                                         std::to_string(enc) + ".dfm");
+                    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+                    for (auto _ : state)
+                        benchmark::DoNotOptimize(ReadFileBytes(path));
                     state.SetBytesProcessed(state.iterations() *
                                             static_cast<std::int64_t>(bytes.size()));
                 });

@@ -12,6 +12,8 @@ namespace {
 
 using testing::Hex;
 
+#ifndef _WIN32
+
 struct CodePageCase {
     std::string bytes;
     std::u16string text;
@@ -24,8 +26,6 @@ void ExpectBothWays(const std::vector<CodePageCase>& cases) {
         EXPECT_EQ(Hex(Utf16ToAnsi(c.text)), Hex(c.bytes)) << Hex(c.text);
     }
 }
-
-#ifndef _WIN32
 
 // The tests run with LC_ALL=C.UTF-8; these set the locale themselves where it matters.
 

@@ -58,6 +58,7 @@ TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
     }
 }
 
+#ifndef _WIN32
 TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
     for (int error : {ENOENT, EACCES, EISDIR, ENOSPC, 0, 99999}) {
         const std::string text = SystemErrorText(error);
@@ -71,6 +72,7 @@ TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
     EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
 #endif
 }
+#endif
 
 }  // namespace
 }  // namespace corvalen

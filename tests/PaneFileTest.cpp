@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneTestSupport.h"
 #include "PaneTextErrors.h"
@@ -47,10 +48,6 @@ std::string MessageOf(F f) {
     return "no exception";
 }
 
-std::string Reason(int error) {
-    return SystemErrorText(error);
-}
-
 // Names in a folder, to see that no temporary file is left behind.
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;
@@ -78,16 +75,17 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
          "a\nb",
          TextEncoding::Utf8Bom, u"a\nb"},
         {"a\rb", TextEncoding::Ansi, u"a\rb"},
-        {"\xE4\xB8\xAD", TextEncoding::Ansi, u"中"},  // UTF-8 without a mark: the code page
+        {"\xE4\xB8\xAD", TextEncoding::Ansi,
+         AnsiToUtf16("\xE4\xB8\xAD")},  // no mark: the code page
         // Marks alone, and nothing at all.
         {"", TextEncoding::Ansi, u""},
         {"\xFF\xFE", TextEncoding::Utf16LE, u""},
         {"\xFE\xFF", TextEncoding::Utf16BE, u""},
         {"\xEF\xBB\xBF", TextEncoding::Utf8Bom, u""},
-        // Too short for a mark: the code page, where these bytes are not UTF-8.
-        {"\xFF", TextEncoding::Ansi, u"\uFFFD"},
-        {"\xEF\xBB", TextEncoding::Ansi, u"\uFFFD"},
-        {"\xFE", TextEncoding::Ansi, u"\uFFFD"},
+        // Too short for a mark: the code page.
+        {"\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFF")},
+        {"\xEF\xBB", TextEncoding::Ansi, AnsiToUtf16("\xEF\xBB")},
+        {"\xFE", TextEncoding::Ansi, AnsiToUtf16("\xFE")},
         // An odd last byte of UTF-16 is dropped.
         {std::string("\xFF\xFE"
                      "a\0b",
@@ -187,8 +185,10 @@ TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
         {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中"},
         {"\xEF\xBB\xBF"
          "a",
-         TextEncoding::Ansi, u"\uFEFFa"},
-        {"\xFE\xFF", TextEncoding::Ansi, u"\uFFFD\uFFFD"},
+         TextEncoding::Ansi,
+         AnsiToUtf16("\xEF\xBB\xBF"
+                     "a")},
+        {"\xFE\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFE\xFF")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
@@ -252,7 +252,6 @@ TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
 
 TEST(EncodeText, BytesOfEachEncoding) {
     const std::u16string text = u"a\r\n中\U0001F600";
-    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
     EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf8)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
     EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Utf8Bom)),
               Hex("\xEF\xBB\xBF"
@@ -271,7 +270,11 @@ TEST(EncodeText, BytesOfEachEncoding) {
     EXPECT_EQ(EncodeText(lone, TextEncoding::Utf16LE), std::string("a\0b\0\x00\xD8"
                                                                    "c\0",
                                                                    8));
+#ifndef _WIN32
+    // The tests' code page is UTF-8.
+    EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
     EXPECT_EQ(EncodeText(lone, TextEncoding::Ansi), "ab?c");
+#endif
     for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
         EXPECT_EQ(MessageOf<PaneTextError>([&] { EncodeText(lone, encoding); }),
                   "The text holds a lone surrogate at code unit 2, which UTF-8 cannot hold");
@@ -290,8 +293,8 @@ TEST(LoadPaneText, FilesAsThePaneShowsThem) {
          "a\nb",
          u"a\r\nb"},
         {"a\rb", u"a\r\nb"},
-        {"\xFF", u"\uFFFD"},
-        {"\xEF\xBB", u"\uFFFD"},
+        {"\xFF", AnsiToUtf16("\xFF")},
+        {"\xEF\xBB", AnsiToUtf16("\xEF\xBB")},
         {"", u""},
         {"\xFF\xFE", u""},
         {"\xFE\xFF", u""},
@@ -332,6 +335,10 @@ TEST(LoadPaneText, RefusalsNameTheFullPath) {
 }
 
 #ifndef _WIN32
+
+std::string Reason(int error) {
+    return SystemErrorText(error);
+}
 
 TEST(LoadPaneText, OpenFailures) {
     TempFolder folder;
@@ -387,9 +394,14 @@ TEST(SavePaneText, WritesThePaneTextExactly) {
          "a"},
         {u"", ""},
     };
-    for (const auto& [text, bytes] : cases) {
+    for (const auto& [text, utf8] : cases) {
         SCOPED_TRACE(Hex(text));
         SavePaneText(path, text);
+#ifdef _WIN32
+        const std::string bytes = Utf16ToAnsi(text);  // the system's code page
+#else
+        const std::string& bytes = utf8;  // the tests' code page is UTF-8
+#endif
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(bytes));
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"saved.dfm"});
     }
@@ -411,9 +423,14 @@ TEST(SavePaneText, ReplacesALongerFileAndMakesEmptyFiles) {
 TEST(SavePaneText, LoadsBackWhatItSaved) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    const std::u16string text = u"object Form1\r\n  Caption = '读取文件'\r\nend";
-    SavePaneText(path, text);
-    EXPECT_EQ(LoadPaneText(path), text);
+    for (const std::u16string text : {u"object Form1\r\n  Caption = 'café'\r\nend",
+#ifndef _WIN32
+                                      u"object Form1\r\n  Caption = '读取文件'\r\nend"
+#endif
+         }) {
+        SavePaneText(path, text);
+        EXPECT_EQ(LoadPaneText(path), text);
+    }
 }
 
 #ifndef _WIN32

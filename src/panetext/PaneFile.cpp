@@ -50,21 +50,21 @@ std::size_t FindUnit(std::u16string_view text, char16_t unit) {
     return at == std::u16string_view::npos ? text.size() : at;
 }
 
-// The units that making every line break CR LF adds: one for each lone CR and each lone LF.
+// The units that making every line break CR LF adds: one for each lone CR and each lone LF,
+// that is every CR and every LF less two for each CR LF. Counted without branches, so that the
+// compiler can take many units at a time.
 std::size_t CountLoneBreaks(std::u16string_view text) {
     const std::size_t size = text.size();
+    if (size == 0) return 0;
     const char16_t* in = text.data();
-    std::size_t added = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = in[i];
-        if (unit > u'\r') continue;  // nearly every unit: one well-predicted test
-        if (unit == u'\n') {
-            added += i == 0 || in[i - 1] != u'\r';
-        } else if (unit == u'\r') {
-            added += i + 1 == size || in[i + 1] != u'\n';
-        }
+    std::size_t breaks = 0, pairs = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+        const bool cr = in[i] == u'\r';
+        breaks += cr | (in[i] == u'\n');
+        pairs += cr & (in[i + 1] == u'\n');
     }
-    return added;
+    breaks += in[size - 1] == u'\r' || in[size - 1] == u'\n';
+    return breaks - 2 * pairs;
 }
 
 // The text with every lone CR and lone LF made CR LF; added is what CountLoneBreaks said, so
@@ -172,7 +172,8 @@ std::u16string LoadPaneText(const std::filesystem::path& path) {
     std::u16string text = DecodeFileBytes(bytes, path).text;
     const std::size_t added = CountLoneBreaks(text);
     // A file whose line breaks are all CR LF already keeps its decoded text as it is.
-    return added == 0 ? text : ExpandLoneBreaks(text, added);
+    if (added == 0) return text;
+    return ExpandLoneBreaks(text, added);
 }
 
 void SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
