@@ -14,6 +14,7 @@
 
 #include "CliTool.h"
 #include "FileSystem.h"
+#include "PaneFile.h"
 
 namespace corvalen::cli {
 namespace {
@@ -95,6 +96,17 @@ class CliFiles : public ::testing::Test {
     fs::path folder_;
 };
 
+// The system's error numbers that the failures below report.
+#ifdef _WIN32
+constexpr int kNoFile = 2;          // ERROR_FILE_NOT_FOUND
+constexpr int kNoFolder = 3;        // ERROR_PATH_NOT_FOUND
+constexpr int kFolderInTheWay = 5;  // ERROR_ACCESS_DENIED
+#else
+constexpr int kNoFile = ENOENT;
+constexpr int kNoFolder = ENOENT;
+constexpr int kFolderInTheWay = EISDIR;
+#endif
+
 constexpr std::string_view kHint = "Try 'corvalen-cli --help' for more information.\n";
 
 TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
@@ -148,7 +160,7 @@ TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
     }
     const Outcome version = RunTool({"--version"});
     EXPECT_EQ(version.status, kExitSuccess);
-    EXPECT_THAT(version.output, ::testing::MatchesRegex("corvalen-cli [0-9]+\\.[0-9]+.*\n"));
+    EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION "\n");
 }
 
 TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
@@ -176,6 +188,14 @@ std::string Be(std::u16string_view units) {
     return bytes;
 }
 
+// Text in the locale's character set (the ANSI code page on Windows).
+std::string Ansi(std::u16string_view text) {
+    return EncodeText(text, TextEncoding::Ansi);
+}
+
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::u16string kUnitMark = u"\xFEFF";  // the mark as a character of the text
+
 TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
     struct Case {
         std::vector<std::string> args;
@@ -189,7 +209,7 @@ TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
         {{"decode"}, "C = #20013#25991\r\nD = 'x'#26412\nE\r", "C = '中文'\r\nD = 'x本'\nE\r"},
         {{"encode"}, "C = '中文'\r\nD = 'x本'\nE\r", "C = #20013#25991\r\nD = 'x'#26412\nE\r"},
         {{"decode", "--from", "utf-8", "--to", "utf-8"}, "\xEF\xBB\xBF#20013", "\xEF\xBB\xBF'中'"},
-        {{"decode", "--from", "utf-8-bom"}, "\xEF\xBB\xBF#20013\n", "'中'\n"},
+        {{"decode", "--from", "utf-8-bom"}, kUtf8Mark + "#20013\n", "'中'\n"},
         {{"decode", "--from", "utf-8-bom"}, "#20013\n", "'中'\n"},
         {{"encode", "--to", "utf-8-bom"}, "'中'\n", "\xEF\xBB\xBF#20013\n"},
         {{"decode", "--from", "utf-16le", "--to", "utf-16le"},
@@ -198,23 +218,18 @@ TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
         {{"decode", "--from", "utf-16be", "--to", "utf-16be"},
          Be(u"C = #20013\r\n"),
          Be(u"C = '中'\r\n")},
-        {{"decode", "--from=utf-16le"},
-         Le(u"\xFEFF"
-            u"C = #20013\r"),
-         "\xEF\xBB\xBF"
-         "C = '中'\r"},
+        {{"decode", "--from=utf-16le"}, Le(kUnitMark + u"C = #20013\r"), kUtf8Mark + "C = '中'\r"},
         {{"encode", "--to=utf-16be"}, "C = '中'\n", Be(u"C = #20013\n")},
         {{"encode", "--from", "utf-16le", "--to", "utf-16le"},
-         Le(u"\xFEFF"
-            u"'中'\r\n"),
-         Le(u"\xFEFF#20013\r\n")},
+         Le(kUnitMark + u"'中'\r\n"),
+         Le(kUnitMark + u"#20013\r\n")},
         {{"decode", "--from", "utf-16le", "--to", "utf-16le"},
          Le(u"a = #55296\r\n"),
          Le(loneInLiteral)},
         {{"encode", "--from", "utf-16be", "--to", "utf-16be"},
          Be(u"\xDC00#\xD800\n"),
          Be(u"\xDC00#\xD800\n")},
-        {{"decode", "--from", "ansi", "--to", "ansi"}, "C = #20013\n", "C = '中'\n"},
+        {{"decode", "--from", "ansi", "--to", "ansi"}, "C = #233\n", Ansi(u"C = 'é'\n")},
         {{"decode"}, "", ""},
         {{"decode", "--from", "utf-16le"}, "", ""},
     };
@@ -234,15 +249,11 @@ TEST(CliStandardInput, BadInputIsRefusedAndNothingIsWritten) {
         std::string message;
     };
     const Case cases[] = {
-        {{"decode"},
-         "ab\xFF"
-         "cd",
-         "standard input: not valid UTF-8 at byte 2"},
+        {{"decode"}, "ab\xFF-z", "standard input: not valid UTF-8 at byte 2"},
         {{"encode"}, "'\xE4\xB8'", "standard input: not valid UTF-8 at byte 1"},
         {{"decode"}, "\xED\xA0\x80", "standard input: not valid UTF-8 at byte 0"},
         {{"decode", "--from", "utf-8-bom"},
-         "\xEF\xBB\xBF"
-         "ab\xC0\xAF",
+         kUtf8Mark + "ab\xC0\xAF",
          "standard input: not valid UTF-8 at byte 5"},
         {{"decode", "--from", "utf-16le"},
          "abc",
@@ -282,26 +293,18 @@ TEST_F(CliFiles, EachFileIsReadByItsMarkAndKeepsItsLineBreaks) {
         std::vector<std::string> options;
         std::string output;
     };
+    // Without --to the output is in the locale's character set, as a save writes.
     const Case cases[] = {
-        {"C = #20013\nD = #25991\n", {}, "C = '中'\nD = '文'\n"},
-        {"C = #20013\r\nD = #25991\r\n", {}, "C = '中'\r\nD = '文'\r\n"},
-        {"C = #20013\rD\n\rE\r\r\n", {}, "C = '中'\rD\n\rE\r\r\n"},
-        {"\xEF\xBB\xBF"
-         "C = #20013\n",
-         {},
-         "C = '中'\n"},
-        {"\xFF\xFE" + Le(u"C = #20013\n"), {}, "C = '中'\n"},
-        {"\xFE\xFF" + Be(u"C = #20013\r\n"), {}, "C = '中'\r\n"},
+        {"C = #20013\nD = #25991\n", {}, Ansi(u"C = '中'\nD = '文'\n")},
+        {"C = #20013\r\nD = #25991\r\n", {}, Ansi(u"C = '中'\r\nD = '文'\r\n")},
+        {"C = #20013\rD\n\rE\r\r\n", {"--to", "utf-8"}, "C = '中'\rD\n\rE\r\r\n"},
+        {kUtf8Mark + "C = #20013\n", {}, Ansi(u"C = '中'\n")},
+        {kUtf8Mark + "C = #20013\n", {"--to", "utf-8"}, "C = '中'\n"},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {"--to", "utf-8"}, "C = '中'\n"},
+        {"\xFE\xFF" + Be(u"C = #20013\r\n"), {"--to", "utf-8"}, "C = '中'\r\n"},
         {"\xFF\xFE" + Le(u"C = #20013\n"), {"--to", "utf-16le"}, Le(u"C = '中'\n")},
-        {"\xEF\xBB\xBF"
-         "C = #20013\n",
-         {"--to", "utf-8-bom"},
-         "\xEF\xBB\xBF"
-         "C = '中'\n"},
-        {"\xEF\xBB\xBF"
-         "C = #20013\n",
-         {"--to", "utf-16be"},
-         Be(u"C = '中'\n")},
+        {kUtf8Mark + "C = #20013\n", {"--to", "utf-8-bom"}, kUtf8Mark + "C = '中'\n"},
+        {kUtf8Mark + "C = #20013\n", {"--to", "utf-16be"}, Be(u"C = '中'\n")},
         {"C = #20013\n", {"--to", "utf-8"}, "C = '中'\n"},
         {Le(u"C = #20013\n"), {"--from", "utf-16le", "--to", "utf-8"}, "C = '中'\n"},
         {"\xFF\xFE" + Le(u"C = #20013\n"), {"--from", "utf-16le", "--to", "utf-8"}, "C = '中'\n"},
@@ -321,9 +324,7 @@ TEST_F(CliFiles, EachFileIsReadByItsMarkAndKeepsItsLineBreaks) {
 }
 
 TEST_F(CliFiles, EncodeWritesTheLocaleCharacterSetByDefault) {
-    const std::string form = Write("form.txt",
-                                   "\xEF\xBB\xBF"
-                                   "C = '中文'\r\n");
+    const std::string form = Write("form.txt", kUtf8Mark + "C = '中文'\r\n");
     const Outcome outcome = RunTool({"encode", form});
     EXPECT_EQ(outcome.status, kExitSuccess);
     EXPECT_EQ(outcome.output, "C = #20013#25991\r\n");
@@ -333,17 +334,16 @@ TEST_F(CliFiles, ManyFilesGoOutOneAfterAnotherAndABadOneDoesNotStopTheOthers) {
     const std::string first = Write("first.dfm", "A = #20013\n");
     const std::string second = Write("second.dfm", "B = #25991\r\n");
     const std::string binary = Write("binary.dfm", std::string("B = 1\n\0\x01", 8));
-    const std::string badMark = Write("bad-mark.dfm",
-                                      "\xEF\xBB\xBF"
-                                      "ab\xFF");
+    const std::string badMark = Write("bad-mark.dfm", kUtf8Mark + "ab\xFF");
     const std::string missing = PathOf("missing.dfm");
 
-    const Outcome outcome = RunTool({"decode", first, missing, binary, second, badMark, first});
+    const Outcome outcome =
+        RunTool({"decode", "--to", "utf-8", first, missing, binary, second, badMark, first});
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_EQ(outcome.output, "A = '中'\nB = '文'\r\nA = '中'\n");
     EXPECT_EQ(outcome.errors,
               "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
-                  SystemErrorText(ENOENT) + "\n" + "corvalen-cli: Cannot read file \"" +
+                  SystemErrorText(kNoFile) + "\n" + "corvalen-cli: Cannot read file \"" +
                   FullPathText(binary) +
                   "\". Contains a NUL character at byte 6; is it a binary form file?\n" +
                   "corvalen-cli: Cannot read file \"" + FullPathText(badMark) +
@@ -368,7 +368,7 @@ TEST_F(CliFiles, AFileWhoseTextTheOutputCannotHoldFailsAlone) {
 TEST_F(CliFiles, OutputFileIsReplacedWhole) {
     const std::string form = Write("form.dfm", "C = #20013\n");
     const std::string out = Write("out.txt", "an older and much longer content than the new one");
-    const Outcome outcome = RunTool({"decode", "--output", out, form});
+    const Outcome outcome = RunTool({"decode", "--to=utf-8", "--output", out, form});
     EXPECT_EQ(outcome.status, kExitSuccess);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.errors, "");
@@ -388,17 +388,17 @@ TEST_F(CliFiles, OutputFileThatCannotBeMadeIsReportedAndTheOldOneSurvives) {
     const Case cases[] = {
         {{"decode", "-o", PathOf("no-such-folder/out.txt"), form},
          "Cannot create file \"" + FullPathText(PathOf("no-such-folder/out.txt")) + "\". " +
-             SystemErrorText(ENOENT)},
+             SystemErrorText(kNoFolder)},
         {{"decode", "-o", PathOf("folder"), form},
          "Cannot create file \"" + FullPathText(PathOf("folder")) + "\". " +
-             SystemErrorText(EISDIR)},
+             SystemErrorText(kFolderInTheWay)},
         {{"decode", "--to", "utf-8", "-o", out, lone},
          FullPathText(lone) +
              ": the converted text holds a lone surrogate (U+D800) on line 1, which UTF-8 "
              "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
         {{"decode", "-o", out, PathOf("missing.dfm")},
          "Cannot open file \"" + FullPathText(PathOf("missing.dfm")) + "\". " +
-             SystemErrorText(ENOENT)},
+             SystemErrorText(kNoFile)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.args));
@@ -417,17 +417,17 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     const std::string lone = Write("lone.dfm", "C = #55296\r\n");
     const std::string plain = Write("plain.dfm", "C = 'abc'\n");
 
-    const Outcome outcome = RunTool({"decode", "-i", "--to", "utf-8", lf, lone, crlf, plain});
+    const Outcome outcome = RunTool({"decode", "-i", "--to", "utf-8-bom", lf, lone, crlf, plain});
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_EQ(outcome.output, "");
     EXPECT_THAT(outcome.errors, StartsWith("corvalen-cli: " + FullPathText(lone) + ": "));
-    EXPECT_EQ(Read(lf), "object F\n  Caption = '中文'\nend\n");
-    EXPECT_EQ(Read(crlf), "C = 'x中'\r\n");
+    EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = '中文'\nend\n");
+    EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x中'\r\n");
     EXPECT_EQ(Read(lone), "C = #55296\r\n");
-    EXPECT_EQ(Read(plain), "C = 'abc'\n");
+    EXPECT_EQ(Read(plain), kUtf8Mark + "C = 'abc'\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"crlf.dfm", "lf.dfm", "lone.dfm", "plain.dfm"}));
 
-    // And back, in the default encoding (the locale's, UTF-8 here).
+    // And back, read by their mark and written in the locale's character set without one.
     const Outcome back = RunTool({"encode", "--in-place", lf, crlf});
     EXPECT_EQ(back.status, kExitSuccess);
     EXPECT_EQ(back.errors, "");
@@ -466,7 +466,7 @@ TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
          "3: decoding and encoding change this line\n  - C = #$4E2D\n"
          "  + C = #20013\n"},
         {"#$4E2D", "1: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
-        {"C = 'a'#$D800 + '中'\n",
+        {kUtf8Mark + "C = 'a'#$D800 + '中'\n",
          "1: decoding and encoding change this line\n"
          "  - C = 'a'#$D800 + '中'\n  + C = 'a'#55296 + #20013\n"},
         // A lone surrogate of the file is shown as U+FFFD.
@@ -501,7 +501,7 @@ TEST_F(CliFiles, CheckReportsEveryFileAndAFailureWinsOverADifference) {
     EXPECT_EQ(failed.status, kExitFailure);
     EXPECT_EQ(failed.output, report);
     EXPECT_EQ(failed.errors, "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
-                                 SystemErrorText(ENOENT) +
+                                 SystemErrorText(kNoFile) +
                                  "\ncorvalen-cli: 3 files checked: 1 come back the same, 1 "
                                  "differ, 1 failed\n");
 

@@ -2,7 +2,8 @@
 # program run as a process, with git.
 add_executable(CliToolTest CliToolTest.cpp)
 target_link_libraries(CliToolTest PRIVATE cli_core GTest::gtest GTest::gmock GTest::gtest_main)
-target_compile_definitions(CliToolTest PRIVATE CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")
+target_compile_definitions(CliToolTest PRIVATE CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}"
+                                               CORVALEN_VERSION="${PROJECT_VERSION}")
 # Files without a mark are read and written in the locale's character set: fix it to UTF-8.
 gtest_discover_tests(CliToolTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 
