@@ -1,0 +1,20 @@
+# What only Windows has: the system's ANSI code page, sharing modes, wide paths, replacing a file
+# whole, the system's error texts.
+add_executable(WindowsFileTest ${CMAKE_CURRENT_LIST_DIR}/WindowsFileTest.cpp)
+target_link_libraries(WindowsFileTest PRIVATE panetext GTest::gtest_main)
+
+add_test(NAME WindowsFileTest.WindowsFiles COMMAND WindowsFileTest --gtest_filter=WindowsFiles.*)
+set_tests_properties(WindowsFileTest.WindowsFiles PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+
+# Under wine each process takes its ANSI code page from the locale it starts under: one run of
+# each code page suite per locale. On Windows itself the code page is the system's setting.
+if(CMAKE_CROSSCOMPILING)
+    foreach(row "CodePage936;zh_CN.UTF-8" "CodePage1252;C.UTF-8" "CodePage1252;en_US.UTF-8")
+        list(GET row 0 suite)
+        list(GET row 1 locale)
+        add_test(NAME WindowsFileTest.${suite}.${locale}
+                 COMMAND WindowsFileTest --gtest_filter=${suite}.*)
+        set_tests_properties(WindowsFileTest.${suite}.${locale} PROPERTIES
+                             ENVIRONMENT "LC_ALL=${locale}")
+    endforeach()
+endif()
