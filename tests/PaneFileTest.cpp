@@ -493,7 +493,10 @@ TEST(SavePaneText, ShortWriteKeepsTheOldFile) {
 
 TEST(SavePaneText, KeepsPermissionBits) {
     TempFolder folder;
-    for (fs::perms perms : {fs::perms(0640), fs::perms(0600), fs::perms(0755), fs::perms(0444)}) {
+    // A umask that would strip some of the old bits from a newly made file.
+    const mode_t mask = ::umask(022);
+    for (fs::perms perms : {fs::perms(0640), fs::perms(0600), fs::perms(0755), fs::perms(0444),
+                            fs::perms(0666), fs::perms(0777)}) {
         SCOPED_TRACE(static_cast<int>(perms));
         const fs::path path = folder / "form.dfm";
         WriteBytes(path, "old");
@@ -505,10 +508,9 @@ TEST(SavePaneText, KeepsPermissionBits) {
         fs::remove(path);
     }
     // A new file gets what the umask leaves of rw-rw-rw-.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     SavePaneText(folder / "new.dfm", u"x");
-    EXPECT_EQ(static_cast<mode_t>(fs::status(folder / "new.dfm").permissions()), 0666 & ~mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder / "new.dfm").permissions()), 0644u);
+    ::umask(mask);
 }
 
 TEST(SavePaneText, KeepsTheOwnerWhenRootSaves) {

@@ -203,6 +203,8 @@ std::string ReadFileBytes(const fs::path& path) {
     return bytes;
 }
 
+// A regular file is replaced by a new one renamed over it: another hard link to the old file
+// keeps the old content, as with every editor that saves this way.
 void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     struct stat info;
     fs::path target;
@@ -238,10 +240,6 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         ThrowCreateError(path, error);
     }
 
-    auto fail = [&](auto exception) {
-        ::unlink(temporary.c_str());
-        throw exception;
-    };
     if (existing) {
         // Root may save another user's file: keep its owner (best effort), then its mode bits,
         // which a change of owner may have cleared.
@@ -251,7 +249,8 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         ::fchmod(file.get(), mode);
     }
     if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.Close()) {
-        fail(EWriteError(kWriteError));
+        ::unlink(temporary.c_str());
+        throw EWriteError(kWriteError);
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
