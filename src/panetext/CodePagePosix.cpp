@@ -7,8 +7,12 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "CodePage.h"
 #include "Utf8Replacing.h"
@@ -26,7 +30,7 @@ constexpr const char* kInternalUtf16 =
 // newlocale rather than setlocale: the process's global locale is left alone, and nothing
 // here races with other threads. Empty means UTF-8: the C/POSIX locale ("ANSI_X3.4-1968"),
 // a locale that is not installed, and UTF-8 itself.
-std::string LocaleCharset() {
+std::string ReadLocaleCharset() {
     locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     if (locale == static_cast<locale_t>(0)) return {};
     std::string charset = nl_langinfo_l(CODESET, locale);
@@ -36,6 +40,22 @@ std::string LocaleCharset() {
         return {};
     }
     return charset;
+}
+
+// The same, remembered for the environment it was read for: loading a locale can take a
+// fifth of a millisecond, far more than converting a short text.
+std::string LocaleCharset() {
+    std::string environment;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        environment += value ? value : "";
+        environment += '\n';
+    }
+    static std::mutex mutex;
+    static std::optional<std::pair<std::string, std::string>> known;  // environment, charset
+    const std::lock_guard lock(mutex);
+    if (!known || known->first != environment) known.emplace(environment, ReadLocaleCharset());
+    return known->second;
 }
 
 class Converter {
