@@ -48,3 +48,13 @@ foreach(size 16 24 32 48)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME corvalen.png)
 endforeach()
+
+if(WIN32)
+    # A window program without a console, with its icon (MAINICON) and manifest as resources.
+    set_target_properties(corvalen PROPERTIES WIN32_EXECUTABLE ON)
+    target_sources(corvalen PRIVATE resources/corvalen.rc)
+    if(MSVC)
+        # The manifest comes from corvalen.rc: the linker makes none of its own.
+        target_link_options(corvalen PRIVATE /MANIFEST:NO)
+    endif()
+endif()

@@ -18,3 +18,9 @@ if(CMAKE_CROSSCOMPILING)
                              ENVIRONMENT "LC_ALL=${locale}")
     endforeach()
 endif()
+
+# The window's icon and manifest, linked into a test program as into the window's.
+add_executable(WindowsResourceTest ${CMAKE_CURRENT_LIST_DIR}/WindowsResourceTest.cpp
+                                   ${PROJECT_SOURCE_DIR}/src/resources/corvalen.rc)
+target_link_libraries(WindowsResourceTest PRIVATE GTest::gtest_main)
+add_test(NAME WindowsResourceTest COMMAND WindowsResourceTest)
