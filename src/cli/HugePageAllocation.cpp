@@ -24,6 +24,7 @@ std::atomic<std::uintptr_t> blockStarts[kSlots];
 std::size_t blockLengths[kSlots];
 
 void* MapLarge(std::size_t size) {
+    if (size > SIZE_MAX - 2 * kHugePage) return nullptr;  // malloc refuses it as well
     const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
     // Map one huge page more than needed and trim, so that the block starts on a huge page.
     void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
