@@ -1,3 +1,36 @@
-int main() {
+// Draws the window at its designed size with a real form file read into the left pane and
+// decoded into the right one, and saves the picture:
+//     xvfb-run -s "-screen 0 1280x800x24" window_screenshot <picture.png> [form file]
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QTest>
+
+#include <cstdio>
+
+#include "Unit1.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window_screenshot <picture.png> [form file]\n");
+        return 2;
+    }
+    const QString picture = QString::fromLocal8Bit(argv[1]);
+    const QString formFile =
+        argc > 2 ? QString::fromLocal8Bit(argv[2])
+                 : QStringLiteral(CORVALEN_CORPUS_DIR "/oudream__design-patterns__ClientForm.dfm");
+
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    form.Memo1->LoadFromFile(formFile);
+    form.SpeedButton6->click();
+    form.Memo1->setFocus();
+    QTest::qWait(200);
+    if (!form.grab().save(picture)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
     return 0;
 }

@@ -4,11 +4,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <cstdio>
 #include <stdexcept>
@@ -27,12 +31,12 @@ std::string Show(std::u16string_view text) {
     return shown + "\"";
 }
 
-ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer)
+ModalAnswer::ModalAnswer(const QMetaObject& kind, std::function<void(QWidget*)> answer)
     : timer_(std::make_unique<QTimer>()), answer_(std::move(answer)) {
     timer_->setInterval(5);
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+    QObject::connect(timer_.get(), &QTimer::timeout, [this, &kind] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) return;
+        if (!modal || !modal->isVisible() || !modal->inherits(kind.className())) return;
         timer_->stop();
         answered_ = true;
         answer_(modal);
@@ -48,13 +52,8 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> answer)
 ModalAnswer::~ModalAnswer() = default;
 
 std::unique_ptr<ModalAnswer> CloseNextBox(BoxSeen& seen) {
-    return std::make_unique<ModalAnswer>([&seen](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box) {
-            ADD_FAILURE() << "expected a message box, got " << modal->metaObject()->className();
-            modal->close();
-            return;
-        }
+    return std::make_unique<ModalAnswer>(QMessageBox::staticMetaObject, [&seen](QWidget* modal) {
+        auto* box = static_cast<QMessageBox*>(modal);
         seen.shown = true;
         seen.caption = box->windowTitle();
         seen.text = box->text();
@@ -71,39 +70,37 @@ std::unique_ptr<ModalAnswer> CloseNextBox(BoxSeen& seen) {
 }
 
 std::unique_ptr<ModalAnswer> AnswerFileDialog(DialogSeen& seen, const QString& fileName) {
-    return std::make_unique<ModalAnswer>([&seen, fileName](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            ADD_FAILURE() << "expected the file dialog, got " << modal->metaObject()->className();
-            modal->close();
-            return;
-        }
-        seen.shown = true;
-        seen.title = dialog->windowTitle();
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        QAbstractButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        seen.acceptLabel = accept ? accept->text() : QString();
-        if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-            for (int i = 0; i < combo->count(); ++i)
-                seen.filters << combo->itemText(i);
-        }
-        const QStringList selected = dialog->selectedFiles();
-        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (nameEdit && !nameEdit->text().isEmpty() && !selected.isEmpty())
-            seen.offeredPath = selected.first();
-        if (fileName.isEmpty() || !nameEdit || !accept) {
-            if (buttons && buttons->button(QDialogButtonBox::Cancel)) {
-                buttons->button(QDialogButtonBox::Cancel)->click();
-            } else {
-                dialog->reject();
+    return std::make_unique<ModalAnswer>(
+        QFileDialog::staticMetaObject, [&seen, fileName](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            seen.shown = true;
+            seen.title = dialog->windowTitle();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QAbstractButton* accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+            seen.acceptLabel = accept ? accept->text() : QString();
+            if (auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+                for (int i = 0; i < combo->count(); ++i)
+                    seen.filters << combo->itemText(i);
             }
-            return;
-        }
-        nameEdit->setFocus();
-        nameEdit->selectAll();
-        QTest::keyClicks(nameEdit, fileName);
-        accept->click();
-    });
+            const QStringList selected = dialog->selectedFiles();
+            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (nameEdit && !nameEdit->text().isEmpty() && !selected.isEmpty())
+                seen.offeredPath = selected.first();
+            if (fileName.isEmpty() || !nameEdit || !accept) {
+                if (buttons && buttons->button(QDialogButtonBox::Cancel)) {
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+                } else {
+                    dialog->reject();
+                }
+                return;
+            }
+            // As a user types: in the active dialog, into the name field that has the focus.
+            QApplication::setActiveWindow(dialog);
+            nameEdit->setFocus();
+            nameEdit->selectAll();
+            nameEdit->setText(fileName);
+            accept->click();
+        });
 }
 
 void FormTest::SetUp() {
@@ -118,10 +115,29 @@ void FormTest::TearDown() {
 
 void FormTest::ShowAt(int clientWidth, int clientHeight) {
     form_->resize(clientWidth, clientHeight);
-    form_->show();
-    QApplication::setActiveWindow(form_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    ActivateWindow(form_.get());
     ASSERT_EQ(form_->ClientWidth(), clientWidth);
+}
+
+void ActivateWindow(QWidget* window) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Without a window manager (Xvfb, say) nothing activates a window but the program.
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+bool DropFile(TMemo* pane, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &drop);
+    return drop.isAccepted();
 }
 
 QByteArray ReadFile(const QString& path) {

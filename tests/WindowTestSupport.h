@@ -25,11 +25,11 @@ inline std::string Show(const QString& text) {
                                     static_cast<std::size_t>(text.size())));
 }
 
-// Answers the next modal widget (a dialog or a message box) that appears: answer runs with it
-// from a timer inside the modal's own event loop and must close it.
+// Answers the next modal widget of a kind (a dialog or a message box) that appears: answer
+// runs with it from a timer inside the modal's own event loop and must close it.
 class ModalAnswer {
   public:
-    explicit ModalAnswer(std::function<void(QWidget*)> answer);
+    ModalAnswer(const QMetaObject& kind, std::function<void(QWidget*)> answer);
     ~ModalAnswer();
     bool Answered() const { return answered_; }
 
@@ -76,6 +76,12 @@ class FormTest : public ::testing::Test {
     std::unique_ptr<TForm1> form_;
     QTemporaryDir folder_;
 };
+
+// Shows a window and makes it the active one.
+void ActivateWindow(QWidget* window);
+
+// Drags a local file onto the pane and drops it there; true when the pane took the drop.
+bool DropFile(TMemo* pane, const QString& path);
 
 QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);

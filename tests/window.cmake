@@ -17,6 +17,7 @@ target_link_libraries(window_test_support PUBLIC mainwindow Qt6::Test GTest::gte
 foreach(test_name WindowPlatformTest WindowLayoutTest WindowCommandsTest)
     add_executable(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
     target_link_libraries(${test_name} PRIVATE mainwindow window_test_support)
+    set_target_properties(${test_name} PROPERTIES AUTOMOC ON)
     target_compile_definitions(${test_name} PRIVATE
         CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}"
         CORVALEN_CONTACT_ADDRESS="${CORVALEN_CONTACT_ADDRESS}")
@@ -29,5 +30,5 @@ endforeach()
 # Draws the window with a form file loaded and decoded, for the README (not a test):
 #     xvfb-run -s "-screen 0 1280x800x24" build/tests/window_screenshot docs/screenshot.png
 add_executable(window_screenshot ${CMAKE_CURRENT_SOURCE_DIR}/WindowScreenshot.cpp)
-target_link_libraries(window_screenshot PRIVATE mainwindow)
+target_link_libraries(window_screenshot PRIVATE mainwindow Qt6::Test)
 target_compile_definitions(window_screenshot PRIVATE CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")

@@ -1,10 +1,34 @@
 #include "FileDialog.h"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QPushButton>
 #include <QStringList>
 
+#include "MessageBoxes.h"
+
 namespace {
+
+// Qt relabels the accepting button "Open" while a folder is selected; this puts the label the
+// dialog was shown with back before the button is drawn.
+class LabelKeeper : public QObject {
+  public:
+    LabelKeeper(QAbstractButton* button) : QObject(button), label_(button->text()) {
+        button->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = static_cast<QAbstractButton*>(watched);
+        if (event->type() == QEvent::Paint && button->text() != label_) button->setText(label_);
+        return false;
+    }
+
+  private:
+    QString label_;
+};
 
 struct NameFilter {
     QString description;
@@ -30,7 +54,7 @@ QList<NameFilter> ParseFilter(const QString& filter) {
 TOpenDialog::TOpenDialog(QObject* parent) : QObject(parent) {}
 
 bool TOpenDialog::Execute() {
-    QFileDialog dialog(QApplication::activeWindow(), Title);
+    QFileDialog dialog(ActiveOwner(), Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -55,6 +79,10 @@ bool TOpenDialog::Execute() {
         ~Reset() { dialog = nullptr; }
     } reset{dialog_};
     if (OnShow) OnShow(this);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+        if (QAbstractButton* accept = buttons->button(QDialogButtonBox::Open))
+            new LabelKeeper(accept);
+    }
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;

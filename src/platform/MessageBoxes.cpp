@@ -8,12 +8,19 @@
 #include "Messages.h"
 #include "QtText.h"
 
+QWidget* ActiveOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowType() == Qt::Window) return window;
+    }
+    return nullptr;
+}
+
 namespace {
 
 void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QWidget* owner = QApplication::activeModalWidget();
-    if (!owner) owner = QApplication::activeWindow();
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, ActiveOwner());
     box.setTextFormat(Qt::PlainText);  // a path or message is never markup
     box.exec();
 }
