@@ -11,6 +11,7 @@ add_library(platform STATIC
     platform/CommandGuard.cpp
     platform/FileDialog.cpp
     platform/Form.cpp
+    platform/Images.cpp
     platform/KeyDown.cpp
     platform/Memo.cpp
     platform/MessageBoxes.cpp

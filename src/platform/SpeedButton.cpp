@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "Images.h"
+
 TSpeedButton::TSpeedButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
 }
@@ -19,6 +21,10 @@ void TSpeedButton::setGlyph(const QPixmap& glyph) {
         glyph_.setMask(QBitmap::fromImage(image.createMaskFromColor(background.rgb())));
     }
     update();
+}
+
+void TSpeedButton::setGlyphFile(const QString& path) {
+    setGlyph(LoadPng(path));
 }
 
 void TSpeedButton::setGlyphRight(bool right) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QString>
 
 class TSpeedButton : public QAbstractButton {
     Q_OBJECT
@@ -12,6 +13,8 @@ class TSpeedButton : public QAbstractButton {
 
     // The glyph's colour at its bottom-left pixel is drawn transparent.
     void setGlyph(const QPixmap& glyph);
+    // The glyph from a PNG file (a resource, say).
+    void setGlyphFile(const QString& path);
     QPixmap Glyph() const { return glyph_; }
     // The glyph right of the caption instead of left of it.
     void setGlyphRight(bool right);

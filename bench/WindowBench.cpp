@@ -1,0 +1,254 @@
+// The window's commands on a 10 MB form file, on the real widgets (offscreen), each beside the
+// widget's own time to take the same text; the comparison; and start-up of the real program
+// beside a Qt program that only shows an empty window. Run it from a Release build.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "FormFileGenerator.h"
+#include "PaneCompare.h"
+#include "PaneFile.h"
+#include "QtText.h"
+#include "Unit1.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kFileUnits = 10 * 1024 * 1024;  // 10 MB: the coded form is all ASCII
+
+// The seconds each benchmark took per iteration, for the ratios printed at the end.
+std::map<std::string, double>& Seconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+// Times one step per iteration; set-up work between steps is left out of the time.
+template <class Prepare, class Step>
+void TimeSteps(benchmark::State& state, const char* key, Prepare prepare, Step step) {
+    double total = 0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        total += took.count();
+    }
+    Seconds()[key] = total / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileUnits));
+}
+
+struct Setting {
+    TForm1 form;
+    corvalen::bench::FormFile file = corvalen::bench::FormFileGenerator(2024).Generate(kFileUnits);
+    QString coded = ToQString(file.coded);
+    QString decoded = ToQString(file.decoded);
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("form.dfm"));
+
+    Setting() {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "window not shown\n");
+        corvalen::SavePaneText(ToFileSystemPath(path), file.coded);
+    }
+};
+
+std::unique_ptr<Setting>& SharedSetting() {
+    static std::unique_ptr<Setting> setting;
+    return setting;
+}
+
+Setting& Shared() {
+    if (!SharedSetting()) SharedSetting() = std::make_unique<Setting>();
+    return *SharedSetting();
+}
+
+void ClearPanes() {
+    Shared().form.Memo1->setPlainText(QString());
+    Shared().form.Memo2->setPlainText(QString());
+}
+
+// The left pane holding the coded file, the right one empty: where decoding starts.
+void ReadyToDecode() {
+    ClearPanes();
+    Shared().form.Memo1->setPlainText(Shared().coded);
+}
+
+// The baselines: the widget alone taking each text.
+void BM_WidgetTakesCodedText(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "WidgetTakesCodedText", ClearPanes,
+              [&] { s.form.Memo1->setPlainText(s.coded); });
+}
+
+void BM_WidgetTakesDecodedText(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "WidgetTakesDecodedText", ReadyToDecode,
+              [&] { s.form.Memo2->setPlainText(s.decoded); });
+}
+
+// "#Unicode转汉字": from the click to the decoded text in Memo2.
+void BM_DecodeClick(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "DecodeClick", ReadyToDecode,
+              [&] { QTest::mouseClick(s.form.SpeedButton6, Qt::LeftButton); });
+    if (s.form.Memo2->Text() != s.file.decoded) state.SkipWithError("wrong decoded text");
+}
+
+// Reading the 10 MB file into an empty pane.
+void BM_ReadFileIntoPane(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "ReadFileIntoPane", ClearPanes, [&] { s.form.Memo1->LoadFromFile(s.path); });
+    if (s.form.Memo1->Text() != s.file.coded) state.SkipWithError("wrong text read");
+}
+
+// Closes every message box as soon as it shows.
+class BoxCloser : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+void SetIdenticalPanes() {
+    Setting& s = Shared();
+    if (s.form.Memo1->document()->characterCount() <= 1) {
+        s.form.Memo1->setPlainText(s.coded);
+        s.form.Memo2->setPlainText(s.coded);
+    }
+}
+
+// "比较文件" on two identical panes, its box closed as soon as it shows.
+void BM_CompareClick(benchmark::State& state) {
+    Setting& s = Shared();
+    BoxCloser closer;
+    qApp->installEventFilter(&closer);
+    TimeSteps(state, "CompareClick", SetIdenticalPanes,
+              [&] { QTest::mouseClick(s.form.SpeedButton10, Qt::LeftButton); });
+    qApp->removeEventFilter(&closer);
+}
+
+// The same without the box: reading both panes and comparing them.
+void BM_CompareWithoutBox(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "CompareWithoutBox", SetIdenticalPanes, [&] {
+        const auto result = corvalen::ComparePaneTexts(s.form.Memo1->Text(), s.form.Memo2->Text());
+        benchmark::DoNotOptimize(result);
+    });
+}
+
+std::int64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Starts a probe program; returns the seconds from just before its start to its window first
+// drawn, as the probe reports it, or a negative number when it reports nothing.
+double StartUpSeconds(const char* program) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    const std::int64_t start = MonotonicNanoseconds();
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (!failed) waitpid(child, &status, 0);
+    if (failed || output.empty()) return -1;
+    return static_cast<double>(std::stoll(output) - start) / 1e9;
+}
+
+void StartUp(benchmark::State& state, const char* key, const char* program) {
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = StartUpSeconds(program);
+        if (seconds < 0) {
+            state.SkipWithError("the probe reported nothing");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    Seconds()[key] = total / static_cast<double>(state.iterations());
+}
+
+void BM_StartUpMinimalQt(benchmark::State& state) {
+    StartUp(state, "StartUpMinimalQt", MINIMAL_PROBE);
+}
+void BM_StartUpCorvalen(benchmark::State& state) {
+    StartUp(state, "StartUpCorvalen", CORVALEN_PROBE);
+}
+
+BENCHMARK(BM_WidgetTakesCodedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadFileIntoPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WidgetTakesDecodedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompareClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CompareWithoutBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartUpMinimalQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartUpCorvalen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void PrintRatio(const char* what, const std::string& measured, const std::string& baseline,
+                double target) {
+    const auto& seconds = Seconds();
+    const auto m = seconds.find(measured);
+    const auto b = seconds.find(baseline);
+    if (m == seconds.end() || b == seconds.end()) return;
+    const double ratio = m->second / b->second;
+    std::printf("%-34s %6.2fx  (target %.1fx: %s)\n", what, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // The window needs no display; the probes started from here inherit this too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n");
+    PrintRatio("read file / widget takes text", "ReadFileIntoPane", "WidgetTakesCodedText", 1.5);
+    PrintRatio("decode click / widget takes text", "DecodeClick", "WidgetTakesDecodedText", 1.5);
+    PrintRatio("start-up / minimal Qt window", "StartUpCorvalen", "StartUpMinimalQt", 2.0);
+    const auto compare = Seconds().find("CompareClick");
+    if (compare != Seconds().end()) {
+        std::printf("%-34s %6.1f ms (target under 100 ms: %s)\n", "compare two identical panes",
+                    compare->second * 1000, compare->second < 0.1 ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+    SharedSetting().reset();  // the window goes before the application
+    benchmark::Shutdown();
+    return 0;
+}

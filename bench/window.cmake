@@ -1,0 +1,21 @@
+# bench_window: the window's commands on a 10 MB form file beside the widget's own time to take
+# the same text, and start-up beside a minimal Qt program. Runs on the offscreen platform.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+
+# The real program's entry, built with a probe that reports when the window is first drawn.
+add_executable(corvalen_startup_probe ${CMAKE_SOURCE_DIR}/src/main.cpp)
+target_compile_definitions(corvalen_startup_probe PRIVATE CORVALEN_STARTUP_PROBE)
+target_include_directories(corvalen_startup_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(corvalen_startup_probe PRIVATE mainwindow)
+
+add_executable(minimal_window_probe ${CMAKE_CURRENT_SOURCE_DIR}/MinimalWindow.cpp)
+target_include_directories(minimal_window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(minimal_window_probe PRIVATE Qt6::Widgets)
+
+add_executable(bench_window ${CMAKE_CURRENT_SOURCE_DIR}/WindowBench.cpp)
+target_include_directories(bench_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(bench_window PRIVATE mainwindow Qt6::Test benchmark::benchmark)
+target_compile_definitions(bench_window PRIVATE
+    CORVALEN_PROBE="$<TARGET_FILE:corvalen_startup_probe>"
+    MINIMAL_PROBE="$<TARGET_FILE:minimal_window_probe>")
+add_dependencies(bench_window corvalen_startup_probe minimal_window_probe)
