@@ -1,5 +1,9 @@
 # bench_window: the window's commands on a 10 MB form file beside the widget's own time to take
 # the same text, and start-up beside a minimal Qt program. Runs on the offscreen platform.
+# Start-up is timed with POSIX process calls.
+if(NOT UNIX)
+    return()
+endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 # The real program's entry, built with a probe that reports when the window is first drawn.
