@@ -15,7 +15,7 @@ namespace {
 // dialog was shown with back before the button is drawn.
 class LabelKeeper : public QObject {
   public:
-    LabelKeeper(QAbstractButton* button) : QObject(button), label_(button->text()) {
+    explicit LabelKeeper(QAbstractButton* button) : QObject(button), label_(button->text()) {
         button->installEventFilter(this);
     }
 
