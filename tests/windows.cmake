@@ -24,3 +24,12 @@ add_executable(WindowsResourceTest ${CMAKE_CURRENT_LIST_DIR}/WindowsResourceTest
                                    ${PROJECT_SOURCE_DIR}/src/resources/corvalen.rc)
 target_link_libraries(WindowsResourceTest PRIVATE GTest::gtest_main)
 add_test(NAME WindowsResourceTest COMMAND WindowsResourceTest)
+
+# corvalen-cli.exe as a process: binary standard streams, arguments in UTF-16.
+add_executable(WindowsCliTest ${CMAKE_CURRENT_LIST_DIR}/WindowsCliTest.cpp)
+target_link_libraries(WindowsCliTest PRIVATE GTest::gtest_main)
+target_include_directories(WindowsCliTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(WindowsCliTest PRIVATE CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>")
+add_dependencies(WindowsCliTest corvalen-cli)
+add_test(NAME WindowsCliTest COMMAND WindowsCliTest)
+set_tests_properties(WindowsCliTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
