@@ -29,6 +29,10 @@ class Handle {
 
     bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
+    }
     // Closes now and reports whether the close succeeded.
     bool Close() {
         if (!ok()) return true;
@@ -123,11 +127,16 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
     return INVALID_HANDLE_VALUE;
 }
 
-// The old way: the file itself, created or emptied, written and flushed.
-void WriteInPlace(const fs::path& path, std::string_view bytes) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) ThrowCreateError(path, GetLastError());
+// The old way: the file itself, emptied (or made), written and flushed. file is the open
+// target, or not ok() when there is none yet.
+void WriteInPlace(const fs::path& path, Handle& file, std::string_view bytes) {
+    if (!file.ok()) {
+        file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.ok()) ThrowCreateError(path, GetLastError());
+    } else if (!SetEndOfFile(file.get())) {  // the position is still at the start
+        ThrowCreateError(path, GetLastError());
+    }
     if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.Close()) {
         throw EWriteError(kWriteError);
     }
@@ -219,8 +228,7 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (!temporary.ok()) {
         // A folder where only the file itself may be written: write it in place.
         if (temporaryError == ERROR_ACCESS_DENIED) {
-            existing.Close();
-            WriteInPlace(target, bytes);
+            WriteInPlace(target, existing, bytes);
             return;
         }
         ThrowCreateError(path, temporaryError);
