@@ -7,7 +7,8 @@
 
 namespace corvalen {
 
-// Never fails: bytes the code page does not define become U+FFFD.
+// Never fails: bytes the code page does not define become U+FFFD on POSIX, and what the
+// system's conversion makes of them on Windows.
 std::u16string AnsiToUtf16(std::string_view bytes);
 
 // Never fails: a character the code page cannot hold (a lone surrogate included) is written as
