@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Without FILE, reads standard input and writes standard output, in UTF-8 unless --from and\n"
     "--to say otherwise. Each FILE is read by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8),\n"
-    "otherwise in the locale's character set; its line breaks are kept as they are. The files'\n"
+    "otherwise in the system's ANSI code page; its line breaks are kept as they are. The files'\n"
     "converted texts go to standard output one after another unless -o or -i is given.\n"
     "\n"
     "Options:\n"
@@ -49,7 +49,8 @@ constexpr std::string_view kUsage =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
-    "Encodings: ansi (the locale's character set), utf-8, utf-8-bom, utf-16le, utf-16be.\n"
+    "Encodings: ansi (the system's ANSI code page; on Linux the locale's character set),\n"
+    "utf-8, utf-8-bom, utf-16le, utf-16be.\n"
     "\n"
     "Exit status: 0 when all went well; 1 when check found a file that does not come back the\n"
     "same; 2 when an argument, an input or a file failed.\n";

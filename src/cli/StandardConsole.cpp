@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "CliTool.h"
 #include "FileSystem.h"
@@ -22,6 +24,15 @@ constexpr int kOutput = 1;
 constexpr int kError = 2;
 constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
 constexpr std::size_t kLargestRequest = std::size_t{1} << 30;
+
+// The description of an errno value (on Windows SystemErrorText takes a system error code).
+std::string ErrnoText(int error) {
+#ifdef _WIN32
+    return std::generic_category().message(error);
+#else
+    return SystemErrorText(error);
+#endif
+}
 
 // Reads at most count bytes; 0 at the end, -1 on an error (errno set).
 long long ReadSome(int descriptor, char* buffer, std::size_t count) {
@@ -87,7 +98,7 @@ std::string StandardConsole::ReadInput() {
         const long long got = ReadSome(kInput, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            throw std::runtime_error("Cannot read standard input. " + SystemErrorText(errno));
+            throw std::runtime_error("Cannot read standard input. " + ErrnoText(errno));
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
@@ -98,7 +109,7 @@ std::string StandardConsole::ReadInput() {
 
 void StandardConsole::WriteOutput(std::string_view bytes) {
     if (!WriteAll(kOutput, bytes)) {
-        throw std::runtime_error("Cannot write standard output. " + SystemErrorText(errno));
+        throw std::runtime_error("Cannot write standard output. " + ErrnoText(errno));
     }
 }
 
