@@ -167,6 +167,8 @@ TEST(CodesToChars, UnitZeroEndsTheCandidate) {
                 {
                     {u"#128"s + zero + u"'ab", u"'"s + Unit(128) + u"'" + zero + u"'ab"},
                     {u"#200"s + zero + u"12", u"'È'"s + zero + u"12"},
+                    {u"#$80"s + zero + u"'ab", u"'"s + Unit(128) + u"'" + zero + u"'ab"},
+                    {u"#+200"s + zero + u"x", u"'È'"s + zero + u"x"},
                     {u"#12"s + zero + u"8", kSame},
                     {u"#"s + zero + u"20013", kSame},
                     {u"#20013"s + zero, u"'中'"s + zero},
@@ -188,25 +190,27 @@ TEST(CodesToChars, KeepsDoubledApostrophes) {
 // ---- CharsToCodes ----
 
 TEST(CharsToCodes, TurnsUnitsOf128OrMoreInsideLiteralsIntoCodes) {
-    ExpectCases(CharsToCodes, {
-                                  {u"", kSame},
-                                  {u"Caption = 'OK'", kSame},
-                                  {u"'中文'", u"#20013#25991"},
-                                  {u"'中'", u"#20013"},
-                                  {u"Caption = '中文'", u"Caption = #20013#25991"},
-                                  {u"'abc中文def'", u"'abc'#20013#25991'def'"},
-                                  {u"'a中'", u"'a'#20013"},
-                                  {u"'中a'", u"#20013'a'"},
-                                  {u"'a中b文c'", u"'a'#20013'b'#25991'c'"},
-                                  {u"' 中'", u"' '#20013"},
-                                  {u"'中 '", u"#20013' '"},
-                                  {u"'中文' '中'", u"#20013#25991 #20013"},
-                                  {u"'中' + 'abc'", u"#20013 + 'abc'"},
-                                  {u"'#20013'", kSame},
-                                  {u"'a\r\n中'", u"'a\r\n'#20013"},
-                                  {u"Caption = '中文'\r\nHint = 'abc'",
-                                   u"Caption = #20013#25991\r\nHint = 'abc'"},
-                              });
+    ExpectCases(
+        CharsToCodes,
+        {
+            {u"", kSame},
+            {u"Caption = 'OK'", kSame},
+            {u"'中文'", u"#20013#25991"},
+            {u"'中'", u"#20013"},
+            {u"Caption = '中文'", u"Caption = #20013#25991"},
+            {u"'abc中文def'", u"'abc'#20013#25991'def'"},
+            {u"'a中'", u"'a'#20013"},
+            {u"'中a'", u"#20013'a'"},
+            {u"'a中b文c'", u"'a'#20013'b'#25991'c'"},
+            {u"' 中'", u"' '#20013"},
+            {u"'中 '", u"#20013' '"},
+            {u"'中文' '中'", u"#20013#25991 #20013"},
+            {u"'中' + 'abc'", u"#20013 + 'abc'"},
+            {u"'#20013'", kSame},
+            {u"'a\r\n中'", u"'a\r\n'#20013"},
+            {u"'abcdefghijÈklmnopqrs'", u"'abcdefghij'#200'klmnopqrs'"},  // in a long stretch
+            {u"Caption = '中文'\r\nHint = 'abc'", u"Caption = #20013#25991\r\nHint = 'abc'"},
+        });
 }
 
 TEST(CharsToCodes, WritesEachUnitInDecimal) {
@@ -214,6 +218,10 @@ TEST(CharsToCodes, WritesEachUnitInDecimal) {
                                   {u"'"s + Unit(127) + u"'", kSame},
                                   {u"'"s + Unit(128) + u"'", u"#128"},
                                   {u"'È'", u"#200"},
+                                  {u"'"s + Unit(999) + u"'", u"#999"},
+                                  {u"'"s + Unit(1000) + u"'", u"#1000"},
+                                  {u"'"s + Unit(9999) + u"'", u"#9999"},
+                                  {u"'"s + Unit(10000) + u"'", u"#10000"},
                                   {u"'Ж'", u"#1046"},
                                   {u"'"s + Unit(65535) + u"'", u"#65535"},
                                   {u"'"s + Unit(55357) + Unit(56832) + u"'",
