@@ -210,14 +210,17 @@ std::uint64_t BaseSeed() {
     return seed != nullptr ? std::strtoull(seed, nullptr, 10) : 20240611;
 }
 
+// A property of one text: empty when it holds, otherwise what went wrong.
+using Property = std::function<std::string(std::u16string_view)>;
+
 // Drops units from a failing text as long as it keeps failing.
-std::u16string Shrink(std::u16string text, const std::function<bool(std::u16string_view)>& fails) {
+std::u16string Shrink(std::u16string text, const Property& property) {
     for (bool smaller = true; smaller;) {
         smaller = false;
         for (std::size_t i = 0; i < text.size(); ++i) {
             std::u16string shorter = text;
             shorter.erase(i, 1);
-            if (fails(shorter)) {
+            if (!property(shorter).empty()) {
                 text = shorter;
                 smaller = true;
                 break;
@@ -227,32 +230,65 @@ std::u16string Shrink(std::u16string text, const std::function<bool(std::u16stri
     return text;
 }
 
-// Checks `holds` on `count` generated texts; reports the first failure with its seed and the
-// smallest failing text found from it.
-void CheckTexts(std::size_t count, std::u16string (TextMaker::*make)(),
-                const std::function<bool(std::u16string_view)>& holds) {
+// Checks `property` on `count` generated texts; reports the first failure with its seed, and
+// the smallest failing text found from it with what went wrong there.
+void CheckTexts(std::size_t count, std::u16string (TextMaker::*make)(), const Property& property) {
     const std::uint64_t base = BaseSeed();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t seed = base + i;
         TextMaker maker(seed);
         const std::u16string text = (maker.*make)();
-        if (!holds(text)) {
-            const auto fails = [&](std::u16string_view t) { return !holds(t); };
+        if (!property(text).empty()) {
+            const std::u16string smallest = Shrink(text, property);
             ADD_FAILURE() << "seed " << seed << ", text " << Show(text)
-                          << "\n  smallest failing text: " << Show(Shrink(text, fails));
+                          << "\n  smallest failing text: " << Show(smallest) << "\n  "
+                          << property(smallest);
             return;
         }
     }
 }
 
-// ---- The fast code against the reference ----
-
-bool DecodesAsReference(std::u16string_view text) {
-    return CodesToChars(text) == reference::CodesToChars(text);
+// Checks `property` on every text of 0 to maxLength units over `alphabet`, each in the shapes
+// that `frame` makes of it; reports the first five failures.
+void CheckEveryText(std::u16string_view alphabet, std::size_t maxLength,
+                    const std::function<std::vector<std::u16string>(const std::u16string&)>& frame,
+                    const Property& property) {
+    std::size_t failures = 0;
+    std::u16string units;
+    const std::function<void()> extend = [&] {
+        for (const std::u16string& text : frame(units)) {
+            const std::string wrong = failures < 5 ? property(text) : std::string();
+            if (!wrong.empty()) {
+                ++failures;
+                ADD_FAILURE() << "text " << Show(text) << "\n  " << wrong;
+            }
+        }
+        if (units.size() == maxLength) return;
+        for (const char16_t unit : alphabet) {
+            units.push_back(unit);
+            extend();
+            units.pop_back();
+        }
+    };
+    extend();
 }
 
-bool EncodesAsReference(std::u16string_view text) {
-    return CharsToCodes(text) == reference::CharsToCodes(text);
+std::vector<std::u16string> Itself(const std::u16string& text) {
+    return {text};
+}
+
+// ---- The fast code against the reference ----
+
+std::string DecodesAsReference(std::u16string_view text) {
+    const std::u16string fast = CodesToChars(text);
+    const std::u16string slow = reference::CodesToChars(text);
+    return fast == slow ? "" : "CodesToChars gives " + Show(fast) + ", the reference " + Show(slow);
+}
+
+std::string EncodesAsReference(std::u16string_view text) {
+    const std::u16string fast = CharsToCodes(text);
+    const std::u16string slow = reference::CharsToCodes(text);
+    return fast == slow ? "" : "CharsToCodes gives " + Show(fast) + ", the reference " + Show(slow);
 }
 
 TEST(CodesToCharsProperty, MatchesReferenceOnTextsOfAnyShape) {
@@ -264,70 +300,40 @@ TEST(CharsToCodesProperty, MatchesReferenceOnTextsOfAnyShape) {
     CheckTexts(10000, &TextMaker::FormFileText, EncodesAsReference);
 }
 
-// Calls `check` with every text of 0 to maxLength units over `alphabet`.
-void ForEveryText(std::u16string_view alphabet, std::size_t maxLength,
-                  const std::function<void(const std::u16string&)>& check) {
-    std::u16string text;
-    const std::function<void()> extend = [&] {
-        check(text);
-        if (text.size() == maxLength) return;
-        for (const char16_t unit : alphabet) {
-            text.push_back(unit);
-            extend();
-            text.pop_back();
-        }
-    };
-    extend();
-}
-
 TEST(CodesToCharsProperty, MatchesReferenceOnEveryCandidate) {
     // Every '#' followed by up to five units of this alphabet, at the end of the text or before
     // a unit that a code could swallow, after a literal or not.
-    const std::u16string alphabet = u" +-$xX0128Fg'" + test::Unit(0) + u"中";
-    std::size_t failures = 0;
-    ForEveryText(alphabet, 5, [&](const std::u16string& after) {
-        for (const std::u16string& text :
-             {u"#" + after, u"'a'#" + after + u"9", u"#" + after + u"'b"}) {
-            if (failures < 5 && !DecodesAsReference(text)) {
-                ++failures;
-                ADD_FAILURE() << "text " << Show(text);
-            }
-        }
-    });
+    CheckEveryText(
+        u" +-$xX0128Fg'" + test::Unit(0) + u"中", 5,
+        [](const std::u16string& after) -> std::vector<std::u16string> {
+            return {u"#" + after, u"'a'#" + after + u"9", u"#" + after + u"'b"};
+        },
+        DecodesAsReference);
 }
 
 TEST(CodesToCharsProperty, MatchesReferenceOnEveryShortText) {
-    std::size_t failures = 0;
-    ForEveryText(u"'#2018 a中", 7, [&](const std::u16string& text) {
-        if (failures < 5 && !DecodesAsReference(text)) {
-            ++failures;
-            ADD_FAILURE() << "text " << Show(text);
-        }
-    });
+    CheckEveryText(u"'#2018 a中", 7, Itself, DecodesAsReference);
 }
 
 TEST(CharsToCodesProperty, MatchesReferenceOnEveryShortText) {
-    std::size_t failures = 0;
-    ForEveryText(u"'a中\n", 9, [&](const std::u16string& text) {
-        if (failures < 5 && !EncodesAsReference(text)) {
-            ++failures;
-            ADD_FAILURE() << "text " << Show(text);
-        }
-    });
+    CheckEveryText(u"'a中\n", 9, Itself, EncodesAsReference);
 }
 
 // ---- Properties of each conversion ----
 
 TEST(CodesToCharsProperty, NeverLengthensTheText) {
-    CheckTexts(30000, &TextMaker::AnyText,
-               [](std::u16string_view text) { return CodesToChars(text).size() <= text.size(); });
+    CheckTexts(30000, &TextMaker::AnyText, [](std::u16string_view text) {
+        const std::u16string decoded = CodesToChars(text);
+        return decoded.size() <= text.size() ? "" : "decoded to the longer " + Show(decoded);
+    });
 }
 
 TEST(CodesToCharsProperty, TextWithoutHashDecodesToItself) {
     CheckTexts(30000, &TextMaker::AnyText, [](std::u16string_view anyText) {
         std::u16string text(anyText);
         std::erase(text, u'#');
-        return CodesToChars(text) == text;
+        const std::u16string decoded = CodesToChars(text);
+        return decoded == text ? "" : Show(text) + " decoded to " + Show(decoded);
     });
 }
 
@@ -336,13 +342,17 @@ TEST(CharsToCodesProperty, TextWithoutUnitsAbove127EncodesToItself) {
         std::u16string text(anyText);
         for (char16_t& unit : text)
             unit = static_cast<char16_t>(unit % 128);
-        return CharsToCodes(text) == text;
+        const std::u16string encoded = CharsToCodes(text);
+        return encoded == text ? "" : Show(text) + " encoded to " + Show(encoded);
     });
 }
 
 TEST(RoundTripProperty, DecodingAnEncodedFormFileTextGivesItBack) {
-    CheckTexts(30000, &TextMaker::FormFileText,
-               [](std::u16string_view text) { return CodesToChars(CharsToCodes(text)) == text; });
+    CheckTexts(30000, &TextMaker::FormFileText, [](std::u16string_view text) {
+        const std::u16string encoded = CharsToCodes(text);
+        const std::u16string back = CodesToChars(encoded);
+        return back == text ? "" : "encoded to " + Show(encoded) + ", decoded to " + Show(back);
+    });
 }
 
 // ---- Several threads at once ----
