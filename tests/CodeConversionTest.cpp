@@ -276,6 +276,12 @@ TEST(CharsToCodes, LongTexts) {
     const std::u16string codes = CharsToCodes(literal);
     EXPECT_EQ(codes.size(), 18000u);
     EXPECT_EQ(codes, Repeat(u"#20013", 3000));
+
+    // The most apostrophes per code: every code alone between units below 128. These come within
+    // two units of the room the result is made with.
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中a", 3000))), Repeat(u"#20013'a'", 3000));
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中''", 3000))),
+              u"#20013'''" + Repeat(u"'#20013'''", 2999) + u"'");
 }
 
 // ---- Round trips ----

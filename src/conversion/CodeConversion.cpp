@@ -295,12 +295,14 @@ std::size_t CountEncodable(std::u16string_view text) {
 
 std::u16string CharsToCodes(std::u16string_view text) {
     const std::size_t n = text.size();
-    // Room: every unit writes at most itself, except a unit of 128 or more, which writes at most
-    // seven (an apostrophe, '#' and five digits) and may make the unit after it write the
-    // apostrophe that reopens the literal. So n plus seven per such unit is enough, made once; and
-    // there are always at least as many free units as units left to read, as the stretch copiers
-    // need.
-    std::u16string result(n + 7 * CountEncodable(text), u'\0');
+    // Room: every unit writes at most itself, except a unit of 128 or more, which writes '#' and
+    // at most five digits; and each row of such units inside a literal may add two apostrophes,
+    // one closing the result's literal before it and one reopening it after. A row needs a unit
+    // below 128 right before it (an apostrophe or another unit of the literal), so there are no
+    // more rows than units below 128. Made once with that bound, the result never grows, and it
+    // always has at least as many free units as units left to read, as the stretch copiers need.
+    const std::size_t encodable = CountEncodable(text);
+    std::u16string result(n + 5 * encodable + 2 * std::min(encodable, n - encodable), u'\0');
     const char16_t* const in = text.data();
     char16_t* const begin = result.data();
     char16_t* out = begin;
