@@ -19,8 +19,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 # Locales the tests run under: UTF-8 ones, a single-byte one and a double-byte one.
-for spec in "en_US.UTF-8 UTF-8 en_US" "en_US.ISO-8859-1 ISO-8859-1 en_US" "zh_CN.UTF-8 UTF-8 zh_CN" "zh_CN.GBK GBK zh_CN"; do
-    set -- $spec
+for wanted in "en_US.UTF-8 UTF-8 en_US" "en_US.ISO-8859-1 ISO-8859-1 en_US" "zh_CN.UTF-8 UTF-8 zh_CN" "zh_CN.GBK GBK zh_CN"; do
+    set -- $wanted
     if ! locale -a 2>/dev/null | grep -qix "$(echo "$1" | sed 's/UTF-8/utf8/;s/ISO-8859-1/iso88591/')"; then
         sudo_if_needed localedef -i "$3" -f "$2" "$1" || echo "warning: could not make locale $1" >&2
     fi
