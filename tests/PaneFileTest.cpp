@@ -634,6 +634,26 @@ TEST(SavePaneText, FolderWithoutWritePermissionIsWrittenInPlace) {
     EXPECT_EQ(Names(folder / "locked"), (std::vector<std::string>{"form.dfm", "read-only.dfm"}));
 }
 
+// The rename that replaces a file needs only the folder's permission; a file that may not be
+// written keeps its content all the same.
+TEST(SavePaneText, ReadOnlyFileInAWritableFolderIsACreateFailure) {
+    TempFolder folder;
+    const fs::path readOnly = folder / "read-only.dfm";
+    WriteBytes(readOnly, "kept");
+    fs::permissions(readOnly, fs::perms(0444));
+    fs::permissions(folder.path(), fs::perms(0777));
+    const int status = RunWithoutRootRights([&] {
+        const std::string message = MessageOf<EFCreateError>([&] { SavePaneText(readOnly, u"x"); });
+        return message == "Cannot create file \"" + readOnly.string() + "\". " + Reason(EACCES) ? 0
+                                                                                                : 2;
+    });
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    if (status == 77) GTEST_SKIP() << "no user namespace to drop root's rights in";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(readOnly), "kept");
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"read-only.dfm"}));
+}
+
 #endif
 
 }  // namespace

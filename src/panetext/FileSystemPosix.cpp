@@ -222,6 +222,11 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         if (error) target = FollowLinks(path);
         mode = info.st_mode & 07777;
         existing = true;
+        // Renaming over a file needs only the folder's permission: a file its user may not
+        // write (read-only, on a read-only mount) must fail as opening it for writing would.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOSYS) {
+            ThrowCreateError(path, errno);
+        }
     } else if (errno == ENOENT) {
         target = FollowLinks(path);  // a link to a file not made yet stays a link
     } else {
