@@ -19,9 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "PaneTestSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using corvalen::testing::ReadBytes;
+using corvalen::testing::TempFolder;
+using corvalen::testing::WriteBytes;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -43,29 +48,16 @@ struct Launch {
 
 class CliProcess : public ::testing::Test {
   protected:
-    CliProcess() {
-        std::random_device random;
-        folder_ = fs::temp_directory_path() /
-                  ("corvalen-cli-process-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(folder_ / "streams");
-    }
-    ~CliProcess() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    CliProcess() { fs::create_directories(folder_ / "streams"); }
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     std::string Write(const std::string& name, std::string_view bytes) const {
-        std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        WriteBytes(folder_ / name, bytes);
         return PathOf(name);
     }
 
-    static std::string Read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    static std::string Read(const fs::path& path) { return ReadBytes(path); }
 
     std::vector<std::string> Names(const fs::path& folder) const {
         std::vector<std::string> names;
@@ -118,7 +110,7 @@ class CliProcess : public ::testing::Test {
         return Run({args, std::move(input), {}, std::nullopt});
     }
 
-    fs::path folder_;
+    TempFolder folder_;
 };
 
 std::string Repeat(std::string_view piece, std::size_t count) {
@@ -191,7 +183,7 @@ TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
     EXPECT_EQ(replaced.status, 2);
     EXPECT_EQ(replaced.errors, "corvalen-cli: Stream write error\n");
     EXPECT_EQ(Read(form), before);
-    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
+    EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
 
     const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
     const Finished output = Run(toOutput);
@@ -205,8 +197,8 @@ TEST_F(CliProcess, GitDiffShowsFormFilesDecoded) {
     const fs::path repo = folder_ / "repo";
     fs::create_directories(repo);
     const std::vector<std::pair<std::string, std::string>> environment = {
-        {"HOME", folder_.string()},
-        {"XDG_CONFIG_HOME", folder_.string()},
+        {"HOME", folder_.path().string()},
+        {"XDG_CONFIG_HOME", folder_.path().string()},
         {"GIT_CONFIG_NOSYSTEM", "1"},
         {"GIT_AUTHOR_NAME", "Test"},
         {"GIT_AUTHOR_EMAIL", "test@example.invalid"},

@@ -15,11 +15,15 @@
 #include "CliTool.h"
 #include "FileSystem.h"
 #include "PaneFile.h"
+#include "PaneTestSupport.h"
 
 namespace corvalen::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using corvalen::testing::ReadBytes;
+using corvalen::testing::TempFolder;
+using corvalen::testing::WriteBytes;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -59,41 +63,26 @@ std::string Show(const std::vector<std::string>& args) {
 // A fresh folder for one test, removed with everything in it afterwards.
 class CliFiles : public ::testing::Test {
   protected:
-    CliFiles() {
-        std::random_device random;
-        folder_ = fs::temp_directory_path() /
-                  ("corvalen-cli-test-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(folder_);
-    }
-    ~CliFiles() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     std::string Write(const std::string& name, std::string_view bytes) const {
-        std::ofstream file(folder_ / name, std::ios::binary | std::ios::trunc);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        WriteBytes(folder_ / name, bytes);
         return PathOf(name);
     }
 
-    static std::string Read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    static std::string Read(const fs::path& path) { return ReadBytes(path); }
 
     // The names in the folder, to see that nothing was left behind.
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path folder_;
+    TempFolder folder_;
 };
 
 // The system's error numbers that the failures below report.
