@@ -29,24 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Hex;
+using testing::MessageOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 
 const fs::path kNamedPath = "/forms/unit.dfm";  // only names the file in messages
-
-// The message of the PaneTextError that f throws, or a note that it threw none.
-template <typename Error, typename F>
-std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const Error& error) {
-        return error.what();
-    } catch (const std::exception& error) {
-        return std::string("another exception: ") + error.what();
-    }
-    return "no exception";
-}
 
 // Names in a folder, to see that no temporary file is left behind.
 std::vector<std::string> Names(const fs::path& folder) {

@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Hex;
+using testing::MessageOf;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -157,12 +158,8 @@ TEST(WindowsFiles, LoadOpensForReadingAndLetsOthersOnlyRead) {
             EXPECT_EQ(LoadPaneText(file), u"a\r\nb");
             continue;
         }
-        try {
-            LoadPaneText(file);
-            ADD_FAILURE() << "loaded a file that another handle holds";
-        } catch (const EFOpenError& error) {
-            EXPECT_EQ(error.what(), OpenMessage(file, ERROR_SHARING_VIOLATION));
-        }
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadPaneText(file); }),
+                  OpenMessage(file, ERROR_SHARING_VIOLATION));
     }
 }
 
@@ -174,12 +171,8 @@ TEST(WindowsFiles, SaveFailsWhileAnotherHandleHasTheFileOpen) {
         OtherHandle reader(file, GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         ASSERT_TRUE(reader.ok());
-        try {
-            SavePaneText(file, u"new");
-            ADD_FAILURE() << "saved over a file that another handle holds";
-        } catch (const EFCreateError& error) {
-            EXPECT_EQ(error.what(), CreateMessage(file, ERROR_SHARING_VIOLATION));
-        }
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { SavePaneText(file, u"new"); }),
+                  CreateMessage(file, ERROR_SHARING_VIOLATION));
     }
     EXPECT_EQ(ReadBytes(file), "old");
     EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
@@ -231,12 +224,8 @@ TEST(WindowsFiles, ChinesePathsWork) {
     EXPECT_EQ(Entries(inner), std::vector<std::wstring>{L"窗体.dfm"});
 
     const fs::path missing = inner / u8"缺少.dfm";
-    try {
-        LoadPaneText(missing);
-        ADD_FAILURE() << "loaded a missing file";
-    } catch (const EFOpenError& error) {
-        EXPECT_EQ(error.what(), OpenMessage(missing, ERROR_FILE_NOT_FOUND));
-    }
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadPaneText(missing); }),
+              OpenMessage(missing, ERROR_FILE_NOT_FOUND));
 }
 
 TEST(WindowsFiles, FailuresCarryThePathAndTheSystemsReason) {
