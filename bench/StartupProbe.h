@@ -37,3 +37,9 @@ class StartupProbe : public QObject {
   private:
     bool reported_ = false;
 };
+
+// Watches a form of the control layer on the Qt back end.
+template <class Form>
+void StartStartupProbe(Form& form) {
+    new StartupProbe(static_cast<QWidget*>(form.Handle()));
+}

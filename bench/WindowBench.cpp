@@ -3,6 +3,7 @@
 // beside a Qt program that only shows an empty window. Run it from a Release build.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,14 @@
 extern char** environ;
 
 namespace {
+
+QWidget* Widget(const TControl& control) {
+    return static_cast<QWidget*>(control.Handle());
+}
+
+QPlainTextEdit* Editor(const TMemo* pane) {
+    return static_cast<QPlainTextEdit*>(pane->Handle());
+}
 
 constexpr std::size_t kFileUnits = 10 * 1024 * 1024;  // 10 MB: the coded form is all ASCII
 
@@ -62,9 +71,9 @@ struct Setting {
     QString path = folder.filePath(QStringLiteral("form.dfm"));
 
     Setting() {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "window not shown\n");
-        corvalen::SavePaneText(ToFileSystemPath(path), file.coded);
+        form.ShowNormal(1014, 711);
+        if (!QTest::qWaitForWindowExposed(Widget(form))) std::fprintf(stderr, "window not shown\n");
+        corvalen::SavePaneText(FileSystemPath(ToU16String(path)), file.coded);
     }
 };
 
@@ -79,41 +88,42 @@ Setting& Shared() {
 }
 
 void ClearPanes() {
-    Shared().form.Memo1->setPlainText(QString());
-    Shared().form.Memo2->setPlainText(QString());
+    Editor(Shared().form.Memo1)->setPlainText(QString());
+    Editor(Shared().form.Memo2)->setPlainText(QString());
 }
 
 // The left pane holding the coded file, the right one empty: where decoding starts.
 void ReadyToDecode() {
     ClearPanes();
-    Shared().form.Memo1->setPlainText(Shared().coded);
+    Editor(Shared().form.Memo1)->setPlainText(Shared().coded);
 }
 
 // The baselines: the widget alone taking each text.
 void BM_WidgetTakesCodedText(benchmark::State& state) {
     Setting& s = Shared();
     TimeSteps(state, "WidgetTakesCodedText", ClearPanes,
-              [&] { s.form.Memo1->setPlainText(s.coded); });
+              [&] { Editor(s.form.Memo1)->setPlainText(s.coded); });
 }
 
 void BM_WidgetTakesDecodedText(benchmark::State& state) {
     Setting& s = Shared();
     TimeSteps(state, "WidgetTakesDecodedText", ReadyToDecode,
-              [&] { s.form.Memo2->setPlainText(s.decoded); });
+              [&] { Editor(s.form.Memo2)->setPlainText(s.decoded); });
 }
 
 // "#Unicode转汉字": from the click to the decoded text in Memo2.
 void BM_DecodeClick(benchmark::State& state) {
     Setting& s = Shared();
     TimeSteps(state, "DecodeClick", ReadyToDecode,
-              [&] { QTest::mouseClick(s.form.SpeedButton6, Qt::LeftButton); });
+              [&] { QTest::mouseClick(Widget(*s.form.SpeedButton6), Qt::LeftButton); });
     if (s.form.Memo2->Text() != s.file.decoded) state.SkipWithError("wrong decoded text");
 }
 
 // Reading the 10 MB file into an empty pane.
 void BM_ReadFileIntoPane(benchmark::State& state) {
     Setting& s = Shared();
-    TimeSteps(state, "ReadFileIntoPane", ClearPanes, [&] { s.form.Memo1->LoadFromFile(s.path); });
+    TimeSteps(state, "ReadFileIntoPane", ClearPanes,
+              [&] { s.form.Memo1->LoadFromFile(ToU16String(s.path)); });
     if (s.form.Memo1->Text() != s.file.coded) state.SkipWithError("wrong text read");
 }
 
@@ -131,9 +141,9 @@ class BoxCloser : public QObject {
 
 void SetIdenticalPanes() {
     Setting& s = Shared();
-    if (s.form.Memo1->document()->characterCount() <= 1) {
-        s.form.Memo1->setPlainText(s.coded);
-        s.form.Memo2->setPlainText(s.coded);
+    if (Editor(s.form.Memo1)->document()->characterCount() <= 1) {
+        Editor(s.form.Memo1)->setPlainText(s.coded);
+        Editor(s.form.Memo2)->setPlainText(s.coded);
     }
 }
 
@@ -143,7 +153,7 @@ void BM_CompareClick(benchmark::State& state) {
     BoxCloser closer;
     qApp->installEventFilter(&closer);
     TimeSteps(state, "CompareClick", SetIdenticalPanes,
-              [&] { QTest::mouseClick(s.form.SpeedButton10, Qt::LeftButton); });
+              [&] { QTest::mouseClick(Widget(*s.form.SpeedButton10), Qt::LeftButton); });
     qApp->removeEventFilter(&closer);
 }
 

@@ -17,7 +17,7 @@ target_include_directories(minimal_window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_D
 target_link_libraries(minimal_window_probe PRIVATE Qt6::Widgets)
 
 add_executable(bench_window ${CMAKE_CURRENT_SOURCE_DIR}/WindowBench.cpp)
-target_include_directories(bench_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(bench_window PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src/platform/qt)
 target_link_libraries(bench_window PRIVATE mainwindow Qt6::Test benchmark::benchmark)
 target_compile_definitions(bench_window PRIVATE
     CORVALEN_PROBE="$<TARGET_FILE:corvalen_startup_probe>"

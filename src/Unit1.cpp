@@ -1,12 +1,10 @@
 #include "Unit1.h"
 
-#include <QAbstractButton>
-#include <QFont>
-
+#include "Clipboard.h"
 #include "CodeConversion.h"
-#include "CommandGuard.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
+#include "Resources.h"
 #include "Shell.h"
 
 TForm1* Form1 = nullptr;
@@ -20,58 +18,69 @@ constexpr char16_t kReportCaption[] = u"报告";
 
 }  // namespace
 
-const TForm1::FileCommand TForm1::kReadLeft{u"左窗读取文件", &Ui_TForm1::Memo1, FileCommand::Read};
-const TForm1::FileCommand TForm1::kReadRight{u"右窗读取文件", &Ui_TForm1::Memo2, FileCommand::Read};
-const TForm1::FileCommand TForm1::kSaveLeft{u"左窗存入文件", &Ui_TForm1::Memo1, FileCommand::Save};
-const TForm1::FileCommand TForm1::kSaveRight{u"右窗存入文件", &Ui_TForm1::Memo2, FileCommand::Save};
+const TForm1::FileCommand TForm1::kReadLeft{u"左窗读取文件", &TForm1::Memo1, FileCommand::Read};
+const TForm1::FileCommand TForm1::kReadRight{u"右窗读取文件", &TForm1::Memo2, FileCommand::Read};
+const TForm1::FileCommand TForm1::kSaveLeft{u"左窗存入文件", &TForm1::Memo1, FileCommand::Save};
+const TForm1::FileCommand TForm1::kSaveRight{u"右窗存入文件", &TForm1::Memo2, FileCommand::Save};
 
-TForm1::TForm1(QWidget* parent) : TForm(parent), OpenDialog1(new TOpenDialog(this)) {
+TForm1::TForm1() {
     Form1 = this;
-    setupUi(this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
-    SetOuterMinimumSize(QSize(998, 708));
-    Memo1->setFocus();
-
-    ConnectHandler(this, &TForm::Resized, this, &TForm1::FormResize);
-    ConnectHandler(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
-    ConnectHandler(SpeedButton2, &QAbstractButton::clicked, this, &TForm1::SpeedButton2Click);
-    ConnectHandler(SpeedButton3, &QAbstractButton::clicked, this, &TForm1::SpeedButton3Click);
-    ConnectHandler(SpeedButton4, &QAbstractButton::clicked, this, &TForm1::SpeedButton4Click);
-    ConnectHandler(SpeedButton5, &QAbstractButton::clicked, this, &TForm1::SpeedButton5Click);
-    ConnectHandler(SpeedButton6, &QAbstractButton::clicked, this, &TForm1::SpeedButton6Click);
-    ConnectHandler(SpeedButton7, &QAbstractButton::clicked, this, &TForm1::SpeedButton7Click);
-    ConnectHandler(SpeedButton8, &QAbstractButton::clicked, this, &TForm1::SpeedButton8Click);
-    ConnectHandler(SpeedButton9, &QAbstractButton::clicked, this, &TForm1::SpeedButton9Click);
-    ConnectHandler(SpeedButton10, &QAbstractButton::clicked, this, &TForm1::SpeedButton10Click);
-    ConnectKeyDown(Memo1, this, &TForm1::Memo1KeyDown);
-    ConnectKeyDown(Memo2, this, &TForm1::Memo1KeyDown);
-    OpenDialog1->OnShow = [this](QObject* sender) { RunGuarded([&] { OpenDialog1Show(sender); }); };
+    ReadForm(EmbeddedResource("Unit1.dfm"),
+             {
+                 Field("Panel2", Panel2),
+                 Field("Memo1", Memo1),
+                 Field("Memo2", Memo2),
+                 Field("Splitter1", Splitter1),
+                 Field("SpeedButton2", SpeedButton2),
+                 Field("SpeedButton1", SpeedButton1),
+                 Field("SpeedButton3", SpeedButton3),
+                 Field("SpeedButton4", SpeedButton4),
+                 Field("OpenDialog1", OpenDialog1),
+                 Field("SpeedButton5", SpeedButton5),
+                 Field("SpeedButton6", SpeedButton6),
+                 Field("SpeedButton7", SpeedButton7),
+                 Field("SpeedButton8", SpeedButton8),
+                 Field("SpeedButton9", SpeedButton9),
+                 Field("SpeedButton10", SpeedButton10),
+             },
+             {
+                 Handler("FormResize", this, &TForm1::FormResize),
+                 Handler("SpeedButton2Click", this, &TForm1::SpeedButton2Click),
+                 Handler("SpeedButton3Click", this, &TForm1::SpeedButton3Click),
+                 Handler("SpeedButton1Click", this, &TForm1::SpeedButton1Click),
+                 Handler("SpeedButton4Click", this, &TForm1::SpeedButton4Click),
+                 Handler("OpenDialog1Show", this, &TForm1::OpenDialog1Show),
+                 Handler("SpeedButton5Click", this, &TForm1::SpeedButton5Click),
+                 Handler("SpeedButton6Click", this, &TForm1::SpeedButton6Click),
+                 Handler("SpeedButton7Click", this, &TForm1::SpeedButton7Click),
+                 Handler("Memo1KeyDown", this, &TForm1::Memo1KeyDown),
+                 Handler("SpeedButton8Click", this, &TForm1::SpeedButton8Click),
+                 Handler("SpeedButton9Click", this, &TForm1::SpeedButton9Click),
+                 Handler("SpeedButton10Click", this, &TForm1::SpeedButton10Click),
+             });
     for (TMemo* pane : {Memo1, Memo2}) {
-        connect(pane, &TMemo::FileDropped, this, [this, pane](const QString& path) {
-            RunGuarded([&] { ReadDroppedFile(pane, path); });
-        });
+        pane->OnFileDropped = [this](TObject* sender, const std::u16string& path) {
+            ReadDroppedFile(sender, path);
+        };
     }
 }
 
-void TForm1::FormResize(QObject*) {
-    SetControlWidth(Memo1, (Form1->ClientWidth() - Splitter1->width()) / 2);
-    SpeedButton6->move(Panel2->width() / 2 - SpeedButton6->width() - 5, SpeedButton6->y());
-    SpeedButton7->move(Panel2->width() / 2 + 4, SpeedButton7->y());
+void TForm1::FormResize(TObject*) {
+    Memo1->SetWidth((Form1->ClientWidth() - Splitter1->Width()) / 2);
+    SpeedButton6->SetLeft(Panel2->ClientWidth() / 2 - SpeedButton6->Width() - 5);
+    SpeedButton7->SetLeft(Panel2->ClientWidth() / 2 + 4);
 }
 
-void TForm1::Memo1KeyDown(QObject* sender, quint16& key, ShiftState shift) {
-    // 65 is the A key, 97 the keypad's 1.
-    if ((key == 65 || key == 97) && shift.testFlag(ssCtrl)) {
+void TForm1::Memo1KeyDown(TObject* sender, std::uint16_t& key, TShiftState shift) {
+    if ((key == kVirtualKeyA || key == kVirtualKeyNumpad1) && shift.Contains(ssCtrl)) {
         key = 0;
-        if (auto* pane = qobject_cast<TMemo*>(sender)) pane->SelectAll();
+        if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->SelectAll();
     }
 }
 
 void TForm1::RunFileCommand(const FileCommand& command) {
-    OpenDialog1->Title = QString::fromUtf16(command.title);
-    OpenDialog1->Filter = QString::fromUtf16(kFileFilter);
+    OpenDialog1->Title = command.title;
+    OpenDialog1->Filter = kFileFilter;
     if (!OpenDialog1->Execute()) return;
     TMemo* pane = this->*command.pane;
     if (command.operation == FileCommand::Read) {
@@ -81,47 +90,47 @@ void TForm1::RunFileCommand(const FileCommand& command) {
     }
 }
 
-void TForm1::ReadDroppedFile(TMemo* pane, const QString& path) {
+void TForm1::ReadDroppedFile(TObject* sender, const std::u16string& path) {
     OpenDialog1->FileName = path;
-    pane->LoadFromFile(path);
+    if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->LoadFromFile(path);
 }
 
-void TForm1::OpenDialog1Show(QObject*) {
-    OpenDialog1->Dialog()->setLabelText(QFileDialog::Accept, QString::fromUtf16(kAcceptCaption));
+void TForm1::OpenDialog1Show(TObject*) {
+    OpenDialog1->SetAcceptCaption(kAcceptCaption);
 }
 
-void TForm1::SpeedButton3Click(QObject*) {
+void TForm1::SpeedButton3Click(TObject*) {
     RunFileCommand(kReadLeft);
 }
-void TForm1::SpeedButton9Click(QObject*) {
+void TForm1::SpeedButton9Click(TObject*) {
     RunFileCommand(kReadRight);
 }
-void TForm1::SpeedButton8Click(QObject*) {
+void TForm1::SpeedButton8Click(TObject*) {
     RunFileCommand(kSaveLeft);
 }
-void TForm1::SpeedButton1Click(QObject*) {
+void TForm1::SpeedButton1Click(TObject*) {
     RunFileCommand(kSaveRight);
 }
 
-void TForm1::SpeedButton4Click(QObject*) {
+void TForm1::SpeedButton4Click(TObject*) {
     SetClipboardText(Memo1->Text());
 }
-void TForm1::SpeedButton2Click(QObject*) {
+void TForm1::SpeedButton2Click(TObject*) {
     SetClipboardText(Memo2->Text());
 }
 
-void TForm1::SpeedButton5Click(QObject*) {
+void TForm1::SpeedButton5Click(TObject*) {
     OpenLink(kContactLink);
 }
 
-void TForm1::SpeedButton6Click(QObject*) {
+void TForm1::SpeedButton6Click(TObject*) {
     Memo2->SetText(corvalen::CodesToChars(Memo1->Text()));
 }
-void TForm1::SpeedButton7Click(QObject*) {
+void TForm1::SpeedButton7Click(TObject*) {
     Memo1->SetText(corvalen::CharsToCodes(Memo2->Text()));
 }
 
-void TForm1::SpeedButton10Click(QObject*) {
+void TForm1::SpeedButton10Click(TObject*) {
     using Outcome = corvalen::PaneComparison::Outcome;
     // The two texts are gone before the box shows.
     const corvalen::PaneComparison result =

@@ -1,10 +1,9 @@
 // The main window: the two panes, the toolbar of ten commands and the file dialog.
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include <cstdint>
+#include <string>
 
-#include "Clipboard.h"
 #include "FileDialog.h"
 #include "Form.h"
 #include "KeyDown.h"
@@ -12,43 +11,54 @@
 #include "Panel.h"
 #include "SpeedButton.h"
 #include "Splitter.h"
-#include "ui_Unit1.h"
 
-// The controls come from the form description (Unit1.ui): Panel2, Memo1, Memo2, Splitter1,
-// SpeedButton1 to SpeedButton10.
-class TForm1 : public TForm, public Ui::TForm1 {
-    Q_OBJECT
+// The controls come from the form description (Unit1.dfm) and are owned by the form.
+class TForm1 : public TForm {
   public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 
-    TOpenDialog* OpenDialog1;
+    TPanel* Panel2 = nullptr;
+    TMemo* Memo1 = nullptr;
+    TMemo* Memo2 = nullptr;
+    TSplitter* Splitter1 = nullptr;
+    TSpeedButton* SpeedButton2 = nullptr;
+    TSpeedButton* SpeedButton1 = nullptr;
+    TSpeedButton* SpeedButton3 = nullptr;
+    TSpeedButton* SpeedButton4 = nullptr;
+    TOpenDialog* OpenDialog1 = nullptr;
+    TSpeedButton* SpeedButton5 = nullptr;
+    TSpeedButton* SpeedButton6 = nullptr;
+    TSpeedButton* SpeedButton7 = nullptr;
+    TSpeedButton* SpeedButton8 = nullptr;
+    TSpeedButton* SpeedButton9 = nullptr;
+    TSpeedButton* SpeedButton10 = nullptr;
 
-    void FormResize(QObject* sender);
-    void SpeedButton2Click(QObject* sender);
-    void SpeedButton3Click(QObject* sender);
-    void SpeedButton1Click(QObject* sender);
-    void SpeedButton4Click(QObject* sender);
-    void OpenDialog1Show(QObject* sender);
-    void SpeedButton5Click(QObject* sender);
-    void SpeedButton6Click(QObject* sender);
-    void SpeedButton7Click(QObject* sender);
-    void Memo1KeyDown(QObject* sender, quint16& key, ShiftState shift);
-    void SpeedButton8Click(QObject* sender);
-    void SpeedButton9Click(QObject* sender);
-    void SpeedButton10Click(QObject* sender);
+    void FormResize(TObject* sender);
+    void SpeedButton2Click(TObject* sender);
+    void SpeedButton3Click(TObject* sender);
+    void SpeedButton1Click(TObject* sender);
+    void SpeedButton4Click(TObject* sender);
+    void OpenDialog1Show(TObject* sender);
+    void SpeedButton5Click(TObject* sender);
+    void SpeedButton6Click(TObject* sender);
+    void SpeedButton7Click(TObject* sender);
+    void Memo1KeyDown(TObject* sender, std::uint16_t& key, TShiftState shift);
+    void SpeedButton8Click(TObject* sender);
+    void SpeedButton9Click(TObject* sender);
+    void SpeedButton10Click(TObject* sender);
 
   private:
     // The four file commands are one routine; each is a row of this data.
     struct FileCommand {
         const char16_t* title;
-        TMemo* Ui_TForm1::*pane;
+        TMemo* TForm1::*pane;
         enum { Read, Save } operation;
     };
     static const FileCommand kReadLeft, kReadRight, kSaveLeft, kSaveRight;
 
     void RunFileCommand(const FileCommand& command);
     // A file dropped on a pane is read as that pane's read command reads it.
-    void ReadDroppedFile(TMemo* pane, const QString& path);
+    void ReadDroppedFile(TObject* sender, const std::u16string& path);
 };
 
 // The one window, set before its constructor lays anything out.

@@ -1,12 +1,9 @@
 // Corvalen: starts the one window and runs until it is closed. A failure on the way is shown
 // in the error box; the program always ends with 0.
-#include <QApplication>
-
 #include <memory>
-#include <optional>
 
+#include "Application.h"
 #include "CommandGuard.h"
-#include "Images.h"
 #include "Unit1.h"
 
 #ifdef CORVALEN_STARTUP_PROBE
@@ -14,18 +11,15 @@
 #endif
 
 int main(int argc, char* argv[]) {
-    std::optional<QApplication> application;
     std::unique_ptr<TForm1> form;
     RunGuarded([&] {
-        application.emplace(argc, argv);
-        QApplication::setWindowIcon(
-            LoadPngIcon(QStringLiteral(":/corvalen-%1.png"), {16, 24, 32, 48}));
+        InitializeApplication(argc, argv);
         form = std::make_unique<TForm1>();
 #ifdef CORVALEN_STARTUP_PROBE
-        new StartupProbe(form.get());
+        StartStartupProbe(*form);
 #endif
-        form->ShowMaximizedCentred();
-        QApplication::exec();
+        form->Show();
+        RunApplication();
     });
     form.reset();
     Form1 = nullptr;

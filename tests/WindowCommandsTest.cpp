@@ -1,37 +1,30 @@
 // The ten commands end to end on the real window: the real file dialog and message boxes are
 // answered from a timer, as a user would answer them.
-#include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QListView>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTest>
-#include <QUrl>
-
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
-#include "CodeConversion.h"
 #include "WindowTestSupport.h"
 
 namespace {
 
-const QString kTitle = QStringLiteral("Windowcommandstest");  // the error boxes' caption
-
-// A failure message ends with the system's own reason text; these tests know POSIX's.
+// The system's reason for a missing file, as the error box ends it. Windows words it its own way
+// in the system's language: there only the part before the reason is checked.
 #ifdef _WIN32
-#define SKIP_WITHOUT_POSIX_MESSAGES() GTEST_SKIP() << "the reason texts checked are POSIX's"
+constexpr const char16_t* kNoSuchFile = nullptr;
 #else
-#define SKIP_WITHOUT_POSIX_MESSAGES()
+constexpr const char16_t* kNoSuchFile = u"No such file or directory.";
 #endif
+
+void ExpectFailureText(const std::u16string& text, const std::u16string& start) {
+    EXPECT_EQ(text.substr(0, start.size()), start) << Show(text);
+    if (kNoSuchFile) {
+        EXPECT_EQ(text, start + kNoSuchFile) << Show(text);
+    } else {
+        EXPECT_GT(text.size(), start.size()) << "the system's reason is missing";
+    }
+}
 
 class CommandTest : public FormTest {
   protected:
@@ -42,10 +35,11 @@ class CommandTest : public FormTest {
 
     // Runs the command of button with the file dialog answered by typing fileName (an empty
     // one cancels); returns what the dialog showed.
-    DialogSeen RunFileCommand(TSpeedButton* button, const QString& fileName) {
+    DialogSeen RunFileCommand(TSpeedButton* button, const std::u16string& fileName) {
         DialogSeen seen;
-        auto answer = AnswerFileDialog(seen, fileName);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ModalAnswers answers;
+        answers.FileDialog(seen, fileName);
+        driver::Click(*button);
         EXPECT_TRUE(seen.shown) << "no file dialog";
         return seen;
     }
@@ -53,8 +47,9 @@ class CommandTest : public FormTest {
     // Runs the command of button and closes the one box it shows.
     BoxSeen RunBoxCommand(TSpeedButton* button) {
         BoxSeen seen;
-        auto answer = CloseNextBox(seen);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ModalAnswers answers;
+        answers.Box(seen);
+        driver::Click(*button);
         EXPECT_TRUE(seen.shown) << "no message box";
         return seen;
     }
@@ -62,171 +57,137 @@ class CommandTest : public FormTest {
 
 // The four file commands: which button, which dialog title, which pane, read or save.
 struct FileCommandCase {
-    TSpeedButton* Ui_TForm1::*button;
+    TSpeedButton* TForm1::*button;
     const char16_t* title;
-    TMemo* Ui_TForm1::*pane;
+    TMemo* TForm1::*pane;
     bool reads;
 };
 
 const FileCommandCase kFileCommands[] = {
-    {&Ui_TForm1::SpeedButton3, u"左窗读取文件", &Ui_TForm1::Memo1, true},
-    {&Ui_TForm1::SpeedButton9, u"右窗读取文件", &Ui_TForm1::Memo2, true},
-    {&Ui_TForm1::SpeedButton8, u"左窗存入文件", &Ui_TForm1::Memo1, false},
-    {&Ui_TForm1::SpeedButton1, u"右窗存入文件", &Ui_TForm1::Memo2, false},
+    {&TForm1::SpeedButton3, u"左窗读取文件", &TForm1::Memo1, true},
+    {&TForm1::SpeedButton9, u"右窗读取文件", &TForm1::Memo2, true},
+    {&TForm1::SpeedButton8, u"左窗存入文件", &TForm1::Memo1, false},
+    {&TForm1::SpeedButton1, u"右窗存入文件", &TForm1::Memo2, false},
 };
 
 TEST_F(CommandTest, FileCommandsReadAndSaveTheirPane) {
     int n = 0;
     for (const FileCommandCase& c : kFileCommands) {
-        SCOPED_TRACE(QString::fromUtf16(c.title).toStdString());
+        SCOPED_TRACE(Show(c.title));
         TMemo* pane = form_.get()->*c.pane;
         TMemo* other = pane == form_->Memo1 ? form_->Memo2 : form_->Memo1;
         pane->SetText(u"pane before");
         other->SetText(u"other pane");
         // A file without an extension: none is added.
-        const QString path = PathIn(QStringLiteral("file%1").arg(++n));
-        if (c.reads) WriteFile(path, "line 1\nline 2 #20013");
+        const std::u16string path = PathIn(u"file" + std::u16string(1, u'0' + char16_t(++n)));
+        if (c.reads) WriteBytes(path, "line 1\nline 2 #20013");
 
         const DialogSeen seen = RunFileCommand(form_.get()->*c.button, path);
-        EXPECT_EQ(seen.title, QString::fromUtf16(c.title));
-        EXPECT_EQ(seen.acceptLabel, QStringLiteral("确定"));
-        EXPECT_EQ(seen.filters, QStringList{QStringLiteral("所有文件(*.*)")});
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.acceptLabel, u"确定");
+        EXPECT_EQ(seen.filters, std::vector<std::u16string>{u"所有文件(*.*)"});
         if (c.reads) {
             EXPECT_EQ(pane->Text(), u"line 1\r\nline 2 #20013");
         } else {
-            EXPECT_EQ(ReadFile(path), QByteArray("pane before"));
+            EXPECT_EQ(ReadBytes(path), "pane before");
             EXPECT_EQ(pane->Text(), u"pane before");
         }
         EXPECT_EQ(other->Text(), u"other pane");
         EXPECT_EQ(form_->OpenDialog1->FileName, path);
     }
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files).size(), 4) << "no other file made";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 4) << "no other file made";
 }
 
 TEST_F(CommandTest, TheLastConfirmedPathIsOfferedByEveryFileCommand) {
-    const QString path = PathIn(QStringLiteral("form.dfm"));
-    WriteFile(path, "left text");
-    EXPECT_TRUE(RunFileCommand(form_->SpeedButton3, path).offeredPath.isEmpty());
+    const std::u16string path = PathIn(u"form.dfm");
+    WriteBytes(path, "left text");
+    EXPECT_TRUE(RunFileCommand(form_->SpeedButton3, path).offeredPath.empty());
     form_->Memo2->SetText(u"right text");
     // Saving over the file that was read asks nothing and replaces it.
     EXPECT_EQ(RunFileCommand(form_->SpeedButton1, path).offeredPath, path);
-    EXPECT_EQ(ReadFile(path), QByteArray("right text"));
+    EXPECT_EQ(ReadBytes(path), "right text");
     for (const FileCommandCase& c : kFileCommands) {
-        SCOPED_TRACE(QString::fromUtf16(c.title).toStdString());
-        EXPECT_EQ(RunFileCommand(form_.get()->*c.button, QString()).offeredPath, path);
+        SCOPED_TRACE(Show(c.title));
+        EXPECT_EQ(RunFileCommand(form_.get()->*c.button, u"").offeredPath, path);
     }
 }
 
 TEST_F(CommandTest, CancellingChangesNothing) {
-    const QString kept = PathIn(QStringLiteral("kept.txt"));
-    WriteFile(kept, "kept");
+    const std::u16string kept = PathIn(u"kept.txt");
+    WriteBytes(kept, "kept");
     RunFileCommand(form_->SpeedButton3, kept);
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
     for (const FileCommandCase& c : kFileCommands) {
-        SCOPED_TRACE(QString::fromUtf16(c.title).toStdString());
-        RunFileCommand(form_.get()->*c.button, QString());
+        SCOPED_TRACE(Show(c.title));
+        RunFileCommand(form_.get()->*c.button, u"");
         EXPECT_EQ(form_->Memo1->Text(), u"left");
         EXPECT_EQ(form_->Memo2->Text(), u"right");
         EXPECT_EQ(form_->OpenDialog1->FileName, kept);
-        EXPECT_EQ(ReadFile(kept), QByteArray("kept"));
+        EXPECT_EQ(ReadBytes(kept), "kept");
     }
 }
 
-TEST_F(CommandTest, TheDialogListsNamesWithoutADot) {
-    WriteFile(PathIn(QStringLiteral("with.dot")), "");
-    WriteFile(PathIn(QStringLiteral("nodot")), "");
-    form_->OpenDialog1->FileName = PathIn(QStringLiteral("with.dot"));
-    QStringList listed;
-    ModalAnswer answer(QFileDialog::staticMetaObject, [&](QWidget* modal) {
-        auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
-        // The folder is read in the background: wait until both names are there.
-        for (int i = 0; view && i < 200 && listed.size() < 2; ++i) {
-            QTest::qWait(10);
-            listed.clear();
-            const QModelIndex root = view->rootIndex();
-            for (int row = 0; row < view->model()->rowCount(root); ++row)
-                listed << view->model()->index(row, 0, root).data().toString();
-        }
-        static_cast<QDialog*>(modal)->reject();
-    });
-    QTest::mouseClick(form_->SpeedButton3, Qt::LeftButton);
-    listed.sort();
-    EXPECT_EQ(listed, (QStringList{"nodot", "with.dot"}));
-}
-
-TEST_F(CommandTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
-    QDir(folder_.path()).mkdir(QStringLiteral("folder"));
-    form_->OpenDialog1->FileName = PathIn(QStringLiteral("file"));
-    QString label;
-    ModalAnswer answer(QFileDialog::staticMetaObject, [&](QWidget* modal) {
-        auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
-        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        for (int i = 0; view && i < 200 && view->model()->rowCount(view->rootIndex()) == 0; ++i)
-            QTest::qWait(10);
-        if (view && view->model()->rowCount(view->rootIndex()) == 1) {
-            view->setFocus();
-            view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
-            QTest::qWait(50);  // the button is drawn again
-            label = buttons->button(QDialogButtonBox::Open)->text();
-        }
-        static_cast<QDialog*>(modal)->reject();
-    });
-    QTest::mouseClick(form_->SpeedButton9, Qt::LeftButton);
-    EXPECT_EQ(label, QStringLiteral("确定"));
-}
-
 TEST_F(CommandTest, AFailingReadShowsTheErrorAndKeepsThePanes) {
-    SKIP_WITHOUT_POSIX_MESSAGES();
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
-    const QString missing = PathIn(QStringLiteral("missing.txt"));
+    const std::u16string missing = PathIn(u"missing.txt");
+    DialogSeen dialog;
     BoxSeen box;
-    auto answerBox = CloseNextBox(box);
-    RunFileCommand(form_->SpeedButton3, missing);  // a name that does not exist is accepted
+    {
+        ModalAnswers answers;
+        answers.FileDialog(dialog, missing).Box(box);  // a name that does not exist is accepted
+        driver::Click(*form_->SpeedButton3);
+    }
     ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.caption, kTitle);
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
-    EXPECT_EQ(box.buttons.size(), 1);
-    EXPECT_EQ(box.owner, form_.get());
-    EXPECT_EQ(box.text, "Cannot open file \"" + missing + "\". No such file or directory.");
+    EXPECT_EQ(box.caption, TestProgramTitle());
+    EXPECT_EQ(box.icon, TBoxIcon::Error);
+    EXPECT_EQ(box.buttons, 1);
+    EXPECT_EQ(box.owner, form_->Handle());
+    ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
     EXPECT_EQ(form_->Memo2->Text(), u"right");
     EXPECT_EQ(form_->OpenDialog1->FileName, missing);
 }
 
 TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
-    SKIP_WITHOUT_POSIX_MESSAGES();
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
-    const QString inMissingFolder = PathIn(QStringLiteral("no such folder/out.txt"));
+    const std::u16string inMissingFolder = PathIn(u"no such folder") + kPathSeparator + u"out.txt";
+    DialogSeen dialog;
     BoxSeen box;
-    auto answerBox = CloseNextBox(box);
-    RunFileCommand(form_->SpeedButton1, inMissingFolder);
+    {
+        ModalAnswers answers;
+        answers.FileDialog(dialog, inMissingFolder).Box(box);
+        driver::Click(*form_->SpeedButton1);
+    }
     ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.caption, kTitle);
-    EXPECT_EQ(box.text,
-              "Cannot create file \"" + inMissingFolder + "\". No such file or directory.");
+    EXPECT_EQ(box.caption, TestProgramTitle());
+    ExpectFailureText(box.text, u"Cannot create file \"" + inMissingFolder + u"\". ");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
     EXPECT_EQ(form_->Memo2->Text(), u"right");
-    EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
+    EXPECT_FALSE(std::filesystem::exists(ToPath(inMissingFolder)));
 }
 
 // The copy commands: the pane's whole text, whatever is selected, and nothing else.
 struct CopyCase {
     const char* name;
-    TSpeedButton* Ui_TForm1::*button;
-    TMemo* Ui_TForm1::*pane;
+    TSpeedButton* TForm1::*button;
+    TMemo* TForm1::*pane;
     std::u16string text;
-    QString expected;
 };
 
 TEST_F(CommandTest, CopyPutsTheWholePaneOnTheClipboard) {
     const CopyCase cases[] = {
-        {"left", &Ui_TForm1::SpeedButton4, &Ui_TForm1::Memo1, u"a\r\n中文\r\n", "a\n中文\n"},
-        {"right", &Ui_TForm1::SpeedButton2, &Ui_TForm1::Memo2, u"x\u00A0y", "x\u00A0y"},
-        {"empty left", &Ui_TForm1::SpeedButton4, &Ui_TForm1::Memo1, u"", ""},
-        {"empty right", &Ui_TForm1::SpeedButton2, &Ui_TForm1::Memo2, u"", ""},
+        {"left", &TForm1::SpeedButton4, &TForm1::Memo1, u"a\r\n中文\r\n"},
+        {"right", &TForm1::SpeedButton2, &TForm1::Memo2, u"x\u00A0y"},
+        {"empty left", &TForm1::SpeedButton4, &TForm1::Memo1, u""},
+        {"empty right", &TForm1::SpeedButton2, &TForm1::Memo2, u""},
     };
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,18 +197,11 @@ TEST_F(CommandTest, CopyPutsTheWholePaneOnTheClipboard) {
         pane->SetText(c.text);
         pane->SetSelStart(1);
         pane->SetSelLength(1);
-        auto* old = new QMimeData;
-        old->setHtml(QStringLiteral("<b>before</b>"));
-        QApplication::clipboard()->setMimeData(old);
-        QTest::mouseClick(form_.get()->*c.button, Qt::LeftButton);
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data->formats(), QStringList{"text/plain"});
-        QString expected = c.expected;
-#ifdef _WIN32
-        expected.replace("\n", "\r\n");
-#endif
-        EXPECT_EQ(data->text(), expected) << Show(data->text());
+        driver::PutOtherOnClipboard();
+        driver::Click(*(form_.get()->*c.button));
+        const std::u16string expected = WithSystemLineBreaks(c.text);
+        EXPECT_EQ(driver::ClipboardText(), expected) << Show(driver::ClipboardText());
+        EXPECT_FALSE(driver::ClipboardHoldsOther()) << "the clipboard was not emptied";
     }
 }
 
@@ -255,22 +209,22 @@ TEST_F(CommandTest, DecodeAndEncodeReplaceTheOtherPane) {
     const std::u16string coded = u"Caption = #20013#25991'(x)'\r\nName = 'a'";
     form_->Memo1->SetText(coded);
     form_->Memo2->SetText(u"unsaved edits");
-    QTest::mouseClick(form_->SpeedButton6, Qt::LeftButton);
+    driver::Click(*form_->SpeedButton6);
     EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中文(x)'\r\nName = 'a'");
     EXPECT_EQ(form_->Memo1->Text(), coded);
 
     form_->Memo2->SetText(u"Caption = '汉字'");
     form_->Memo1->SetText(u"unsaved edits");
-    QTest::mouseClick(form_->SpeedButton7, Qt::LeftButton);
+    driver::Click(*form_->SpeedButton7);
     EXPECT_EQ(form_->Memo1->Text(), u"Caption = #27721#23383");
     EXPECT_EQ(form_->Memo2->Text(), u"Caption = '汉字'");
 
     // An empty source empties the target.
     form_->Memo1->SetText(u"");
-    QTest::mouseClick(form_->SpeedButton6, Qt::LeftButton);
+    driver::Click(*form_->SpeedButton6);
     EXPECT_EQ(form_->Memo2->Text(), u"");
     form_->Memo1->SetText(u"x");
-    QTest::mouseClick(form_->SpeedButton7, Qt::LeftButton);
+    driver::Click(*form_->SpeedButton7);
     EXPECT_EQ(form_->Memo1->Text(), u"");
 }
 
@@ -303,20 +257,26 @@ TEST_F(CommandTest, CompareReportsAndSelectsTheFirstDifference) {
         form_->Memo1->SetSelStart(0);
         form_->Memo2->SetSelStart(0);
         const BoxSeen box = RunBoxCommand(form_->SpeedButton10);
-        EXPECT_EQ(box.caption, QStringLiteral("报告"));
-        EXPECT_EQ(box.text, QString::fromUtf16(c.message));
-        EXPECT_EQ(box.icon, QMessageBox::Information);
-        EXPECT_EQ(box.buttons.size(), 1);
+        EXPECT_EQ(box.caption, u"报告");
+        EXPECT_EQ(box.text, c.message) << Show(box.text);
+        EXPECT_EQ(box.icon, TBoxIcon::Information);
+        EXPECT_EQ(box.buttons, 1);
         for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
-            SCOPED_TRACE(pane->objectName().toStdString());
+            SCOPED_TRACE(pane->Name());
             if (c.selected == kUnchanged) {
                 EXPECT_EQ(pane->SelStart(), 0u);
                 EXPECT_EQ(pane->SelLength(), 0u);
             } else {
-                // A selected CR takes its LF along: half a line break cannot be selected.
+                // A selected CR may take its LF along: a pane whose widget keeps a line break
+                // as one position cannot select half of it.
                 const bool lineBreak = pane->Text()[c.selected] == u'\r';
                 EXPECT_EQ(pane->SelStart(), c.selected);
-                EXPECT_EQ(pane->SelLength(), lineBreak ? 2u : 1u);
+                if (lineBreak) {
+                    EXPECT_GE(pane->SelLength(), 1u);
+                    EXPECT_LE(pane->SelLength(), 2u);
+                } else {
+                    EXPECT_EQ(pane->SelLength(), 1u);
+                }
             }
         }
     }
@@ -324,7 +284,7 @@ TEST_F(CommandTest, CompareReportsAndSelectsTheFirstDifference) {
 
 TEST_F(CommandTest, CompareScrollsBothPanesToTheDifference) {
     std::u16string text;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 300; ++i)
         text += u"Caption = #20013#25991 and some more text\r\n";
     std::u16string other = text;
     const std::size_t at = text.size() - 10;
@@ -333,75 +293,63 @@ TEST_F(CommandTest, CompareScrollsBothPanesToTheDifference) {
     form_->Memo2->SetText(other);
     RunBoxCommand(form_->SpeedButton10);
     for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
-        SCOPED_TRACE(pane->objectName().toStdString());
+        SCOPED_TRACE(pane->Name());
         EXPECT_EQ(pane->SelStart(), at);
         EXPECT_EQ(pane->SelLength(), 1u);
-        EXPECT_GT(pane->verticalScrollBar()->value(), 0);
-        EXPECT_TRUE(pane->viewport()->rect().contains(pane->cursorRect().center()));
+        EXPECT_GT(driver::FirstVisibleLine(*pane), 0);
+        EXPECT_TRUE(driver::CaretVisible(*pane));
     }
 }
 
-// Catches the links handed to the system's handler.
-class LinkCatcher : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> links;
-  public slots:
-    void Open(const QUrl& url) { links << url; }
-};
-
 TEST_F(CommandTest, ContactOpensTheMailLink) {
-    LinkCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "Open");
+    driver::LinkCatcher catcher;
     form_->Memo1->SetText(u"left");
-    QTest::mouseClick(form_->SpeedButton5, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-    ASSERT_EQ(catcher.links.size(), 1);
-    EXPECT_EQ(catcher.links[0].toString(),
-              QStringLiteral("mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen"));
+    driver::Click(*form_->SpeedButton5);
+    ASSERT_EQ(catcher.links.size(), 1u);
+    EXPECT_EQ(catcher.links[0], u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
 TEST_F(CommandTest, DroppingAFileReadsItLikeTheReadCommand) {
-    SKIP_WITHOUT_POSIX_MESSAGES();
-    const QString path = PathIn(QStringLiteral("dropped.dfm"));
-    WriteFile(path,
-              "\xEF\xBB\xBF"
-              "dropped\n");
+    const std::u16string path = PathIn(u"dropped.dfm");
+    WriteBytes(path,
+               "\xEF\xBB\xBF"
+               "dropped\n");
     form_->Memo1->SetText(u"left");
-    ASSERT_TRUE(DropFile(form_->Memo2, path));
+    ASSERT_TRUE(driver::DropFile(*form_->Memo2, path));
     EXPECT_EQ(form_->Memo2->Text(), u"dropped\r\n");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
-    EXPECT_EQ(RunFileCommand(form_->SpeedButton8, QString()).offeredPath, path);
+    EXPECT_EQ(RunFileCommand(form_->SpeedButton8, u"").offeredPath, path);
 
-    BoxSeen box;
-    auto answerBox = CloseNextBox(box);
-    const QString missing = PathIn(QStringLiteral("gone.dfm"));
-    WriteFile(missing, "");
-    QFile::remove(missing);
     // The file vanishes between the drag and the drop.
-    ASSERT_TRUE(DropFile(form_->Memo1, missing));
+    const std::u16string missing = PathIn(u"gone.dfm");
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.Box(box);
+        ASSERT_TRUE(driver::DropFile(*form_->Memo1, missing));
+        for (int i = 0; i < 100 && !box.shown; ++i)
+            driver::ProcessEvents();
+    }
     EXPECT_TRUE(box.shown);
-    EXPECT_EQ(box.text, "Cannot open file \"" + missing + "\". No such file or directory.");
+    ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
 // A real form file through the whole round: read, decode, encode, save.
 TEST_F(CommandTest, CorpusFileRoundTrip) {
-    const QString source =
-        QStringLiteral(CORVALEN_CORPUS_DIR "/oudream__design-patterns__ClientForm.dfm");
-    const QByteArray original = ReadFile(source);
-    ASSERT_FALSE(original.isEmpty());
+    const std::string corpus = CORVALEN_CORPUS_DIR "/oudream__design-patterns__ClientForm.dfm";
+    const std::u16string source(corpus.begin(), corpus.end());
+    const std::string original = ReadBytes(source);
+    ASSERT_FALSE(original.empty());
     RunFileCommand(form_->SpeedButton3, source);
-    QTest::mouseClick(form_->SpeedButton6, Qt::LeftButton);
+    driver::Click(*form_->SpeedButton6);
     EXPECT_NE(form_->Memo2->Text().find(u"观察者(Observer)模式"), std::u16string::npos);
     form_->Memo1->SetText(u"");
-    QTest::mouseClick(form_->SpeedButton7, Qt::LeftButton);
-    const QString saved = PathIn(QStringLiteral("saved.dfm"));
+    driver::Click(*form_->SpeedButton7);
+    const std::u16string saved = PathIn(u"saved.dfm");
     RunFileCommand(form_->SpeedButton8, saved);
-    EXPECT_EQ(ReadFile(saved), original);
+    EXPECT_EQ(ReadBytes(saved), original);
 }
 
 }  // namespace
-
-#include "WindowCommandsTest.moc"

@@ -1,12 +1,11 @@
 #include "CommandGuard.h"
 
-#include <QString>
-
 #include <exception>
 #include <string>
 
 #include "MessageBoxes.h"
-#include "QtText.h"
+#include "TextEncoding.h"
+#include "Utf8Replacing.h"
 
 void RunGuarded(const std::function<void()>& command) noexcept {
     std::exception_ptr failure;
@@ -21,7 +20,7 @@ void RunGuarded(const std::function<void()>& command) noexcept {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& known) {
-            message = ToU16String(QString::fromUtf8(known.what()));
+            message = corvalen::Utf8ToUtf16Replacing(known.what());
         } catch (...) {
         }
         ShowErrorBox(message);

@@ -1,33 +1,38 @@
-// The one file dialog of the window, for reading and for saving: Qt's own dialog, so that it
-// looks and behaves the same everywhere. It accepts any name (the file need not exist; no
-// extension is added) and offers the last confirmed path again.
+// The one file dialog of the window, for reading and for saving. It accepts any name (the file
+// need not exist; no extension is added) and offers the last confirmed path again.
 #pragma once
 
-#include <QFileDialog>
-#include <QObject>
-#include <QString>
+#include <memory>
+#include <string>
 
-#include <functional>
+#include "Control.h"
+#include "KeyDown.h"
 
-class TOpenDialog : public QObject {
-    Q_OBJECT
+class TOpenDialog : public TObject {
   public:
-    explicit TOpenDialog(QObject* parent = nullptr);
+    explicit TOpenDialog(std::string name);
+    ~TOpenDialog() override;
 
-    QString Title;
+    const std::string& Name() const { return name_; }
+
+    std::u16string Title;
     // Pairs of description and patterns, each part ended by '|': "All files (*.*)|*.*".
-    // Only the descriptions show; "*.*" matches every name, one without a dot too.
-    QString Filter;
+    std::u16string Filter;
     // The full path last confirmed; offered again by the next Execute.
-    QString FileName;
-    // Raised when the dialog is set up and about to show; Dialog() is valid then.
-    std::function<void(QObject* sender)> OnShow;
+    std::u16string FileName;
+    // Raised when the dialog is set up and about to show.
+    TNotifyEvent OnShow;
 
     // Shows the dialog modally over the active window; true when a name was confirmed.
     bool Execute();
-    // The dialog while Execute runs, otherwise null.
-    QFileDialog* Dialog() const { return dialog_; }
+    // While the dialog shows (in OnShow): the caption of its confirming button.
+    void SetAcceptCaption(std::u16string_view caption);
+    NativeFileDialog& Native() const { return *native_; }
 
   private:
-    QFileDialog* dialog_ = nullptr;
+    std::string name_;
+    std::unique_ptr<NativeFileDialog> native_;
 };
+
+// The filter's pairs; a last description without patterns is dropped.
+std::vector<FileDialogFilter> ParseFileFilter(std::u16string_view filter);

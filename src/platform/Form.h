@@ -1,42 +1,103 @@
 // The window of a form: its aligned children, a resize notification after they are placed,
-// an outer minimum size, and the maximised, centred start.
+// an outer minimum size, and the maximised, centred start. A form builds its controls from
+// its description and binds them, and its handlers, by name.
 #pragma once
 
-#include <QSize>
-#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "Align.h"
+#include "Control.h"
+#include "FileDialog.h"
+#include "FormDescription.h"
+#include "KeyDown.h"
 
-class TForm : public QWidget {
-    Q_OBJECT
+class TMemo;
+
+// A field of the form that the description's object of that name fills.
+struct TFieldBinding {
+    std::string name;
+    std::function<bool(TObject*)> bind;  // false when the object has another class
+};
+
+template <class T>
+TFieldBinding Field(std::string name, T*& field) {
+    return {std::move(name), [&field](TObject* object) {
+                field = dynamic_cast<T*>(object);
+                return field != nullptr;
+            }};
+}
+
+// A handler of the form that the description names for an event.
+struct TEventBinding {
+    std::string name;
+    TNotifyEvent notify;  // OnClick, OnResize, OnShow
+    TKeyEvent key;        // OnKeyDown
+};
+
+template <class F>
+TEventBinding Handler(std::string name, F* form, void (F::*handler)(TObject*)) {
+    return {std::move(name), [form, handler](TObject* sender) { (form->*handler)(sender); }, {}};
+}
+
+template <class F>
+TEventBinding Handler(std::string name, F* form,
+                      void (F::*handler)(TObject*, std::uint16_t&, TShiftState)) {
+    return {std::move(name),
+            {},
+            [form, handler](TObject* sender, std::uint16_t& key, TShiftState shift) {
+                (form->*handler)(sender, key, shift);
+            }};
+}
+
+class TForm : public TControl {
   public:
-    explicit TForm(QWidget* parent = nullptr);
+    TForm();
+    ~TForm() override;
 
-    int ClientWidth() const { return width(); }
-    int ClientHeight() const { return height(); }
+    const std::u16string& Caption() const { return caption_; }
+    void SetCaption(std::u16string caption);
 
-    // The smallest outer size, frame included. Qt limits the client area, so the limit is
-    // the outer size less the window system's frame, once the frame is known; before that,
-    // less the usual frame of a Windows 10 window (8-pixel borders, 31-pixel caption).
-    // An empty size removes the limit.
-    void SetOuterMinimumSize(QSize outer);
+    // The smallest outer size, frame included; 0 by 0 removes the limit.
+    void SetOuterMinimumSize(int width, int height);
+    int MinWidth() const { return minWidth_; }
+    int MinHeight() const { return minHeight_; }
 
-    // Shows the window maximised; restored, it has its designed size, centred on its screen.
-    void ShowMaximizedCentred();
+    TNotifyEvent OnResize;
 
-  signals:
-    // After every change of size, once the aligned children have been placed.
-    void Resized();
+    // Shows the window as its description says: maximised, centred when restored, with the
+    // focus on the first pane in tab order.
+    void Show();
+    // Shows it restored with the given client size (tests, benchmarks).
+    void ShowNormal(int clientWidth, int clientHeight);
+    void Close();
+    NativeForm& Window() const;
+
+    // The panes in tab order.
+    const std::vector<TMemo*>& TabOrder() const { return tabOrder_; }
+    // Moves the focus to the next pane in tab order after the one that has it.
+    void FocusNextPane(bool backwards = false);
+
+    // From the back end: the client area has a new size. The aligned children are placed
+    // first, then OnResize runs.
+    void ClientResized(int width, int height);
 
   protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // Builds the controls of the description (the root object is this form) and binds
+    // fields and handlers by name. Throws std::runtime_error when the description names a
+    // class, property, field or handler that is not known.
+    void ReadForm(std::string_view description, const std::vector<TFieldBinding>& fields,
+                  const std::vector<TEventBinding>& handlers);
 
   private:
-    QSize FrameSize() const;
-    void UpdateMinimumSize();
-    void CentreOnScreen();
+    friend class TFormReader;
 
-    AlignedChildren aligned_;
-    QSize outerMinimum_;
+    std::u16string caption_;
+    int minWidth_ = 0;
+    int minHeight_ = 0;
+    std::vector<std::unique_ptr<TObject>> components_;  // the form's non-visual components
+    std::vector<TMemo*> tabOrder_;
+    bool resizing_ = false;
 };

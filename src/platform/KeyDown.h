@@ -2,24 +2,36 @@
 // may set to 0 to swallow the key, and the shift state.
 #pragma once
 
-#include <QFlags>
-#include <QObject>
-#include <QtGlobal>
-
+#include <cstdint>
 #include <functional>
 
-enum ShiftFlag { ssShift = 1 << 0, ssAlt = 1 << 1, ssCtrl = 1 << 2 };
-Q_DECLARE_FLAGS(ShiftState, ShiftFlag)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ShiftState)
+class TObject;
 
-// The virtual-key code of a Qt key: letters 65-90 (the upper-case code whatever the case),
-// digits 48-57, keypad digits 96-105 (so the keypad's 1 is 97). 0 for every other key.
-quint16 VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);
+enum TShiftFlag : std::uint8_t { ssShift = 1 << 0, ssAlt = 1 << 1, ssCtrl = 1 << 2 };
 
-ShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
+class TShiftState {
+  public:
+    constexpr TShiftState() = default;
+    constexpr TShiftState(TShiftFlag flag) : bits_(flag) {}  // NOLINT: a flag is a state
+    constexpr bool Contains(TShiftFlag flag) const { return (bits_ & flag) != 0; }
+    constexpr TShiftState operator|(TShiftState other) const {
+        return TShiftState(static_cast<std::uint8_t>(bits_ | other.bits_));
+    }
+    constexpr bool operator==(const TShiftState&) const = default;
 
-using KeyDownHandler = std::function<void(QObject* sender, quint16& key, ShiftState shift)>;
+  private:
+    constexpr explicit TShiftState(std::uint8_t bits) : bits_(bits) {}
+    std::uint8_t bits_ = 0;
+};
 
-// Routes the key presses of control through handler first; a key the handler sets to 0 goes
-// no further. Keys without a virtual-key code pass untouched.
-void SetOnKeyDown(QObject* control, KeyDownHandler handler);
+constexpr TShiftState operator|(TShiftFlag a, TShiftFlag b) {
+    return TShiftState(a) | TShiftState(b);
+}
+
+// Virtual-key codes the window knows: letters 65-90 (the upper-case code whatever the case),
+// the keypad's digits 96-105 (so the keypad's 1 is 97).
+constexpr std::uint16_t kVirtualKeyA = 65;
+constexpr std::uint16_t kVirtualKeyNumpad1 = 97;
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;

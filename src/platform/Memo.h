@@ -1,23 +1,23 @@
 // A text pane. Its text is the pane text: UTF-16 with CR LF line breaks, every other code unit
 // exactly as it was put in, and selection offsets count in that text (a line break counts
-// two). The widget itself keeps a line break as one position; the mapping lives here.
+// two).
 #pragma once
 
-#include <QPlainTextEdit>
-#include <QString>
-
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
-class TMemo : public QPlainTextEdit {
-    Q_OBJECT
+#include "Control.h"
+#include "KeyDown.h"
+
+class TMemo : public TControl {
   public:
-    explicit TMemo(QWidget* parent = nullptr);
+    TMemo(TControl& parent, std::string name);
 
     std::u16string Text() const;
-    // Replaces the whole text in one step. Each line break (CR LF, or a lone CR or LF) becomes
-    // one of the widget's line breaks and reads back as CR LF.
+    // Replaces the whole text in one step. Each line break (CR LF, or a lone CR or LF) reads
+    // back as CR LF. Throws when the pane cannot take the text; it then keeps its own.
     void SetText(std::u16string_view text);
 
     std::size_t SelStart() const;
@@ -30,25 +30,26 @@ class TMemo : public QPlainTextEdit {
     // Selects the whole text, leaving the scroll position as it is.
     void SelectAll();
 
+    void SetFocus();
+    bool Focused() const;
+
     // Reads a file into the pane; a text equal to the pane's own changes nothing at all.
     // Throws the file layer's failures, and then the pane keeps its text.
-    void LoadFromFile(const QString& path);
-    void SaveToFile(const QString& path) const;
+    void LoadFromFile(const std::u16string& path);
+    void SaveToFile(const std::u16string& path) const;
 
-    // Widget positions and pane-text offsets. An offset inside a line break (at its LF) has
-    // no position of its own: it goes to the break's start, or past it with roundUp.
-    int PositionOf(std::size_t offset, bool roundUp = false) const;
-    std::size_t OffsetOf(int position) const;
+    TKeyEvent OnKeyDown;
+    std::function<void(TObject* sender, const std::u16string& path)> OnFileDropped;
 
-  signals:
-    // A local file was dropped on the pane.
-    void FileDropped(const QString& path);
-
-  protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    // From the back end: a key went down in the pane. True when the handler swallowed it (set
+    // the key to 0), so that the pane does nothing more with it.
+    bool KeyDown(std::uint16_t key, TShiftState shift);
+    // From the back end: a local file was dropped on the pane.
+    void FileDropped(const std::u16string& path);
 
   private:
-    void SetSelection(int anchor, int position, bool scroll);
+    NativeMemo& Pane() const;
 };
+
+// A path as the file layer opens it: UTF-16 on Windows, UTF-8 bytes elsewhere.
+std::filesystem::path FileSystemPath(std::u16string_view path);

@@ -3,15 +3,13 @@
 
 #include <string_view>
 
-class QWidget;
+enum class TBoxIcon { Error, Information };
 
-// The window a modal dialog or box belongs to: the active modal dialog or window. Some
-// platforms activate the window under a closed dialog only later; then the visible main
-// window.
-QWidget* ActiveOwner();
+// The back end's box: modal over the active window, the icon, one OK button.
+void ShowMessageBox(TBoxIcon icon, std::u16string_view text, std::u16string_view caption);
 
-// The error box: the critical icon, the application's title as caption, the message with
-// the full-stop rule. Without a running application it writes to standard error instead.
+// The error box: the error icon, the application's title as caption, the message with the
+// full-stop rule.
 void ShowErrorBox(std::u16string_view message);
 
 // An information box with the given caption.

@@ -1,23 +1,12 @@
 #include "Panel.h"
 
-#include <QEvent>
+#include <algorithm>
 
-TPanel::TPanel(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(1);
-    setFocusPolicy(Qt::NoFocus);
-    setAutoFillBackground(true);
+TPanel::TPanel(TControl& parent, std::string name) : TControl(&parent, std::move(name)) {
+    SetNative(CreateNativePanel(*this, parent.Native()));
 }
 
-bool TPanel::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
-        aligned_.Arrange(this, contentsRect());
-        return true;
-    }
-    return QFrame::event(event);
-}
-
-void TPanel::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    aligned_.Arrange(this, contentsRect());
+TRect TPanel::AlignArea() const {
+    return {kBevelWidth, kBevelWidth, std::max(Width() - 2 * kBevelWidth, 0),
+            std::max(Height() - 2 * kBevelWidth, 0)};
 }

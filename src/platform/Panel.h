@@ -1,19 +1,12 @@
 // A panel with a raised one-pixel bevel; its aligned children are placed inside the bevel.
 #pragma once
 
-#include <QFrame>
+#include "Control.h"
 
-#include "Align.h"
-
-class TPanel : public QFrame {
-    Q_OBJECT
+class TPanel : public TControl {
   public:
-    explicit TPanel(QWidget* parent = nullptr);
+    TPanel(TControl& parent, std::string name);
+    TRect AlignArea() const override;
 
-  protected:
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    AlignedChildren aligned_;
+    static constexpr int kBevelWidth = 1;
 };

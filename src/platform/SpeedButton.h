@@ -2,33 +2,34 @@
 // raised button face with an optional glyph beside its caption, the two centred together.
 #pragma once
 
-#include <QAbstractButton>
-#include <QPixmap>
-#include <QString>
+#include <optional>
 
-class TSpeedButton : public QAbstractButton {
-    Q_OBJECT
+#include "Control.h"
+#include "Glyph.h"
+#include "KeyDown.h"
+
+class TSpeedButton : public TControl {
   public:
-    explicit TSpeedButton(QWidget* parent = nullptr);
+    TSpeedButton(TControl& parent, std::string name);
 
-    // The glyph's colour at its bottom-left pixel is drawn transparent.
-    void setGlyph(const QPixmap& glyph);
-    // The glyph from a PNG file (a resource, say).
-    void setGlyphFile(const QString& path);
-    QPixmap Glyph() const { return glyph_; }
-    // The glyph right of the caption instead of left of it.
-    void setGlyphRight(bool right);
+    const std::u16string& Caption() const { return caption_; }
+    void SetCaption(std::u16string caption);
+
+    // The glyph's bottom-left colour is transparent; right: the glyph right of the caption.
+    void SetGlyph(TGlyph glyph, bool right);
+    const TGlyph* Glyph() const { return glyph_ ? &*glyph_ : nullptr; }
     bool GlyphRight() const { return glyphRight_; }
 
-    QSize sizeHint() const override;
+    TNotifyEvent OnClick;
+    // From the back end, and for a click by program: runs OnClick, guarded.
+    void Click();
 
     static constexpr int kSpacing = 4;  // pixels between glyph and caption
 
-  protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
   private:
-    QPixmap glyph_;
+    NativeSpeedButton& Button() const;
+
+    std::u16string caption_;
+    std::optional<TGlyph> glyph_;
     bool glyphRight_ = false;
 };

@@ -4,28 +4,24 @@
 // pixels or less.
 #pragma once
 
-#include <QWidget>
+#include "Control.h"
 
-class TSplitter : public QWidget {
-    Q_OBJECT
+class TSplitter : public TControl {
   public:
-    explicit TSplitter(QWidget* parent = nullptr);
+    TSplitter(TControl& parent, std::string name);
 
     static constexpr int kMinSize = 30;
 
-    // The width the control on the left would get with the bar dragged to x (in the
-    // container's coordinates, the bar's left edge).
+    // The width the control on the left would get with the bar dragged to x (the bar's left
+    // edge, in the container's coordinates).
     int WidthForBarAt(int x) const;
+    // Where the hatched line stands while the bar is dragged to x.
+    int LineLeftFor(int x) const;
+    // From the back end: the bar was released at x.
+    void Released(int x);
 
-  protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-  private:
-    QWidget* ResizedControl() const;
-    QWidget* OppositeControl() const;
-
-    int grabOffset_ = 0;
-    QWidget* line_ = nullptr;  // the hatched line while dragging
+    // The left-aligned control that ends where the bar begins, and the client-aligned one that
+    // begins where it ends; null when there is none.
+    TControl* ResizedControl() const;
+    TControl* OppositeControl() const;
 };

@@ -2,16 +2,18 @@
 // decoded into the right one, and saves the picture:
 //     xvfb-run -s "-screen 0 1280x800x24" window_screenshot <picture.png> [form file]
 #include <QApplication>
-#include <QIcon>
 #include <QPixmap>
 #include <QTest>
+#include <QWidget>
 
 #include <cstdio>
 
+#include "Application.h"
+#include "QtText.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    InitializeApplication(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: window_screenshot <picture.png> [form file]\n");
         return 2;
@@ -22,13 +24,14 @@ int main(int argc, char* argv[]) {
                  : QStringLiteral(CORVALEN_CORPUS_DIR "/oudream__design-patterns__ClientForm.dfm");
 
     TForm1 form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) return 1;
-    form.Memo1->LoadFromFile(formFile);
-    form.SpeedButton6->click();
-    form.Memo1->setFocus();
+    form.ShowNormal(1014, 711);
+    auto* window = static_cast<QWidget*>(form.Handle());
+    if (!QTest::qWaitForWindowExposed(window)) return 1;
+    form.Memo1->LoadFromFile(ToU16String(formFile));
+    form.SpeedButton6->Click();
+    form.Memo1->SetFocus();
     QTest::qWait(200);
-    if (!form.grab().save(picture)) {
+    if (!window->grab().save(picture)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

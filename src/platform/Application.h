@@ -1,0 +1,16 @@
+// The program's application: the toolkit set up, the message loop, the program's own file.
+#pragma once
+
+#include <string>
+
+// Sets the toolkit up; argc and argv are the program's (a toolkit may take its own options).
+void InitializeApplication(int& argc, char** argv);
+// Runs the message loop until the last window is closed.
+void RunApplication();
+// Handles the events that are waiting, then returns (tests, benchmarks).
+void ProcessMessages();
+// The full path of the program's file.
+std::u16string ApplicationExePath();
+// The application's title: the program's file name without its folder, cut before its first
+// full stop, every character after the first in lower case.
+std::u16string ApplicationTitle();

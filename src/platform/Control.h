@@ -1,0 +1,87 @@
+// The controls of a form, without a toolkit: each holds its name, its place and its alignment,
+// and owns the native control of the back end that shows it. Alignment is computed here, the
+// same on every back end; the back end only moves its native controls where this says.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Geometry.h"
+#include "NativeControls.h"
+
+class TObject {
+  public:
+    virtual ~TObject() = default;
+};
+
+class TControl : public TObject {
+  public:
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+    ~TControl() override;
+
+    const std::string& Name() const { return name_; }
+    TControl* Parent() const { return parent_; }
+    // The children in the order the form description creates them.
+    const std::vector<std::unique_ptr<TControl>>& Controls() const { return children_; }
+
+    TRect BoundsRect() const { return bounds_; }
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width; }
+    int Height() const { return bounds_.Height; }
+    // Moving or sizing an aligned control realigns its container, as it would by hand.
+    void SetBounds(const TRect& bounds);
+    void SetLeft(int left);
+    void SetWidth(int width);
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    const TFont& Font() const { return font_; }
+    virtual void SetFont(const TFont& font);
+
+    // The width and height of the client area: the whole control, its border drawn inside.
+    int ClientWidth() const { return bounds_.Width; }
+    int ClientHeight() const { return bounds_.Height; }
+    // The area inside the control's border in which its aligned children are placed, in its
+    // own coordinates.
+    virtual TRect AlignArea() const;
+
+    // The back end's control: a QWidget* or an HWND.
+    void* Handle() const;
+    NativeControl& Native() const { return *native_; }
+
+    // Places the aligned children inside the client area and moves every native child.
+    void Realign();
+
+  protected:
+    TControl(TControl* parent, std::string name);
+    void SetNative(std::unique_ptr<NativeControl> native);
+    // Takes a new child; it is destroyed with this control.
+    template <class T>
+    T* Adopt(std::unique_ptr<T> child) {
+        T* raw = child.get();
+        children_.push_back(std::move(child));
+        alignOrder_.clear();
+        return raw;
+    }
+
+    // Places the control without realigning its container (alignment itself does this).
+    void ApplyBounds(const TRect& bounds);
+
+  private:
+    friend class TFormReader;
+    void AlignChildren();
+
+    TControl* parent_;
+    std::string name_;
+    TRect bounds_;
+    TAlign align_ = TAlign::alNone;
+    TFont font_;
+    std::unique_ptr<NativeControl> native_;
+    std::vector<std::unique_ptr<TControl>> children_;
+    std::vector<TControl*> alignOrder_;  // taken once, from the places the description gives
+    bool aligning_ = false;
+};

@@ -1,0 +1,213 @@
+// The form description and the glyphs, read without a window.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "FormDescription.h"
+#include "Glyph.h"
+#include "Resources.h"
+
+namespace {
+
+std::string ReadFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+const TPropertyValue* Property(const TObjectDescription& object, const std::string& name) {
+    for (const auto& [key, value] : object.properties) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+TEST(FormDescription, TheWindowsDescriptionIsCompiledInAsWritten) {
+    EXPECT_EQ(EmbeddedResource("Unit1.dfm"), ReadFile(CORVALEN_FORM_DESCRIPTION));
+    EXPECT_THROW(EmbeddedResource("no such resource"), std::runtime_error);
+}
+
+TEST(FormDescription, HoldsTheControlsInCreationOrderWithTheirCaptions) {
+    const TObjectDescription form = ReadFormDescription(EmbeddedResource("Unit1.dfm"));
+    EXPECT_EQ(form.name, "Form1");
+    EXPECT_EQ(form.className, "TForm1");
+    ASSERT_NE(Property(form, "Caption"), nullptr);
+    EXPECT_EQ(Property(form, "Caption")->string, u"Corvalen 1.2");
+
+    std::vector<std::string> children;
+    for (const auto& child : form.children)
+        children.push_back(child.name + ":" + child.className);
+    EXPECT_EQ(children,
+              (std::vector<std::string>{"Splitter1:TSplitter", "Panel2:TPanel", "Memo1:TMemo",
+                                        "Memo2:TMemo", "OpenDialog1:TOpenDialog"}));
+
+    // The toolbar's buttons as written, captions decoded from their character codes.
+    const std::pair<const char*, const char16_t*> buttons[] = {
+        {"SpeedButton3", u"读取文件"},         {"SpeedButton4", u"复制文本到剪贴板"},
+        {"SpeedButton8", u"存入文件"},         {"SpeedButton5", u"联系作者"},
+        {"SpeedButton6", u"#Unicode转汉字"},   {"SpeedButton7", u"汉字转#Unicode"},
+        {"SpeedButton10", u"比较文件"},        {"SpeedButton9", u"读取文件"},
+        {"SpeedButton2", u"复制文本到剪贴板"}, {"SpeedButton1", u"存入文件"},
+    };
+    const TObjectDescription& panel = form.children[1];
+    ASSERT_EQ(panel.children.size(), std::size(buttons));
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        SCOPED_TRACE(buttons[i].first);
+        EXPECT_EQ(panel.children[i].name, buttons[i].first);
+        ASSERT_NE(Property(panel.children[i], "Caption"), nullptr);
+        EXPECT_EQ(Property(panel.children[i], "Caption")->string, buttons[i].second);
+    }
+}
+
+struct ValueCase {
+    const char* text;
+    const char16_t* string;
+};
+
+TEST(FormDescription, StringValuesJoinLiteralsAndCodes) {
+    const ValueCase cases[] = {
+        {"'plain'", u"plain"},     {"'it''s'", u"it's"},      {"''", u""},
+        {"#20013#25991", u"中文"}, {"'a'#20013'b'", u"a中b"}, {"#13#10'x'", u"\r\nx"},
+        {"#65535", u"\uFFFF"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string("object A: TB\n  Caption = ") + c.text + "\nend\n";
+        const TObjectDescription object = ReadFormDescription(text);
+        ASSERT_EQ(object.properties.size(), 1u);
+        EXPECT_EQ(object.properties[0].second.kind, TPropertyValue::Kind::String);
+        EXPECT_EQ(object.properties[0].second.string, c.string);
+    }
+}
+
+TEST(FormDescription, OtherValueKinds) {
+    const TObjectDescription object = ReadFormDescription(
+        "object A: TB\r\n  Left = -11\r\n  Align = alLeft\r\n  Font.Style = [fsBold]\r\nend\r\n");
+    ASSERT_EQ(object.properties.size(), 3u);
+    EXPECT_EQ(object.properties[0].second.integer, -11);
+    EXPECT_EQ(object.properties[1].second.identifier, "alLeft");
+    EXPECT_EQ(object.properties[2].first, "Font.Style");
+    EXPECT_EQ(object.properties[2].second.kind, TPropertyValue::Kind::Set);
+    EXPECT_EQ(object.properties[2].second.identifier, "fsBold");
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;  // part of the message: the line and what is wrong
+};
+
+TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
+    const BadCase cases[] = {
+        {"object A: TB\n  Caption = 'open\nend\n", "line 2: unclosed string"},
+        {"object A: TB\n  X = #70000\nend\n", "line 2: character code out of range"},
+        {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n", "line 2: characters above 127"},
+        {"object A: TB\n  X = 1\n", "'end' is missing"},
+        {"object A TB\nend\n", "line 1: ':' was expected"},
+        {"object A: TB\n  X 1\nend\n", "line 2: '=' was expected"},
+        {"object A: TB\nend\nend\n", "line 3: text after the last end"},
+        {"thing A: TB\nend\n", "line 1: 'object' was expected"},
+        {"object A: TB\n  X = 99999999999\nend\n", "line 2: number out of range"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ReadFormDescription(c.text);
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
+                << failure.what();
+        }
+    }
+}
+
+// A small bitmap: width x height pixels of 24 bits, rows bottom-up unless topDown.
+std::string Bitmap(int width, int height, const std::vector<std::uint32_t>& rgbTopFirst,
+                   bool topDown = false, int bitsPerPixel = 24) {
+    const int bytesPerPixel = bitsPerPixel / 8;
+    const int stride = (width * bytesPerPixel + 3) / 4 * 4;
+    std::string bytes(54 + static_cast<std::size_t>(stride * height), '\0');
+    auto put = [&bytes](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(topDown ? -height : height), 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bitsPerPixel), 2);
+    for (int y = 0; y < height; ++y) {
+        const int fileRow = topDown ? y : height - 1 - y;
+        for (int x = 0; x < width; ++x)
+            put(54 + static_cast<std::size_t>(fileRow * stride + x * bytesPerPixel),
+                rgbTopFirst[static_cast<std::size_t>(y * width + x)], 3);
+    }
+    return bytes;
+}
+
+TEST(Glyph, TheBottomLeftColourIsTransparentWhereverItStands) {
+    const std::uint32_t kBack = 0xC8C8C8, kRed = 0xFF0000, kBlue = 0x0000FF;
+    // Top row: red, background, blue; bottom row: background, blue, background.
+    const std::vector<std::uint32_t> pixels{kRed, kBack, kBlue, kBack, kBlue, kBack};
+    for (const bool topDown : {false, true}) {
+        for (const int bits : {24, 32}) {
+            SCOPED_TRACE(std::string(topDown ? "top-down " : "bottom-up ") + std::to_string(bits));
+            const TGlyph glyph = ReadBitmapGlyph(Bitmap(3, 2, pixels, topDown, bits));
+            ASSERT_EQ(glyph.Width, 3);
+            ASSERT_EQ(glyph.Height, 2);
+            EXPECT_EQ(glyph.Pixel(0, 0), 0xFF000000u | kRed);
+            EXPECT_EQ(glyph.Pixel(1, 0) >> 24, 0u);
+            EXPECT_EQ(glyph.Pixel(2, 0), 0xFF000000u | kBlue);
+            EXPECT_EQ(glyph.Pixel(0, 1) >> 24, 0u);
+            EXPECT_EQ(glyph.Pixel(1, 1), 0xFF000000u | kBlue);
+            EXPECT_EQ(glyph.Pixel(2, 1) >> 24, 0u);
+        }
+    }
+}
+
+TEST(Glyph, TheArrowsPointFromTheirSourceToTheirTarget) {
+    for (const char* name : {"arrow-right.bmp", "arrow-left.bmp"}) {
+        SCOPED_TRACE(name);
+        const TGlyph glyph = ReadBitmapGlyph(EmbeddedResource(name));
+        ASSERT_EQ(glyph.Width, 24);
+        ASSERT_EQ(glyph.Height, 24);
+        EXPECT_EQ(glyph.Pixel(0, 23) >> 24, 0u) << "the background is transparent";
+        EXPECT_EQ(glyph.Pixel(12, 12) >> 24, 255u) << "the arrow is not";
+        // The tip, on the middle row, reaches the edge it points to; the top of that edge
+        // is background.
+        const bool right = std::string(name) == "arrow-right.bmp";
+        EXPECT_GT(glyph.Pixel(right ? 23 : 0, 11) >> 24, 0u);
+        EXPECT_EQ(glyph.Pixel(right ? 23 : 0, 4) >> 24, 0u);
+    }
+}
+
+TEST(Glyph, AnythingButAPlainBitmapIsRefused) {
+    const std::string good = Bitmap(2, 2, {1, 2, 3, 4});
+    std::string compressed = good;
+    compressed[30] = 1;  // RLE
+    std::string eightBit = good;
+    eightBit[28] = 8;
+    std::string huge = good;
+    huge[19] = 0x7F;  // width far past any glyph
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"not a bitmap", std::string(60, 'x')},
+        {"cut short", good.substr(0, good.size() - 3)},
+        {"compressed", compressed},
+        {"8 bits per pixel", eightBit},
+        {"out of range", huge},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(ReadBitmapGlyph(bytes), std::runtime_error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// What the window's behaviour tests need of a back end to act as a user: real clicks and keys,
+// answers to the modal dialogs and boxes a command opens, the clipboard, the scroll position.
+// The tests (WindowLayoutTest, WindowCommandsTest, WindowPaneTest) are written once against
+// this and the form; each back end implements it (qt/QtWindowDriver.cpp,
+// win32/Win32WindowDriver.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Form.h"
+#include "KeyDown.h"
+#include "Memo.h"
+#include "MessageBoxes.h"
+#include "SpeedButton.h"
+#include "Splitter.h"
+
+// What a message box showed.
+struct BoxSeen {
+    bool shown = false;
+    std::u16string caption;
+    std::u16string text;
+    TBoxIcon icon = TBoxIcon::Information;
+    int buttons = 0;        // how many buttons it had
+    void* owner = nullptr;  // the window that owns it (a QWidget* or an HWND)
+};
+
+// What the file dialog showed.
+struct DialogSeen {
+    bool shown = false;
+    std::u16string title;
+    std::u16string acceptLabel;
+    std::vector<std::u16string> filters;  // the descriptions of the filter list
+    std::u16string offeredPath;           // the full path it offered, empty when none
+};
+
+// Answers the modal dialogs and boxes that appear while it lives, in the order they were
+// added: a file dialog with a typed name (an empty name cancels), a box with its OK button.
+// The back end watches for them from a timer inside the modal's own message loop.
+class ModalAnswers {
+  public:
+    ModalAnswers();
+    ~ModalAnswers();
+    ModalAnswers& FileDialog(DialogSeen& seen, std::u16string fileName);
+    ModalAnswers& Box(BoxSeen& seen);
+    // Any other answer: runs with the modal window's handle and must close it.
+    ModalAnswers& Custom(std::function<void(void* modal)> answer);
+    // True once every answer has run.
+    bool AllAnswered() const;
+
+    struct Answer;
+
+  private:
+    std::vector<std::unique_ptr<Answer>> answers_;
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+
+namespace driver {
+
+// Sets the toolkit up once for the test program (offscreen or headless).
+void StartApplication(int& argc, char** argv);
+// Handles waiting events.
+void ProcessEvents();
+
+// Shows the form restored with this client size, as the active window.
+void ShowAt(TForm& form, int clientWidth, int clientHeight);
+// Resizes the form's client area as the user would, by the window's frame.
+void ResizeClient(TForm& form, int clientWidth, int clientHeight);
+// The form's outer size once the toolkit settled (frame included).
+TRect OuterRect(TForm& form);
+
+// A real left click on a button.
+void Click(TSpeedButton& button);
+// Presses a key in a pane that has the focus: a virtual-key code with modifiers, as the
+// keyboard sends it (the letter, keypad or Tab key), typing what the key types.
+void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift);
+// Types text into the pane that has the focus.
+void TypeText(TMemo& pane, std::u16string_view text);
+// The control that has the keyboard focus (a QWidget* or an HWND).
+void* FocusedHandle();
+// Drags a splitter's bar so that its left edge ends at x, in its container's coordinates.
+void DragSplitter(TSplitter& bar, int x);
+// Drops a local file on a pane; true when the pane took it.
+bool DropFile(TMemo& pane, std::u16string_view path);
+
+// The clipboard's text, with its own line breaks; and the formats it holds (the system's names).
+std::u16string ClipboardText();
+std::vector<std::string> ClipboardFormats();
+// Puts something other than text on the clipboard (an HTML fragment); true while it is there.
+void PutOtherOnClipboard();
+bool ClipboardHoldsOther();
+
+// The first visible line and the horizontal scroll position of a pane.
+int FirstVisibleLine(TMemo& pane);
+int HorizontalScroll(TMemo& pane);
+// Scrolls a pane sideways to its far right.
+void ScrollToRightEnd(TMemo& pane);
+// True when the pane's caret is within its visible area.
+bool CaretVisible(TMemo& pane);
+
+// Catches the links handed to the system's handler while it lives.
+class LinkCatcher {
+  public:
+    LinkCatcher();
+    ~LinkCatcher();
+    std::vector<std::u16string> links;
+};
+
+}  // namespace driver

@@ -1,0 +1,201 @@
+// What only the Qt back end has to get right: its widget counts a line break as one position,
+// Qt's key codes, its own file dialog, its clipboard's formats, its window geometry.
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "QtMemo.h"
+#include "WindowTestSupport.h"
+
+namespace {
+
+using QtBackendTest = FormTest;
+
+QtMemo& Widget(TMemo* pane) {
+    return *static_cast<QtMemo*>(pane->Handle());
+}
+
+// Offsets in the pane text, where a line break counts two, against the widget's positions,
+// where it counts one: the offset of every position, found by counting line breaks.
+TEST_F(QtBackendTest, OffsetsMatchAReferenceCountAtEveryPosition) {
+    const std::u16string text = u"ab\r\n\r\ncd\u00A0e\r\nf\r\n";
+    QtMemo& pane = Widget(form_->Memo1);
+    pane.SetText(text);
+    const int positions = pane.document()->characterCount();  // the last one is the end
+    std::size_t offset = 0;
+    for (int position = 0; position < positions; ++position) {
+        SCOPED_TRACE("position " + std::to_string(position));
+        EXPECT_EQ(pane.OffsetOf(position), offset);
+        EXPECT_EQ(pane.PositionOf(offset), position);
+        if (offset < text.size() && text[offset] == u'\r') {
+            // The LF has no position of its own: down to the break, or up past it.
+            EXPECT_EQ(pane.PositionOf(offset + 1), position);
+            EXPECT_EQ(pane.PositionOf(offset + 1, true), position + 1);
+            offset += 2;
+        } else {
+            ++offset;
+        }
+    }
+    EXPECT_EQ(offset, text.size() + 1);
+    EXPECT_EQ(pane.PositionOf(text.size() + 5), positions - 1) << "past the end: the end";
+}
+
+TEST_F(QtBackendTest, HalfALineBreakSelectsTheWholeBreak) {
+    const std::u16string text = u"ab\r\ncd\r\n\r\nef";
+    TMemo* pane = form_->Memo1;
+    pane->SetText(text);
+    const std::tuple<std::size_t, std::size_t, std::size_t, std::size_t> cases[] = {
+        {2, 1, 2, 2}, {3, 1, 2, 2}, {6, 3, 6, 4}};
+    for (const auto& [start, length, readStart, readLength] : cases) {
+        SCOPED_TRACE("start " + std::to_string(start) + " length " + std::to_string(length));
+        pane->SetSelStart(start);
+        pane->SetSelLength(length);
+        EXPECT_EQ(pane->SelStart(), readStart);
+        EXPECT_EQ(pane->SelLength(), readLength);
+    }
+}
+
+TEST_F(QtBackendTest, SetTextReplacesTheWholeTextInOneChange) {
+    QtMemo& pane = Widget(form_->Memo1);
+    form_->Memo1->SetText(u"old\r\ntext");
+    QSignalSpy changes(&pane, &QPlainTextEdit::textChanged);
+    form_->Memo1->SetText(u"new\r\ntext\r\nof three lines");
+    EXPECT_EQ(form_->Memo1->Text(), u"new\r\ntext\r\nof three lines");
+    EXPECT_EQ(changes.count(), 1);
+    // A paragraph separator is the widget's own line break.
+    form_->Memo1->SetText(u"a\u2029b");
+    EXPECT_EQ(form_->Memo1->Text(), u"a\r\nb");
+}
+
+TEST_F(QtBackendTest, LoadingTheSameTextChangesNothing) {
+    const std::u16string path = PathIn(u"same.txt");
+    WriteBytes(path, "first\nsecond");
+    form_->Memo1->SetText(u"first\r\nsecond");
+    QSignalSpy changes(&Widget(form_->Memo1), &QPlainTextEdit::textChanged);
+    form_->Memo1->LoadFromFile(path);
+    EXPECT_EQ(changes.count(), 0);
+}
+
+struct KeyCodeCase {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::uint16_t code;
+};
+
+TEST(QtKeys, QtKeysToVirtualKeyCodes) {
+    const KeyCodeCase cases[] = {
+        {Qt::Key_A, Qt::NoModifier, 65},
+        {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 65},
+        {Qt::Key_Z, Qt::NoModifier, 90},
+        {Qt::Key_0, Qt::NoModifier, 48},
+        {Qt::Key_1, Qt::NoModifier, 49},
+        {Qt::Key_1, Qt::KeypadModifier, 97},
+        {Qt::Key_9, Qt::KeypadModifier | Qt::ControlModifier, 105},
+        {Qt::Key_End, Qt::KeypadModifier, 0},  // the keypad's 1 with Num Lock off
+        {Qt::Key_Tab, Qt::NoModifier, 0},
+        {Qt::Key_Adiaeresis, Qt::NoModifier, 0},
+    };
+    for (const KeyCodeCase& c : cases) {
+        SCOPED_TRACE("Qt key " + std::to_string(c.key) + " modifiers " +
+                     std::to_string(c.modifiers.toInt()));
+        EXPECT_EQ(VirtualKeyCode(c.key, c.modifiers), c.code);
+    }
+}
+
+// The selection shows while the pane has the focus, and only then.
+TEST_F(QtBackendTest, SelectionShowsOnlyWhileFocused) {
+    ShowAt(1014);
+    QtMemo& pane = Widget(form_->Memo1);
+    form_->Memo1->SetText(u"some text to select");
+    form_->Memo2->SetFocus();
+    form_->Memo1->SetSelStart(0);
+    const QImage unselected = pane.viewport()->grab().toImage();
+    form_->Memo1->SetSelLength(9);
+    EXPECT_EQ(pane.viewport()->grab().toImage(), unselected) << "selection drawn without focus";
+    form_->Memo1->SetFocus();
+    EXPECT_NE(pane.viewport()->grab().toImage(), unselected) << "no selection drawn with focus";
+}
+
+TEST_F(QtBackendTest, TheDialogListsNamesWithoutADot) {
+    ShowAt(1014);
+    WriteBytes(PathIn(u"with.dot"), "");
+    WriteBytes(PathIn(u"nodot"), "");
+    form_->OpenDialog1->FileName = PathIn(u"with.dot");
+    QStringList listed;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* modal = static_cast<QDialog*>(handle);
+        auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
+        // The folder is read in the background: wait until both names are there.
+        for (int i = 0; view && i < 200 && listed.size() < 2; ++i) {
+            QTest::qWait(10);
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                listed << view->model()->index(row, 0, root).data().toString();
+        }
+        modal->reject();
+    });
+    driver::Click(*form_->SpeedButton3);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"nodot", "with.dot"}));
+}
+
+TEST_F(QtBackendTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
+    ShowAt(1014);
+    std::filesystem::create_directory(folder_.Path() / "folder");
+    form_->OpenDialog1->FileName = PathIn(u"file");
+    QString label;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* modal = static_cast<QDialog*>(handle);
+        auto* view = modal->findChild<QListView*>(QStringLiteral("listView"));
+        auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        for (int i = 0; view && i < 200 && view->model()->rowCount(view->rootIndex()) == 0; ++i)
+            QTest::qWait(10);
+        if (view && view->model()->rowCount(view->rootIndex()) == 1) {
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+            QTest::qWait(50);  // the button is drawn again
+            label = buttons->button(QDialogButtonBox::Open)->text();
+        }
+        modal->reject();
+    });
+    driver::Click(*form_->SpeedButton9);
+    EXPECT_EQ(label, QStringLiteral("确定"));
+}
+
+TEST_F(QtBackendTest, TheClipboardHoldsPlainTextAlone) {
+    driver::PutOtherOnClipboard();
+    form_->Memo1->SetText(u"a\r\nb");
+    driver::Click(*form_->SpeedButton4);
+    EXPECT_EQ(driver::ClipboardFormats(), std::vector<std::string>{"text/plain"});
+}
+
+TEST_F(QtBackendTest, RestoresToTheDesignedSizeCentred) {
+    form_->Show();
+    auto* window = static_cast<QWidget*>(form_->Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(window->isMaximized());
+    // Restoring is the window system's work; the place it restores is the designed size,
+    // centred (within the frame the form assumes before the window system tells it).
+    const QRect normal = window->normalGeometry();
+    EXPECT_EQ(normal.size(), QSize(1014, 711));
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_NEAR(normal.center().x(), available.center().x(), 16);
+    EXPECT_NEAR(normal.center().y(), available.center().y(), 39);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// The window tests' entry: one application for the whole run, on the platform the environment
+// names (offscreen under CTest, or a real display).
+#include <gtest/gtest.h>
+
+#include "WindowDriver.h"
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    driver::StartApplication(argc, argv);
+    return RUN_ALL_TESTS();
+}
