@@ -1,5 +1,5 @@
 // Draws the program's icon (16, 24, 32 and 48 pixels, PNG and one multi-size .ico) and the two
-// 24 x 24 arrow glyphs of the conversion buttons into a folder:
+// 24 x 24 arrow glyphs of the conversion buttons (24-bit bitmaps) into a folder:
 //     draw_resources <folder>
 // The images are committed; run this again only to change them.
 #include <QColor>
@@ -190,8 +190,8 @@ std::vector<char> IcoFile(const std::vector<QImage>& images) {
     return out;
 }
 
-bool Save(const QImage& image, const QString& path) {
-    if (image.save(path, "PNG")) return true;
+bool Save(const QImage& image, const QString& path, const char* format = "PNG") {
+    if (image.save(path, format)) return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
 }
@@ -214,8 +214,11 @@ int main(int argc, char* argv[]) {
         ok = Save(icon, folder + QString("corvalen-%1.png").arg(size)) && ok;
         icons.push_back(icon);
     }
-    ok = Save(DrawGlyph(true), folder + "arrow-right.png") && ok;
-    ok = Save(DrawGlyph(false), folder + "arrow-left.png") && ok;
+    // The glyphs as 24-bit Windows bitmaps, their background the bottom-left pixel's colour.
+    ok = Save(DrawGlyph(true).convertToFormat(QImage::Format_RGB888), folder + "arrow-right.bmp",
+              "BMP") && ok;
+    ok = Save(DrawGlyph(false).convertToFormat(QImage::Format_RGB888), folder + "arrow-left.bmp",
+              "BMP") && ok;
 
     const std::vector<char> ico = IcoFile(icons);
     QFile file(folder + "corvalen.ico");
