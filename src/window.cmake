@@ -41,15 +41,6 @@ target_link_libraries(corvalen PRIVATE mainwindow)
 add_executable(draw_resources EXCLUDE_FROM_ALL resources/DrawResources.cpp)
 target_link_libraries(draw_resources PRIVATE Qt6::Gui)
 
-include(GNUInstallDirs)
-install(TARGETS corvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES resources/corvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 24 32 48)
-    install(FILES resources/corvalen-${size}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME corvalen.png)
-endforeach()
-
 if(WIN32)
     # A window program without a console, with its icon (MAINICON) and manifest as resources.
     set_target_properties(corvalen PROPERTIES WIN32_EXECUTABLE ON)
