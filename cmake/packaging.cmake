@@ -44,13 +44,17 @@ if(WIN32)
     else()
         set(CORVALEN_WINDOWS_ARCH x86)
     endif()
+    # Line breaks for Notepad: CR LF. configure_file converts only the lines of its input,
+    # not those inside a value it puts in, hence two steps.
     configure_file(${CORVALEN_PACKAGING_DIR}/README-windows.txt
+                   ${CMAKE_BINARY_DIR}/packaging/README-lf.txt @ONLY)
+    configure_file(${CMAKE_BINARY_DIR}/packaging/README-lf.txt
                    ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT cli)
 
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME
-        "corvalen-${PROJECT_VERSION}-windows-${CORVALEN_WINDOWS_ARCH}")
+    set(CORVALEN_WINDOWS_PACKAGE "corvalen-${PROJECT_VERSION}-windows-${CORVALEN_WINDOWS_ARCH}")
+    set(CPACK_PACKAGE_FILE_NAME ${CORVALEN_WINDOWS_PACKAGE})
 else()
     # Manual pages and the Debian changelog are installed compressed, as Debian's policy asks
     # (-n: no name or time stamp, so the same input gives the same bytes).
@@ -132,6 +136,14 @@ as a character code (#20013#25991). Corvalen shows the file's text in one
 pane and a readable form in the other, converts both ways exactly, and
 reads, saves, copies and compares the two panes.")
 endif()
+
+# What the packages need built, without the tests: `cmake --build <dir> --target programs`.
+add_custom_target(programs)
+foreach(program corvalen corvalen-cli packaging_files)
+    if(TARGET ${program})
+        add_dependencies(programs ${program})
+    endif()
+endforeach()
 
 include(CPack)
 

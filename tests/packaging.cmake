@@ -32,7 +32,7 @@ if(WIN32)
     endforeach()
     add_test(NAME WindowsZip
              COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                     -DPACKAGE=${CPACK_PACKAGE_FILE_NAME} "-DPROGRAMS=${programs}"
+                     -DPACKAGE=${CORVALEN_WINDOWS_PACKAGE} "-DPROGRAMS=${programs}"
                      -P ${CMAKE_CURRENT_LIST_DIR}/windows-zip-test.cmake)
     set_tests_properties(WindowsZip PROPERTIES LABELS package)
 endif()

@@ -31,8 +31,11 @@ if(NOT files STREQUAL expected)
 endif()
 
 file(READ ${work}/unpacked/${PACKAGE}/README.txt readme)
-string(REGEX REPLACE "\r\n" "" without_crlf "${readme}")
-if(without_crlf MATCHES "\n")
+# The bytes as " 43 6f ... 0d 0a": every LF must come after a CR, every CR before an LF.
+file(READ ${work}/unpacked/${PACKAGE}/README.txt bytes HEX)
+string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+string(REPLACE " 0d 0a" " --" bytes "${bytes}")
+if(bytes MATCHES " 0[ad]")
     message(FATAL_ERROR "README.txt has line breaks other than CR LF")
 endif()
 foreach(program ${PROGRAMS})
