@@ -50,16 +50,6 @@ target_compile_definitions(mainwindow PRIVATE
 add_executable(corvalen main.cpp)
 target_link_libraries(corvalen PRIVATE mainwindow)
 
-include(GNUInstallDirs)
-install(TARGETS corvalen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(NOT WIN32)
-    install(FILES resources/corvalen.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    foreach(size 16 24 32 48)
-        install(FILES resources/corvalen-${size}.png
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-                RENAME corvalen.png)
-    endforeach()
-endif()
 
 if(WIN32)
     # A window program without a console, with its icon (MAINICON) and manifest as resources.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Makes every package into dist/: the Debian packages corvalen-cli and corvalen from build/
+# (configured as the test command configures it), and the Windows zips for 64-bit and 32-bit
+# Windows from build-windows/ and build-windows-i686/, the Windows step's builds: where they do
+# not exist yet, that step (scripts/test-windows.sh) makes and tests them first. Existing builds
+# are reused; only the programs are built again.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc)"
+dist="$root/dist"
+windows="${CORVALEN_WINDOWS_BUILD:-$root/build-windows}"
+bash "$root/scripts/setup.sh"
+
+# package <build folder>: builds the programs, runs CPack in the build folder, copies the
+# packages it made to dist/.
+package() {
+    cmake --build "$1" -j "$jobs" --target programs
+    rm -rf "$1/cpack"
+    cpack --config "$1/CPackConfig.cmake" -B "$1/cpack" >"$1/cpack.log" 2>&1 ||
+        { cat "$1/cpack.log"; exit 1; }
+    find "$1/cpack" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} "$dist/" \;
+}
+
+rm -rf "$dist"
+mkdir -p "$dist"
+
+echo "== Debian packages"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+package "$root/build"
+
+if [ ! -f "$windows/CMakeCache.txt" ] || [ ! -f "$windows-i686/CMakeCache.txt" ]; then
+    echo "== Windows builds, made and tested by the Windows step"
+    bash "$root/scripts/test-windows.sh"
+fi
+for build in "$windows" "$windows-i686"; do
+    echo "== Windows zip: $(basename "$build")"
+    package "$build"
+done
+
+echo "== dist/"
+ls -l "$dist"
