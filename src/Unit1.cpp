@@ -15,6 +15,23 @@ constexpr char16_t kFileFilter[] = u"所有文件(*.*)|*.*";
 constexpr char16_t kAcceptCaption[] = u"确定";
 constexpr char16_t kContactLink[] = u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen";
 constexpr char16_t kReportCaption[] = u"报告";
+constexpr char16_t kContactCaption[] = u"联系作者";
+constexpr char16_t kNoMailProgram[] =
+    u"没有打开邮件链接的程序。作者的地址：\n" CORVALEN_CONTACT_ADDRESS;
+
+std::u16string Decimal(std::size_t number) {
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + number % 10));
+        number /= 10;
+    } while (number != 0);
+    return digits;
+}
+
+// "Left window, line 3, column 7".
+std::u16string DifferenceWhere(std::size_t line, std::size_t column) {
+    return u"左窗第 " + Decimal(line) + u" 行，第 " + Decimal(column) + u" 列";
+}
 
 }  // namespace
 
@@ -90,6 +107,12 @@ void TForm1::RunFileCommand(const FileCommand& command) {
     }
 }
 
+void TForm1::OpenFile(const std::u16string& path) {
+    OpenDialog1->FileName = path;
+    Memo1->LoadFromFile(path);
+    SpeedButton6Click(this);
+}
+
 void TForm1::ReadDroppedFile(TObject* sender, const std::u16string& path) {
     OpenDialog1->FileName = path;
     if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->LoadFromFile(path);
@@ -120,7 +143,8 @@ void TForm1::SpeedButton2Click(TObject*) {
 }
 
 void TForm1::SpeedButton5Click(TObject*) {
-    OpenLink(kContactLink);
+    // Without a program for mail links the address is shown, to be copied from the box.
+    if (!OpenLink(kContactLink)) ShowInformationBox(kNoMailProgram, kContactCaption);
 }
 
 void TForm1::SpeedButton6Click(TObject*) {
@@ -139,13 +163,17 @@ void TForm1::SpeedButton10Click(TObject*) {
         case Outcome::LengthsDiffer:
             ShowInformationBox(u"两边文件长度不一致!", kReportCaption);
             break;
-        case Outcome::Differ:
+        case Outcome::Differ: {
             for (TMemo* pane : {Memo1, Memo2}) {
                 pane->SetSelStart(result.offset);
                 pane->SetSelLength(1);
             }
-            ShowInformationBox(u"发现不一致之处!", kReportCaption);
+            // Where: line and column in the left pane.
+            const corvalen::TextPosition at = corvalen::PositionOf(Memo1->Text(), result.offset);
+            ShowInformationBox(u"发现不一致之处!\n" + DifferenceWhere(at.line, at.column),
+                               kReportCaption);
             break;
+        }
         case Outcome::Identical:
             ShowInformationBox(u"文件完全一致!", kReportCaption);
             break;

@@ -135,6 +135,7 @@ object Form1: TForm1
     Font.Name = 'Tahoma'
     Font.Style = []
     ParentFont = False
+    AccessibleName = #24038#31383
     ScrollBars = ssBoth
     TabOrder = 1
     OnKeyDown = Memo1KeyDown
@@ -145,6 +146,7 @@ object Form1: TForm1
     Width = 535
     Height = 681
     Align = alClient
+    AccessibleName = #21491#31383
     ScrollBars = ssBoth
     TabOrder = 2
     OnKeyDown = Memo1KeyDown

@@ -47,6 +47,10 @@ class TForm1 : public TForm {
     void SpeedButton9Click(TObject* sender);
     void SpeedButton10Click(TObject* sender);
 
+    // A file named when the program starts: read into the left pane as the left read command
+    // reads it, shown decoded in the right pane, and offered by the next file dialog.
+    void OpenFile(const std::u16string& path);
+
   private:
     // The four file commands are one routine; each is a row of this data.
     struct FileCommand {

@@ -1,6 +1,9 @@
-// Corvalen: starts the one window and runs until it is closed. A failure on the way is shown
-// in the error box; the program always ends with 0.
+// Corvalen: starts the one window and runs until it is closed; a form file named on the
+// command line is read and decoded. A failure on the way is shown in the error box; the
+// program always ends with 0.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "CommandGuard.h"
@@ -19,6 +22,10 @@ int main(int argc, char* argv[]) {
         StartStartupProbe(*form);
 #endif
         form->Show();
+        // A file named on the command line (by the desktop's "Open with", say): read and
+        // decoded. A failure shows the error box and the window stays open.
+        const std::vector<std::u16string> arguments = ApplicationArguments();
+        if (!arguments.empty()) RunCommand([&] { form->OpenFile(arguments.front()); });
         RunApplication();
     });
     form.reset();

@@ -20,6 +20,26 @@ struct CompareCase {
     std::size_t offset = 0;
 };
 
+TEST(PositionOf, LinesAndColumnsFromOne) {
+    const std::u16string text = u"ab\r\ncd\r\n\r\n\U0001F600x\ry\nz";
+    const std::pair<std::size_t, TextPosition> cases[] = {
+        {0, {1, 1}},  {1, {1, 2}},  {2, {1, 3}},  // the CR of the first break
+        {3, {1, 4}},                              // its LF: still the first line
+        {4, {2, 1}},  {5, {2, 2}},  {8, {3, 1}},
+        {10, {4, 1}}, {12, {4, 3}},                // a pair outside the BMP counts two units
+        {13, {4, 4}}, {14, {5, 1}}, {16, {6, 1}},  // lone CR, lone LF
+        {17, {6, 2}},                              // the end of the text
+        {99, {6, 2}},                              // past it: the end
+    };
+    for (const auto& [offset, expected] : cases) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        const TextPosition position = PositionOf(text, offset);
+        EXPECT_EQ(position.line, expected.line);
+        EXPECT_EQ(position.column, expected.column);
+    }
+    EXPECT_EQ(PositionOf(u"", 0), (TextPosition{1, 1}));
+}
+
 TEST(ComparePaneTexts, Outcomes) {
     const std::vector<CompareCase> cases = {
         {u"", u"", Outcome::Identical},

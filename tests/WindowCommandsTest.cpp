@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "CommandGuard.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -243,12 +244,15 @@ TEST_F(CommandTest, CompareReportsAndSelectsTheFirstDifference) {
         {"both empty", u"", u"", u"文件完全一致!", kUnchanged},
         {"identical", u"a\r\nb", u"a\r\nb", u"文件完全一致!", kUnchanged},
         {"an extra line break", u"ab", u"ab\r\n", u"两边文件长度不一致!", kUnchanged},
-        {"ab and ac", u"ab", u"ac", u"发现不一致之处!", 1},
-        {"letter case", u"Caption", u"CAPTION", u"发现不一致之处!", 1},
-        {"first unit", u"xbc", u"ybc", u"发现不一致之处!", 0},
-        {"after line breaks", u"ab\r\ncd\r\nef", u"ab\r\ncd\r\neX", u"发现不一致之处!", 9},
-        {"several differences", u"a\r\n12345", u"a\r\n1x3x5", u"发现不一致之处!", 4},
-        {"a CR against a letter", u"a\r\nb", u"ab\r\n", u"发现不一致之处!", 1},
+        {"ab and ac", u"ab", u"ac", u"发现不一致之处!\n左窗第 1 行，第 2 列", 1},
+        {"letter case", u"Caption", u"CAPTION", u"发现不一致之处!\n左窗第 1 行，第 2 列", 1},
+        {"first unit", u"xbc", u"ybc", u"发现不一致之处!\n左窗第 1 行，第 1 列", 0},
+        {"after line breaks", u"ab\r\ncd\r\nef", u"ab\r\ncd\r\neX",
+         u"发现不一致之处!\n左窗第 3 行，第 2 列", 9},
+        {"several differences", u"a\r\n12345", u"a\r\n1x3x5",
+         u"发现不一致之处!\n左窗第 2 行，第 2 列", 4},
+        {"a CR against a letter", u"a\r\nb", u"ab\r\n", u"发现不一致之处!\n左窗第 1 行，第 2 列",
+         1},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +286,24 @@ TEST_F(CommandTest, CompareReportsAndSelectsTheFirstDifference) {
     }
 }
 
+// The second line of the box: where the first difference stands in the left pane.
+TEST_F(CommandTest, CompareTellsTheLineAndColumnOfTheDifference) {
+    const std::tuple<const char*, std::u16string, std::u16string, const char16_t*> cases[] = {
+        {"first unit", u"xbc", u"ybc", u"左窗第 1 行，第 1 列"},
+        {"third line", u"ab\r\ncd\r\nef", u"ab\r\ncd\r\neX", u"左窗第 3 行，第 2 列"},
+        {"a CR against a letter", u"a\r\nb", u"ab\r\n", u"左窗第 1 行，第 2 列"},
+        {"after a character outside the BMP", u"\U0001F600ab", u"\U0001F600aX",
+         u"左窗第 1 行，第 4 列"},
+    };
+    for (const auto& [name, left, right, where] : cases) {
+        SCOPED_TRACE(name);
+        form_->Memo1->SetText(left);
+        form_->Memo2->SetText(right);
+        const BoxSeen box = RunBoxCommand(form_->SpeedButton10);
+        EXPECT_EQ(box.text, u"发现不一致之处!\n" + std::u16string(where)) << Show(box.text);
+    }
+}
+
 TEST_F(CommandTest, CompareScrollsBothPanesToTheDifference) {
     std::u16string text;
     for (int i = 0; i < 300; ++i)
@@ -305,9 +327,19 @@ TEST_F(CommandTest, ContactOpensTheMailLink) {
     driver::LinkCatcher catcher;
     form_->Memo1->SetText(u"left");
     driver::Click(*form_->SpeedButton5);
-    ASSERT_EQ(catcher.links.size(), 1u);
-    EXPECT_EQ(catcher.links[0], u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen");
+    const std::vector<std::u16string> links = catcher.Links();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
+TEST_F(CommandTest, ContactWithoutAMailProgramShowsTheAddress) {
+    driver::LinkCatcher catcher(/*refuse=*/true);
+    const BoxSeen box = RunBoxCommand(form_->SpeedButton5);
+    EXPECT_EQ(catcher.Links().size(), 1u) << "the link was offered first";
+    EXPECT_EQ(box.icon, TBoxIcon::Information);
+    EXPECT_EQ(box.caption, u"联系作者");
+    EXPECT_NE(box.text.find(u"" CORVALEN_CONTACT_ADDRESS), std::u16string::npos) << Show(box.text);
 }
 
 TEST_F(CommandTest, DroppingAFileReadsItLikeTheReadCommand) {
@@ -334,6 +366,58 @@ TEST_F(CommandTest, DroppingAFileReadsItLikeTheReadCommand) {
     EXPECT_TRUE(box.shown);
     ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");
     EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
+// A file named on the command line: read into the left pane, decoded into the right one, and
+// offered by the next dialog; a failure shows the error box.
+TEST_F(CommandTest, OpeningAFileReadsAndDecodesIt) {
+    const std::u16string path = PathIn(u"named.dfm");
+    WriteBytes(path, "Caption = #20013#25991\n");
+    form_->OpenFile(path);
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013#25991\r\n");
+    EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中文'\r\n");
+    EXPECT_EQ(RunFileCommand(form_->SpeedButton9, u"").offeredPath, path);
+
+    const std::u16string missing = PathIn(u"missing.dfm");
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.Box(box);
+        RunCommand([&] { form_->OpenFile(missing); });
+    }
+    ASSERT_TRUE(box.shown);
+    ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013#25991\r\n");
+    EXPECT_EQ(form_->OpenDialog1->FileName, missing);
+}
+
+// Ctrl+Z in a pane that a command replaced brings its text back, and Ctrl+Z again the new one;
+// an edit typed since is undone first, by the pane's own undo.
+TEST_F(CommandTest, UndoBringsBackWhatACommandReplaced) {
+    form_->Memo1->SetText(u"Caption = #20013");
+    form_->Memo2->SetText(u"");
+    driver::TypeText(*form_->Memo2, u"hand edits");
+    ASSERT_EQ(form_->Memo2->Text(), u"hand edits");
+    driver::Click(*form_->SpeedButton6);
+    ASSERT_EQ(form_->Memo2->Text(), u"Caption = '中'");
+    form_->Memo2->SetFocus();
+    driver::PressKey(*form_->Memo2, 90, ssCtrl);
+    EXPECT_EQ(form_->Memo2->Text(), u"hand edits");
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013") << "the other pane is untouched";
+    driver::PressKey(*form_->Memo2, 90, ssCtrl);
+    EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中'");
+
+    // A read replaces the pane as well.
+    const std::u16string path = PathIn(u"read.dfm");
+    WriteBytes(path, "from the file");
+    RunFileCommand(form_->SpeedButton9, path);
+    ASSERT_EQ(form_->Memo2->Text(), u"from the file");
+    form_->Memo2->SetFocus();
+    driver::TypeText(*form_->Memo2, u"x");
+    driver::PressKey(*form_->Memo2, 90, ssCtrl);
+    EXPECT_EQ(form_->Memo2->Text(), u"from the file") << "the typed x is undone first";
+    driver::PressKey(*form_->Memo2, 90, ssCtrl);
+    EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中'");
 }
 
 // A real form file through the whole round: read, decode, encode, save.

@@ -103,12 +103,16 @@ void ScrollToRightEnd(TMemo& pane);
 // True when the pane's caret is within its visible area.
 bool CaretVisible(TMemo& pane);
 
-// Catches the links handed to the system's handler while it lives.
+// Catches the links handed to the system's handler while it lives: a stand-in handler that
+// takes each link, or with refuse, one that takes none (no mail program on the system).
 class LinkCatcher {
   public:
-    LinkCatcher();
+    explicit LinkCatcher(bool refuse = false);
     ~LinkCatcher();
-    std::vector<std::u16string> links;
+    // The links handed over so far.
+    std::vector<std::u16string> Links() const;
+    std::vector<std::u16string> links;  // where a back end collects them in process
+    bool refuse;
 };
 
 }  // namespace driver

@@ -25,4 +25,23 @@ PaneComparison ComparePaneTexts(std::u16string_view left, std::u16string_view ri
     return {PaneComparison::Outcome::Identical};
 }
 
+TextPosition PositionOf(std::u16string_view text, std::size_t offset) {
+    if (offset > text.size()) offset = text.size();
+    TextPosition position;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const char16_t unit = text[i];
+        if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            if (i + 1 == offset) break;  // on the LF of this line's own break
+            ++i;
+        } else if (unit != u'\r' && unit != u'\n') {
+            continue;
+        }
+        ++position.line;
+        lineStart = i + 1;
+    }
+    position.column = offset - lineStart + 1;
+    return position;
+}
+
 }  // namespace corvalen

@@ -14,4 +14,14 @@ struct PaneComparison {
 
 PaneComparison ComparePaneTexts(std::u16string_view left, std::u16string_view right);
 
+// Where an offset stands in a text: its line and column, both from 1, the column counted in
+// UTF-16 units. A line ends at CR LF, a lone CR or a lone LF; an offset inside a CR LF pair
+// (at its LF) stands on the line the pair ends.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    bool operator==(const TextPosition&) const = default;
+};
+TextPosition PositionOf(std::u16string_view text, std::size_t offset);
+
 }  // namespace corvalen

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "Application.h"
 #include "MessageBoxes.h"
 #include "TextEncoding.h"
 #include "Utf8Replacing.h"
@@ -26,5 +27,35 @@ void RunGuarded(const std::function<void()>& command) noexcept {
         ShowErrorBox(message);
     } catch (...) {
         // Nothing is left to tell the user with; the program goes on.
+    }
+}
+
+namespace {
+
+int busyDepth = 0;  // commands running (a box's OK may not start another, but be safe)
+bool busyPaused = false;
+
+}  // namespace
+
+void RunCommand(const std::function<void()>& command) noexcept {
+    if (busyDepth++ == 0) SetBusyCursor(true);
+    RunGuarded(command);
+    if (--busyDepth == 0) {
+        SetBusyCursor(false);
+        DiscardPendingInput();
+    }
+}
+
+TBusyPause::TBusyPause() : paused_(busyDepth > 0 && !busyPaused) {
+    if (paused_) {
+        busyPaused = true;
+        SetBusyCursor(false);
+    }
+}
+
+TBusyPause::~TBusyPause() {
+    if (paused_) {
+        busyPaused = false;
+        SetBusyCursor(true);
     }
 }

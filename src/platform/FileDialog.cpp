@@ -1,11 +1,14 @@
 #include "FileDialog.h"
 
+#include "CommandGuard.h"
+
 TOpenDialog::TOpenDialog(std::string name)
     : name_(std::move(name)), native_(CreateNativeFileDialog()) {}
 
 TOpenDialog::~TOpenDialog() = default;
 
 bool TOpenDialog::Execute() {
+    const TBusyPause pause;
     const std::optional<std::u16string> chosen =
         native_->Execute(Title, ParseFileFilter(Filter), FileName, [this] {
             if (OnShow) OnShow(this);

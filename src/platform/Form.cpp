@@ -201,6 +201,8 @@ class TFormReader {
                 glyphRight = layout == "blGlyphRight";
             } else if (button && name == "OnClick") {
                 button->OnClick = Notify(object, name, value);
+            } else if (memo && name == "AccessibleName") {
+                memo->SetAccessibleName(String(object, name, value));
             } else if (memo && name == "ScrollBars") {
                 if (Identifier(object, name, value) != "ssBoth")
                     Fail(object, "only both scroll bars are known");

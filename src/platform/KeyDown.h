@@ -32,6 +32,7 @@ constexpr TShiftState operator|(TShiftFlag a, TShiftFlag b) {
 // the keypad's digits 96-105 (so the keypad's 1 is 97).
 constexpr std::uint16_t kVirtualKeyA = 65;
 constexpr std::uint16_t kVirtualKeyNumpad1 = 97;
+constexpr std::uint16_t kVirtualKeyZ = 90;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;

@@ -17,7 +17,18 @@ std::u16string TMemo::Text() const {
 }
 
 void TMemo::SetText(std::u16string_view text) {
+    std::u16string previous = Text();
     Pane().SetText(text);
+    replacedText_ = std::move(previous);
+}
+
+void TMemo::UndoReplacement() {
+    const std::u16string text = std::move(*replacedText_);
+    SetText(text);
+}
+
+void TMemo::SetAccessibleName(std::u16string_view name) {
+    Pane().SetAccessibleName(name);
 }
 
 std::size_t TMemo::SelStart() const {
@@ -60,13 +71,21 @@ void TMemo::SaveToFile(const std::u16string& path) const {
 }
 
 bool TMemo::KeyDown(std::uint16_t key, TShiftState shift) {
-    if (!OnKeyDown || key == 0) return false;
-    RunGuarded([&] { OnKeyDown(this, key, shift); });
-    return key == 0;
+    if (key == 0) return false;
+    if (OnKeyDown) {
+        RunGuarded([&] { OnKeyDown(this, key, shift); });
+        if (key == 0) return true;
+    }
+    // Ctrl+Z with nothing typed to undo: the text a command replaced comes back.
+    if (key == kVirtualKeyZ && shift == TShiftState(ssCtrl) && replacedText_ && !Pane().CanUndo()) {
+        RunCommand([this] { UndoReplacement(); });
+        return true;
+    }
+    return false;
 }
 
 void TMemo::FileDropped(const std::u16string& path) {
-    if (OnFileDropped) RunGuarded([&] { OnFileDropped(this, path); });
+    if (OnFileDropped) RunCommand([&] { OnFileDropped(this, path); });
 }
 
 std::filesystem::path FileSystemPath(std::u16string_view path) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ class TMemo : public TControl {
     std::u16string Text() const;
     // Replaces the whole text in one step. Each line break (CR LF, or a lone CR or LF) reads
     // back as CR LF. Throws when the pane cannot take the text; it then keeps its own.
+    // Ctrl+Z in the pane then brings back the text it had before (and Ctrl+Z again the new
+    // one), once no edit typed since is left to undo.
     void SetText(std::u16string_view text);
 
     std::size_t SelStart() const;
@@ -32,6 +35,9 @@ class TMemo : public TControl {
 
     void SetFocus();
     bool Focused() const;
+
+    // The name accessibility tools give the pane.
+    void SetAccessibleName(std::u16string_view name);
 
     // Reads a file into the pane; a text equal to the pane's own changes nothing at all.
     // Throws the file layer's failures, and then the pane keeps its text.
@@ -49,6 +55,9 @@ class TMemo : public TControl {
 
   private:
     NativeMemo& Pane() const;
+    void UndoReplacement();
+
+    std::optional<std::u16string> replacedText_;  // the text before the last SetText
 };
 
 // A path as the file layer opens it: UTF-16 on Windows, UTF-8 bytes elsewhere.

@@ -31,6 +31,8 @@ class NativeControl {
     // Places the control in its parent's client area.
     virtual void SetBounds(const TRect& bounds) = 0;
     virtual void SetFont(const TFont& font) = 0;
+    // The name screen readers and accessibility tools give the control.
+    virtual void SetAccessibleName(std::u16string_view name) { (void)name; }
 };
 
 class NativeForm : public NativeControl {
@@ -75,6 +77,9 @@ class NativeMemo : public NativeControl {
     virtual void SetSelection(std::size_t anchor, std::size_t caret, bool scroll) = 0;
     virtual void SetFocus() = 0;
     virtual bool Focused() const = 0;
+    // True when the control's own undo has something to undo (an edit typed since the text
+    // was last set).
+    virtual bool CanUndo() const { return false; }
 };
 
 struct FileDialogFilter {

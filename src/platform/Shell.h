@@ -3,5 +3,5 @@
 
 #include <string_view>
 
-// Opens link (a mailto: link, say) with the system's handler; the outcome is not examined.
-void OpenLink(std::u16string_view link);
+// Hands link (a mailto: link, say) to the system's handler. False when no program took it.
+bool OpenLink(std::u16string_view link);

@@ -23,5 +23,5 @@ void TSpeedButton::SetGlyph(TGlyph glyph, bool right) {
 }
 
 void TSpeedButton::Click() {
-    if (OnClick) RunGuarded([this] { OnClick(this); });
+    if (OnClick) RunCommand([this] { OnClick(this); });
 }

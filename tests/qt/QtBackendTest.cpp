@@ -5,10 +5,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,6 +22,7 @@
 
 #include <fstream>
 
+#include "MessageBoxes.h"
 #include "QtMemo.h"
 #include "WindowTestSupport.h"
 
@@ -196,6 +203,117 @@ TEST_F(QtBackendTest, RestoresToTheDesignedSizeCentred) {
     const QRect available = window->screen()->availableGeometry();
     EXPECT_NEAR(normal.center().x(), available.center().x(), 16);
     EXPECT_NEAR(normal.center().y(), available.center().y(), 39);
+}
+
+// While a command runs the cursor is the busy one, and normal again over a box it shows.
+TEST_F(QtBackendTest, CommandsShowTheBusyCursor) {
+    ShowAt(1014);
+    std::vector<Qt::CursorShape> seen;
+    auto cursor = [] {
+        const QCursor* override = QApplication::overrideCursor();
+        return override ? override->shape() : Qt::ArrowCursor;
+    };
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Custom([&](void* modal) {
+        seen.push_back(cursor());
+        static_cast<QDialog*>(modal)->accept();
+    });
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        seen.push_back(cursor());
+        ShowInformationBox(u"a box", u"caption");
+        seen.push_back(cursor());
+    };
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(seen,
+              (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stays after the command";
+}
+
+// A click made while a command runs is dropped, not run after it.
+TEST_F(QtBackendTest, InputDuringACommandIsDropped) {
+    ShowAt(1014);
+    bool secondRan = false;
+    form_->SpeedButton7->OnClick = [&](TObject*) { secondRan = true; };
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        // The user clicks the other button and types while this command still runs.
+        auto* other = static_cast<QWidget*>(form_->SpeedButton7->Handle());
+        const QPoint at(5, 5);
+        QCoreApplication::postEvent(
+            other, new QMouseEvent(QEvent::MouseButtonPress, at, other->mapToGlobal(at),
+                                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            other, new QMouseEvent(QEvent::MouseButtonRelease, at, other->mapToGlobal(at),
+                                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            static_cast<QWidget*>(form_->Memo1->Handle()),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+    };
+    form_->Memo1->SetFocus();
+    driver::Click(*form_->SpeedButton6);
+    QTest::qWait(50);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(form_->Memo1->Text(), u"");
+    // Input after the command is handled as ever.
+    driver::Click(*form_->SpeedButton7);
+    EXPECT_TRUE(secondRan);
+}
+
+// Under a Chinese locale Qt's own texts around "确定" are Chinese too (run with LC_ALL set).
+TEST_F(QtBackendTest, TheDialogSpeaksTheUsersLanguage) {
+    if (QLocale().language() != QLocale::Chinese) GTEST_SKIP() << "not under a Chinese locale";
+    ShowAt(1014);
+    QString cancel;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* modal = static_cast<QDialog*>(handle);
+        if (auto* buttons = modal->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        modal->reject();
+    });
+    driver::Click(*form_->SpeedButton3);
+    EXPECT_EQ(cancel, QStringLiteral("取消"));
+}
+
+// The contact box's address can be selected and copied.
+TEST_F(QtBackendTest, BoxTextCanBeSelected) {
+    ShowAt(1014);
+    driver::LinkCatcher catcher(/*refuse=*/true);
+    Qt::TextInteractionFlags flags;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* box = static_cast<QMessageBox*>(handle);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            flags = label->textInteractionFlags();
+        box->accept();
+    });
+    driver::Click(*form_->SpeedButton5);
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+}
+
+TEST_F(QtBackendTest, PanesHaveAccessibleNames) {
+    EXPECT_EQ(Widget(form_->Memo1).accessibleName(), QStringLiteral("左窗"));
+    EXPECT_EQ(Widget(form_->Memo2).accessibleName(), QStringLiteral("右窗"));
+}
+
+// Qt's file dialog keeps its history in the user's settings; the program writes none.
+TEST_F(QtBackendTest, NothingIsPersisted) {
+    ShowAt(1014);
+    const std::u16string path = PathIn(u"x.dfm");
+    WriteBytes(path, "x");
+    DialogSeen seen;
+    {
+        ModalAnswers answers;
+        answers.FileDialog(seen, path);
+        driver::Click(*form_->SpeedButton3);
+    }
+    ASSERT_TRUE(seen.shown);
+    QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    settings.setValue(QStringLiteral("probe"), 1);
+    settings.sync();
+    EXPECT_TRUE(settings.fileName().startsWith(QStringLiteral("/dev/null/")))
+        << settings.fileName().toStdString();
+    EXPECT_NE(settings.status(), QSettings::NoError) << "a settings file was written";
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ foreach(test_name ${window_behaviour_tests} QtBackendTest)
         ENVIRONMENT "${window_test_environment}" TIMEOUT 120 LABELS window)
 endforeach()
 
+# Qt's own texts in the user's language: the one test that looks, under a Chinese locale.
+add_test(NAME QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN
+         COMMAND QtBackendTest --gtest_filter=QtBackendTest.TheDialogSpeaksTheUsersLanguage)
+set_tests_properties(QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=zh_CN.UTF-8" TIMEOUT 120 LABELS window)
+
 # Draws the window with a form file loaded and decoded, for the README (not a test):
 #     xvfb-run -s "-screen 0 1280x800x24" build/tests/window_screenshot docs/screenshot.png
 add_executable(window_screenshot ${CMAKE_CURRENT_LIST_DIR}/WindowScreenshot.cpp)

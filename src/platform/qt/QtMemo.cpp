@@ -66,6 +66,10 @@ void QtMemo::SetBounds(const TRect& bounds) {
     setGeometry(bounds.Left, bounds.Top, std::max(bounds.Width, 0), std::max(bounds.Height, 0));
 }
 
+void QtMemo::SetAccessibleName(std::u16string_view name) {
+    setAccessibleName(ToQString(name));
+}
+
 void QtMemo::SetFont(const TFont& font) {
     setFont(ToQFont(font));
 }

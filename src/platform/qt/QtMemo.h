@@ -21,6 +21,8 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     void SetSelection(std::size_t anchor, std::size_t caret, bool scroll) override;
     void SetFocus() override { setFocus(); }
     bool Focused() const override { return hasFocus(); }
+    bool CanUndo() const override { return document()->isUndoAvailable(); }
+    void SetAccessibleName(std::u16string_view name) override;
 
     // Widget positions and pane-text offsets. An offset inside a line break (at its LF) has
     // no position of its own: it goes to the break's start, or past it with roundUp.
