@@ -1,8 +1,12 @@
 // Draws the window at its designed size with a real form file read into the left pane and
 // decoded into the right one, and saves the picture:
 //     xvfb-run -s "-screen 0 1280x800x24" window_screenshot <picture.png> [form file]
+// With "--compare" before the picture's name: the panes made to differ and the screen taken
+// while the comparison's box shows.
 #include <QApplication>
 #include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 
@@ -14,6 +18,11 @@
 
 int main(int argc, char* argv[]) {
     InitializeApplication(argc, argv);
+    const bool compare = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--compare");
+    if (compare) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: window_screenshot <picture.png> [form file]\n");
         return 2;
@@ -31,6 +40,18 @@ int main(int argc, char* argv[]) {
     form.SpeedButton6->Click();
     form.Memo1->SetFocus();
     QTest::qWait(200);
+    if (compare) {
+        std::u16string changed = form.Memo1->Text();
+        changed[changed.find(u"Caption")] = u'c';
+        form.Memo2->SetText(changed);
+        bool saved = false;
+        QTimer::singleShot(500, [&] {
+            saved = QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
+            if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        });
+        form.SpeedButton10->Click();
+        return saved ? 0 : 1;
+    }
     if (!window->grab().save(picture)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
