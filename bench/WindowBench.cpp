@@ -1,6 +1,7 @@
-// The window's commands on a 10 MB form file, on the real widgets (offscreen), each beside the
-// widget's own time to take the same text; the comparison; and start-up of the real program
-// beside a Qt program that only shows an empty window. Run it from a Release build.
+// The window's commands on a 10 MB form file (CORVALEN_BENCH_MB for another size), on the real
+// widgets (offscreen), each beside the widget's own time to take the same text; the comparison; and
+// start-up of the real program beside a Qt program that only shows an empty window. Run it from a
+// Release build.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -38,7 +39,14 @@ QPlainTextEdit* Editor(const TMemo* pane) {
     return static_cast<QPlainTextEdit*>(pane->Handle());
 }
 
-constexpr std::size_t kFileUnits = 10 * 1024 * 1024;  // 10 MB: the coded form is all ASCII
+// 10 MB unless CORVALEN_BENCH_MB says otherwise: the coded form is all ASCII.
+std::size_t FileUnits() {
+    static const std::size_t units = [] {
+        const int megabytes = qEnvironmentVariableIntValue("CORVALEN_BENCH_MB");
+        return static_cast<std::size_t>(megabytes > 0 ? megabytes : 10) * 1024 * 1024;
+    }();
+    return units;
+}
 
 // The seconds each benchmark took per iteration, for the ratios printed at the end.
 std::map<std::string, double>& Seconds() {
@@ -46,7 +54,9 @@ std::map<std::string, double>& Seconds() {
     return seconds;
 }
 
-// Times one step per iteration; set-up work between steps is left out of the time.
+// Times one step per iteration, until the window has caught up with it (its layout and first
+// paint done, as a command's own end waits for them before it drops the input that came
+// meanwhile); set-up work between steps is left out of the time.
 template <class Prepare, class Step>
 void TimeSteps(benchmark::State& state, const char* key, Prepare prepare, Step step) {
     double total = 0;
@@ -54,17 +64,18 @@ void TimeSteps(benchmark::State& state, const char* key, Prepare prepare, Step s
         prepare();
         const auto start = std::chrono::steady_clock::now();
         step();
+        QApplication::processEvents();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         total += took.count();
     }
     Seconds()[key] = total / static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileUnits));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileUnits()));
 }
 
 struct Setting {
     TForm1 form;
-    corvalen::bench::FormFile file = corvalen::bench::FormFileGenerator(2024).Generate(kFileUnits);
+    corvalen::bench::FormFile file = corvalen::bench::FormFileGenerator(2024).Generate(FileUnits());
     QString coded = ToQString(file.coded);
     QString decoded = ToQString(file.decoded);
     QTemporaryDir folder;
@@ -119,7 +130,21 @@ void BM_DecodeClick(benchmark::State& state) {
     if (s.form.Memo2->Text() != s.file.decoded) state.SkipWithError("wrong decoded text");
 }
 
-// Reading the 10 MB file into an empty pane.
+// The right pane holding the decoded file, the left one empty: where encoding starts.
+void ReadyToEncode() {
+    ClearPanes();
+    Editor(Shared().form.Memo2)->setPlainText(Shared().decoded);
+}
+
+// "汉字转#Unicode": from the click to the coded text in Memo1.
+void BM_EncodeClick(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "EncodeClick", ReadyToEncode,
+              [&] { QTest::mouseClick(Widget(*s.form.SpeedButton7), Qt::LeftButton); });
+    if (s.form.Memo1->Text() != s.file.coded) state.SkipWithError("wrong coded text");
+}
+
+// Reading the file into an empty pane.
 void BM_ReadFileIntoPane(benchmark::State& state) {
     Setting& s = Shared();
     TimeSteps(state, "ReadFileIntoPane", ClearPanes,
@@ -223,6 +248,7 @@ BENCHMARK(BM_WidgetTakesCodedText)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ReadFileIntoPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WidgetTakesDecodedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EncodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompareClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CompareWithoutBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StartUpMinimalQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
