@@ -368,4 +368,24 @@ std::u16string CharsToCodes(std::u16string_view text) {
     return result;
 }
 
+std::size_t ConversionPieceEnd(std::u16string_view text, std::size_t start, std::size_t length) {
+    // Both conversions follow literals by toggling on every apostrophe, and no code they read or
+    // write takes in an apostrophe or a line break; so after a line break outside a literal
+    // neither carries anything over: no literal and no run is open.
+    const std::size_t n = text.size();
+    bool inLiteral = false;
+    for (std::size_t i = start; i < n; ++i) {
+        const char16_t unit = text[i];
+        if (unit == kApostrophe) {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral || i + 1 - start < length) continue;
+        if (unit == u'\n' || (unit == u'\r' && (i + 1 == n || text[i + 1] != u'\n'))) {
+            return i + 1;
+        }
+    }
+    return n;
+}
+
 }  // namespace corvalen

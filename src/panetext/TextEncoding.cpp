@@ -191,6 +191,8 @@ std::optional<TextEncoding> ParseTextEncoding(std::string_view name) {
     if (name == "utf-8-bom") return TextEncoding::Utf8Bom;
     if (name == "utf-16le") return TextEncoding::Utf16LE;
     if (name == "utf-16be") return TextEncoding::Utf16BE;
+    if (name == "utf-16le-bom") return TextEncoding::Utf16LEBom;
+    if (name == "utf-16be-bom") return TextEncoding::Utf16BEBom;
     return std::nullopt;
 }
 
