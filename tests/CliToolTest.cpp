@@ -114,9 +114,9 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         {{"encode", "a.dfm", "-o"}, "option \"-o\" needs a value"},
         {{"decode", "--output="}, "option \"--output\" needs a file name"},
         {{"decode", "--from", "latin-1"},
-         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom)"},
         {{"decode", "--to=UTF-8"},
-         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom)"},
         {{"decode", "--in-place=yes", "a.dfm"}, "option \"--in-place\" takes no value"},
         {{"decode", "-o", "out.txt", "a.dfm", "b.dfm"},
          "option \"-o\" writes one input, but 2 files were given"},
@@ -252,12 +252,12 @@ TEST(CliStandardInput, BadInputIsRefusedAndNothingIsWritten) {
          "standard input: UTF-16 input with an odd number of bytes (7)"},
         {{"decode"},
          "x\r\ny\nC = #55296\r\n",
-         "standard input: the converted text holds a lone surrogate (U+D800) on line 3, which "
-         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+         "standard input: the converted text holds a lone surrogate (U+D800) on line 3, column 6, "
+         "which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {{"encode", "--from", "utf-16le", "--to", "utf-8-bom"},
          Le(u"'x'\r\n\xDFFF"),
-         "standard input: the converted text holds a lone surrogate (U+DFFF) on line 2, which "
-         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+         "standard input: the converted text holds a lone surrogate (U+DFFF) on line 2, column 1, "
+         "which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.args));
@@ -347,11 +347,13 @@ TEST_F(CliFiles, AFileWhoseTextTheOutputCannotHoldFailsAlone) {
     EXPECT_EQ(outcome.output, "A = '中'\n");
     EXPECT_EQ(outcome.errors,
               "corvalen-cli: " + FullPathText(lone) +
-                  ": the converted text holds a lone surrogate (U+DC00) on line 2, which UTF-8 "
-                  "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)\n");
+                  ": the converted text holds a lone surrogate (U+DC00) on line 2, column 6, which "
+                  "UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)\n");
 
-    // The locale's character set writes a substitute instead, as a save does.
-    EXPECT_EQ(RunTool({"decode", lone}).output, "A\r\nB = '?'\r\n");
+    // The locale's character set (UTF-8 here) refuses it too: no substitute is written.
+    const Outcome ansi = RunTool({"decode", lone});
+    EXPECT_EQ(ansi.status, kExitFailure);
+    EXPECT_EQ(ansi.output, "");
 }
 
 TEST_F(CliFiles, OutputFileIsReplacedWhole) {
@@ -383,8 +385,8 @@ TEST_F(CliFiles, OutputFileThatCannotBeMadeIsReportedAndTheOldOneSurvives) {
              SystemErrorText(kFolderInTheWay)},
         {{"decode", "--to", "utf-8", "-o", out, lone},
          FullPathText(lone) +
-             ": the converted text holds a lone surrogate (U+D800) on line 1, which UTF-8 "
-             "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+             ": the converted text holds a lone surrogate (U+D800) on line 1, column 6, which "
+             "UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {{"decode", "-o", out, PathOf("missing.dfm")},
          "Cannot open file \"" + FullPathText(PathOf("missing.dfm")) + "\". " +
              SystemErrorText(kNoFile)},
@@ -416,12 +418,12 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(Read(plain), kUtf8Mark + "C = 'abc'\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"crlf.dfm", "lf.dfm", "lone.dfm", "plain.dfm"}));
 
-    // And back, read by their mark and written in the locale's character set without one.
+    // And back, read by their mark and written with it.
     const Outcome back = RunTool({"encode", "--in-place", lf, crlf});
     EXPECT_EQ(back.status, kExitSuccess);
     EXPECT_EQ(back.errors, "");
-    EXPECT_EQ(Read(lf), "object F\n  Caption = #20013#25991\nend\n");
-    EXPECT_EQ(Read(crlf), "C = 'x'#20013\r\n");
+    EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
+    EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
 }
 
 TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
@@ -437,7 +439,7 @@ TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
     EXPECT_EQ(outcome.errors, "");
 }
 
-TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
+TEST_F(CliFiles, CheckShowsTheLineAndColumnOfTheFirstDifference) {
     struct Case {
         std::string bytes;
         std::string report;  // after "<file>:"
@@ -446,21 +448,21 @@ TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
         // A hexadecimal code and a code with a leading zero decode, but encode as plain
         // decimal codes.
         {"object F\r\n  Caption = #$4E2D\r\n  Hint = #$4E2D\r\nend\r\n",
-         "2: decoding and encoding change this line\n  -   Caption = #$4E2D\n"
+         "2:14: decoding and encoding change this line\n  -   Caption = #$4E2D\n"
          "  +   Caption = #20013\n"},
         {"a\nb\nc = 'x'#0200'y'\n",
-         "3: decoding and encoding change this line\n"
+         "3:9: decoding and encoding change this line\n"
          "  - c = 'x'#0200'y'\n  + c = 'x'#200'y'\n"},
         {"a\rb\r\nC = #$4E2D",
-         "3: decoding and encoding change this line\n  - C = #$4E2D\n"
+         "3:6: decoding and encoding change this line\n  - C = #$4E2D\n"
          "  + C = #20013\n"},
-        {"#$4E2D", "1: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
+        {"#$4E2D", "1:2: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
         {kUtf8Mark + "C = 'a'#$D800 + '中'\n",
-         "1: decoding and encoding change this line\n"
+         "1:9: decoding and encoding change this line\n"
          "  - C = 'a'#$D800 + '中'\n  + C = 'a'#55296 + #20013\n"},
         // A lone surrogate of the file is shown as U+FFFD.
         {"\xFF\xFE" + Le(u"C = '\xD800'#$4E2D\n"),
-         "1: decoding and encoding change this line\n  - C = '\uFFFD'#$4E2D\n"
+         "1:5: decoding and encoding change this line\n  - C = '\uFFFD'#$4E2D\n"
          "  + C = #55296#20013\n"},
     };
     for (const Case& c : cases) {
@@ -481,7 +483,7 @@ TEST_F(CliFiles, CheckReportsEveryFileAndAFailureWinsOverADifference) {
     const Outcome differs = RunTool({"check", same, hex, same, hex});
     EXPECT_EQ(differs.status, kExitDiffers);
     const std::string report = hex +
-                               ":1: decoding and encoding change this line\n  - C = #$4E2D\n"
+                               ":1:6: decoding and encoding change this line\n  - C = #$4E2D\n"
                                "  + C = #20013\n";
     EXPECT_EQ(differs.output, report + report);
     EXPECT_EQ(differs.errors, "");
