@@ -133,8 +133,8 @@ TEST_F(CliProcess, ExitStatusesAndStreams) {
         {{"--help"}, 0, "Usage: corvalen-cli", ""},
         {{"decode"}, 0, "C = '中'\n", ""},
         {{"check", same}, 0, "", ""},
-        {{"check", same, hex}, 1, hex + ":1: ", ""},
-        {{"check", hex, PathOf("missing.dfm")}, 2, hex + ":1: ", "corvalen-cli: Cannot open"},
+        {{"check", same, hex}, 1, hex + ":1:6: ", ""},
+        {{"check", hex, PathOf("missing.dfm")}, 2, hex + ":1:6: ", "corvalen-cli: Cannot open"},
         {{"decode", "--from", "utf-32"}, 2, "", "corvalen-cli: unknown encoding \"utf-32\""},
         {{"unknown"}, 2, "", "corvalen-cli: unknown command \"unknown\""},
     };
@@ -174,14 +174,14 @@ TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
     const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
     const Finished finished = Run(toFile);
     EXPECT_EQ(finished.status, 2);
-    EXPECT_EQ(finished.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
     EXPECT_EQ(Read(out), "old content");
 
     const std::string before = Read(form);
     const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
     const Finished replaced = Run(inPlace);
     EXPECT_EQ(replaced.status, 2);
-    EXPECT_EQ(replaced.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
     EXPECT_EQ(Read(form), before);
     EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
 

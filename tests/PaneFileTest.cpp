@@ -17,9 +17,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <fstream>
 #endif
 
 // The tests run with LC_ALL=C.UTF-8: the ANSI code page is UTF-8 unless a test sets another.
@@ -638,6 +643,20 @@ TEST(SavePaneText, FolderWithoutWritePermissionIsWrittenInPlace) {
     };
     const auto before = inode();
     const int status = RunWithoutRootRights([&] {
+        // Beyond the file size limit, with SIGXFSZ left to end the program: the limit is found
+        // before anything is written, and the file keeps its content.
+        const rlimit limit{8, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        try {
+            SavePaneText(path, u"longer than eight bytes");
+            return 4;
+        } catch (const EWriteError& error) {
+            if (error.reason() != Reason(EFBIG) || ReadBytes(path) != "old and longer content") {
+                return 5;
+            }
+        }
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
         try {
             SavePaneText(path, u"new");
         } catch (const std::exception&) {
@@ -674,6 +693,176 @@ TEST(SavePaneText, ReadOnlyFileInAWritableFolderIsACreateFailure) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(readOnly), "kept");
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"read-only.dfm"}));
+}
+
+// Runs body in a child process, in user and mount namespaces of its own, with a tmpfs of 64 KiB
+// mounted on folder: a file system that fills up. 77 when the system has no such namespaces.
+template <typename Body>
+int RunOnSmallFileSystem(const fs::path& folder, Body body) {
+    return testing::RunInChild([&] {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+        const auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return static_cast<bool>(out.flush());
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return 77;
+        }
+        return body();
+    });
+}
+
+// A full disk: a file written in place (it has a second link) is refused before it is touched,
+// since its new size cannot be reserved; a file replaced whole keeps its content too.
+TEST(SavePaneText, FullFileSystemLeavesTheOldFiles) {
+    TempFolder folder;
+    const int status = RunOnSmallFileSystem(folder.path(), [&] {
+        const std::string old(20000, 'o');
+        const fs::path linked = folder / "linked.dfm";
+        const fs::path single = folder / "single.dfm";
+        WriteBytes(linked, old);
+        WriteBytes(single, old);
+        fs::create_hard_link(linked, folder / "other-link.dfm");
+        const std::u16string text(60000, u'n');  // more than the file system has left
+        int failures = 0;
+        for (const fs::path& path : {linked, single}) {
+            try {
+                SavePaneText(path, text);
+                failures |= 1;
+            } catch (const EWriteError& error) {
+                if (error.reason() != Reason(ENOSPC)) failures |= 2;
+            }
+            if (ReadBytes(path) != old) failures |= 4;
+        }
+        if (ReadBytes(folder / "other-link.dfm") != old) failures |= 8;
+        if (Names(folder.path()) !=
+            std::vector<std::string>{"linked.dfm", "other-link.dfm", "single.dfm"}) {
+            failures |= 16;
+        }
+        // What fits is written, in place for the linked file.
+        SavePaneText(linked, u"fits");
+        if (ReadBytes(folder / "other-link.dfm") != "fits") failures |= 32;
+        return failures;
+    });
+    if (status == 77) GTEST_SKIP() << "no user and mount namespaces to mount a tmpfs in";
+    EXPECT_EQ(status, 0) << "1: saved, 2: other reason, 4 and 8: old content lost, 16: names, "
+                            "32: linked file not written in place";
+}
+
+TEST(SavePaneText, FileWithOtherLinksIsWrittenInPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "a.dfm";
+    WriteBytes(path, "old content, longer than the new");
+    fs::create_hard_link(path, folder / "b.dfm");
+    const auto inode = fs::hard_link_count(path);
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(fs::hard_link_count(path), inode);
+    EXPECT_TRUE(fs::equivalent(path, folder / "b.dfm"));
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a.dfm", "b.dfm"}));
+}
+
+// An access ACL as the kernel stores it: version 2, then entries of tag, permissions and id.
+std::string AccessAcl(unsigned namedUser) {
+    std::string acl;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},   // owner rw-
+                   {0x02, 4, namedUser},    // one more user r--
+                   {0x04, 4, 0xFFFFFFFF},   // group r--
+                   {0x10, 4, 0xFFFFFFFF},   // mask r--
+                   {0x20, 0, 0xFFFFFFFF}};  // others ---
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.id, 4);
+    }
+    return acl;
+}
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+    char value[1024];
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    if (size < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST(SavePaneText, ReplacementKeepsExtendedAttributesAndAcl) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::permissions(path, fs::perms(0640));
+    const std::string acl = AccessAcl(4321);
+    if (::setxattr(path.c_str(), "user.corvalen.note", "kept", 4, 0) != 0 ||
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "no user attributes or ACLs here: " << Reason(errno);
+    }
+    const auto mode = fs::status(path).permissions();
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Attribute(path, "user.corvalen.note"), std::optional<std::string>("kept"));
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), std::optional<std::string>(acl));
+    EXPECT_EQ(fs::status(path).permissions(), mode);  // the group stays r--
+}
+
+// A file that another program changed after it was read is left as it now is, whether it would
+// be replaced or written in place.
+TEST(WriteFileAtomically, FileChangedSinceItWasReadIsLeftAlone) {
+    TempFolder folder;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two links" : "one link");
+        const fs::path path = folder / "form.dfm";
+        fs::remove(folder / "link.dfm");
+        WriteBytes(path, "read\n");
+        if (linked) fs::create_hard_link(path, folder / "link.dfm");
+        FileIdentity identity;
+        ASSERT_EQ(ReadBytes(path), ReadFileBytes(path, &identity));
+        std::ofstream(path, std::ios::app) << "appended meanwhile\n";
+        EXPECT_EQ(MessageOf<EFChangedError>(
+                      [&] { WriteFileAtomically(path, "converted", WriteOptions{identity}); }),
+                  "\"" + path.string() + "\" changed after it was read; it was left as it now is");
+        EXPECT_EQ(ReadBytes(path), "read\nappended meanwhile\n");
+
+        // Unchanged since the read, it is written.
+        ReadFileBytes(path, &identity);
+        WriteFileAtomically(path, "converted", WriteOptions{identity});
+        EXPECT_EQ(ReadBytes(path), "converted");
+    }
+    FileIdentity identity;
+    ReadFileBytes(folder / "form.dfm", &identity);
+    fs::remove(folder / "form.dfm");
+    EXPECT_EQ(MessageOf<EFChangedError>([&] {
+                  WriteFileAtomically(folder / "form.dfm", "x", WriteOptions{identity});
+              }).substr(0, 1),
+              "\"");
+    EXPECT_FALSE(fs::exists(folder / "form.dfm"));
+}
+
+// The system's reasons come in the locale's character set; the messages are UTF-8.
+TEST(SystemErrorText, ConvertedFromTheLocaleCharacterSet) {
+    if (!testing::ScopedLocale::Installed("zh_CN.GBK")) {
+        GTEST_SKIP() << "zh_CN.GBK is not installed (scripts/setup.sh makes it)";
+    }
+    const int status = testing::RunInChild([] {
+        ::unsetenv("LANGUAGE");
+        if (!std::setlocale(LC_ALL, "zh_CN.GBK")) return 3;
+        return SystemErrorText(ENOENT) == "没有那个文件或目录" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 #endif
