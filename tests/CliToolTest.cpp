@@ -114,9 +114,11 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         {{"encode", "a.dfm", "-o"}, "option \"-o\" needs a value"},
         {{"decode", "--output="}, "option \"--output\" needs a file name"},
         {{"decode", "--from", "latin-1"},
-         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom)"},
+         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, "
+         "utf-16le-bom or utf-16be-bom)"},
         {{"decode", "--to=UTF-8"},
-         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom)"},
+         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom "
+         "or utf-16be-bom)"},
         {{"decode", "--in-place=yes", "a.dfm"}, "option \"--in-place\" takes no value"},
         {{"decode", "-o", "out.txt", "a.dfm", "b.dfm"},
          "option \"-o\" writes one input, but 2 files were given"},
@@ -508,6 +510,254 @@ TEST_F(CliFiles, CheckReadsWithTheForcedEncoding) {
     const Outcome outcome = RunTool({"check", "--from", "utf-16le", form});
     EXPECT_EQ(outcome.status, kExitDiffers);
     EXPECT_THAT(outcome.output, HasSubstr("  - C = #$4E2D\n"));
+}
+
+#ifndef _WIN32
+
+// Runs the tool with LC_ALL set for the call (the locale's character set is the ANSI code page).
+Outcome RunToolIn(const char* locale, const std::vector<std::string>& args,
+                  const std::string& input = "") {
+    corvalen::testing::ScopedLocale scoped(locale);
+    return RunTool(args, input);
+}
+
+bool Installed(const char* locale) {
+    return corvalen::testing::ScopedLocale::Installed(locale);
+}
+
+// A text that the output encoding cannot hold fails its file with exit 2: no "?" is written and
+// the target is untouched. The message names the file, line, column and character.
+TEST_F(CliFiles, CharactersTheOutputCannotHoldFailTheFile) {
+    if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string character;  // as the message names it
+        std::string where;      // line and column
+        std::string encoding;
+        std::string suggestion;
+    };
+    const Case cases[] = {
+        {"A\r\n  C = 'x'#305'y'\r\n", {"-i"}, "U+0131", "line 2, column 9", "GBK", "utf-8-bom"},
+        {"C = #54620\n", {"-i"}, "U+D55C", "line 1, column 6", "GBK", "utf-8-bom"},
+        {"C = '\xD6\xD0'#12539\n", {"-i"}, "U+30FB", "line 1, column 7", "GBK", "utf-8-bom"},
+        {"C = #55357#56832#244\n",
+         {"-i", "--to", "ansi"},
+         "U+1F600",
+         "line 1, column 6",
+         "GBK",
+         "utf-8-bom"},
+        {"C = #55296\n",
+         {"-i", "--to", "ansi"},
+         "a lone surrogate (U+D800)",
+         "line 1, column 6",
+         "GBK",
+         "utf-16le-bom"},
+        {"C = #244\n", {}, "U+00F4", "line 1, column 6", "GBK", "utf-8-bom"},
+    };
+    for (const Case& c : cases) {
+        const std::string form = Write("form.dfm", c.bytes);
+        std::vector<std::string> args = {"decode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(form);
+        SCOPED_TRACE(Show(args) + " on " + ::testing::PrintToString(c.bytes));
+        const Outcome outcome = RunToolIn("zh_CN.GBK", args);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.errors,
+                  "corvalen-cli: " + FullPathText(form) + ": the converted text holds " +
+                      c.character + " on " + c.where + ", which " + c.encoding +
+                      " cannot hold; nothing was written (--to " + c.suggestion + " keeps it)\n");
+        EXPECT_EQ(Read(form), c.bytes);
+    }
+    // The suggested encoding holds it.
+    const std::string form = Write("form.dfm", "C = 'x'#305\r\n");
+    EXPECT_EQ(RunToolIn("zh_CN.GBK", {"decode", "-i", "--to", "utf-8-bom", form}).status,
+              kExitSuccess);
+    EXPECT_EQ(Read(form), kUtf8Mark + "C = 'xı'\r\n");
+}
+
+// Bytes that are not valid in the locale's character set fail the file, which stays as it was.
+TEST_F(CliFiles, BytesNotValidInTheLocaleCharacterSetFailTheFile) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+        std::string where;  // after "is not valid "
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "C = 'caf\xE9'\n", "UTF-8 at byte 8"},
+        {"C.UTF-8", "A\nC = #20013 '\xE4\xB8'\n", "UTF-8 at byte 14"},
+        {"zh_CN.GBK", "C = '\xD6\xD0\x81\x20'\n", "GBK at byte 7"},
+        {"zh_CN.GBK", "C = '\xD6", "GBK at byte 5"},  // a lead byte at the end
+    };
+    for (const Case& c : cases) {
+        if (!Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed";
+            continue;
+        }
+        const std::string form = Write("form.dfm", c.bytes);
+        for (const char* command : {"decode", "encode", "check"}) {
+            std::vector<std::string> args = {command};
+            if (std::string_view(command) != "check") args.push_back("-i");
+            args.push_back(form);
+            SCOPED_TRACE(std::string(c.locale) + ": " + Show(args));
+            const Outcome outcome = RunToolIn(c.locale, args);
+            EXPECT_EQ(outcome.status, kExitFailure);
+            EXPECT_EQ(outcome.errors, "corvalen-cli: \"" + FullPathText(form) + "\" is not valid " +
+                                          c.where + "; name its encoding with --from\n");
+            EXPECT_EQ(Read(form), c.bytes);
+        }
+    }
+    const Outcome input = RunToolIn("C.UTF-8", {"decode", "--from", "ansi"}, "caf\xE9");
+    EXPECT_EQ(input.status, kExitFailure);
+    EXPECT_EQ(input.errors,
+              "corvalen-cli: standard input is not valid UTF-8 at byte 3; name its encoding with "
+              "--from\n");
+}
+
+#endif
+
+// Written to a file (-i, or -o for a FILE), the text keeps the input file's own encoding and
+// mark unless --to names another; standard output keeps its default.
+TEST_F(CliFiles, OutputFilesKeepTheInputFilesEncodingAndMark) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"\xFF\xFE" + Le(u"C = #20013\r\n"), {}, "\xFF\xFE" + Le(u"C = '中'\r\n")},
+        {"\xFE\xFF" + Be(u"C = #20013\n"), {}, "\xFE\xFF" + Be(u"C = '中'\n")},
+        {kUtf8Mark + "C = #20013\n", {}, kUtf8Mark + "C = '中'\n"},
+        {"C = #20013\n", {}, Ansi(u"C = '中'\n")},
+        {Le(u"C = #20013"), {"--from", "utf-16le"}, Le(u"C = '中'")},
+        {"\xFF\xFE" + Le(u"C = #20013"), {"--from", "utf-16le"}, "\xFF\xFE" + Le(u"C = '中'")},
+        {"\xFF\xFE", {}, "\xFF\xFE"},
+        {"C = #20013\n", {"--to", "utf-16le-bom"}, "\xFF\xFE" + Le(u"C = '中'\n")},
+        {"C = #20013\n", {"--to", "utf-16be-bom"}, "\xFE\xFF" + Be(u"C = '中'\n")},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {"--to", "utf-8"}, "C = '中'\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool inPlace : {true, false}) {
+            const std::string form = Write("form.dfm", c.bytes);
+            const std::string out = PathOf("out.txt");
+            std::vector<std::string> args = {"decode"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inPlace) {
+                args.push_back("-i");
+            } else {
+                args.insert(args.end(), {"-o", out});
+            }
+            args.push_back(form);
+            SCOPED_TRACE(Show(args) + " on " + ::testing::PrintToString(c.bytes));
+            const Outcome outcome = RunTool(args);
+            EXPECT_EQ(outcome.status, kExitSuccess);
+            EXPECT_EQ(outcome.errors, "");
+            EXPECT_EQ(Read(inPlace ? form : out), c.converted);
+        }
+    }
+    // Standard output: the locale's character set for a file.
+    const std::string form = Write("form.dfm", "\xFF\xFE" + Le(u"C = #20013\n"));
+    EXPECT_EQ(RunTool({"decode", form}).output, Ansi(u"C = '中'\n"));
+}
+
+// decode -i then encode -i gives every real form file back byte for byte, or fails with exit 2
+// and the file untouched; in a UTF-8 locale and in a GBK one.
+TEST_F(CliFiles, DecodeThenEncodeInPlaceGivesEveryRealFormFileBack) {
+    std::vector<fs::path> corpus;
+    for (const auto& entry : fs::directory_iterator(CORVALEN_CORPUS_DIR)) {
+        if (entry.path().extension() == ".dfm") corpus.push_back(entry.path());
+    }
+    ASSERT_FALSE(corpus.empty());
+    for (const char* locale : {"C.UTF-8", "zh_CN.GBK"}) {
+#ifndef _WIN32
+        if (!Installed(locale)) {
+            ADD_FAILURE() << locale << " is not installed";
+            continue;
+        }
+        corvalen::testing::ScopedLocale scoped(locale);
+#endif
+        std::size_t back = 0, refused = 0;
+        for (const fs::path& source : corpus) {
+            const std::string original = Read(source);
+            const std::string form = Write("form.dfm", original);
+            SCOPED_TRACE(std::string(locale) + ": " + source.filename().string());
+            const Outcome decoded = RunTool({"decode", "-i", form});
+            if (decoded.status != kExitSuccess) {
+                EXPECT_EQ(decoded.status, kExitFailure);
+                EXPECT_EQ(Read(form), original);
+                ++refused;
+                continue;
+            }
+            const Outcome encoded = RunTool({"encode", "-i", form});
+            EXPECT_EQ(encoded.status, kExitSuccess) << encoded.errors;
+            EXPECT_TRUE(Read(form) == original) << "the file does not come back the same";
+            ++back;
+        }
+        std::printf("%s: %zu files back byte for byte, %zu refused\n", locale, back, refused);
+        EXPECT_GT(back, corpus.size() / 2);
+#ifdef _WIN32
+        break;  // the code page is the system's
+#endif
+    }
+}
+
+TEST_F(CliFiles, OddLengthUtf16FileIsRefused) {
+    const std::string odd = Write("odd.dfm", "\xFF\xFE" + Le(u"C = #20013") + "x");
+    const std::string forced = Write("forced.dfm", Le(u"C = #20013") + "x");
+    for (const auto& args :
+         {std::vector<std::string>{"decode", "-i", odd}, std::vector<std::string>{"check", odd},
+          std::vector<std::string>{"decode", "--from", "utf-16le", forced}}) {
+        SCOPED_TRACE(Show(args));
+        const Outcome outcome = RunTool(args);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_THAT(outcome.errors, HasSubstr("UTF-16 text with an odd number of bytes (21"));
+    }
+    EXPECT_EQ(Read(odd), "\xFF\xFE" + Le(u"C = #20013") + "x");
+}
+
+// "-" is standard input as a FILE and standard output as OUT.
+TEST_F(CliFiles, DashMeansTheStandardStreams) {
+    const std::string form = Write("form.dfm", "A = #20013\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"decode", "-"}, kExitSuccess, "B = '文'\n"},
+        {{"decode", "--to", "utf-8", form, "-"}, kExitSuccess, "A = '中'\nB = '文'\n"},
+        {{"decode", "-o", "-", form}, kExitSuccess, Ansi(u"A = '中'\n")},
+        {{"decode", "-o", "-"}, kExitSuccess, "B = '文'\n"},
+        {{"check", "-"}, kExitSuccess, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args, "B = #25991\n");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.errors, "");
+    }
+    EXPECT_EQ(RunTool({"decode", "-i", "-"}).errors,
+              "corvalen-cli: option \"--in-place\" cannot replace standard input (\"-\")\n" +
+                  std::string(kHint));
+    EXPECT_EQ(RunTool({"decode", "-", "-"}).errors,
+              "corvalen-cli: standard input (\"-\") can be read only once\n" + std::string(kHint));
+    EXPECT_EQ(Names(), std::vector<std::string>{"form.dfm"});
+}
+
+// check shows at most about 200 characters on each side of the difference, not whole lines.
+TEST_F(CliFiles, CheckShowsBoundedContextOfALongLine) {
+    const std::string before(100000, 'a');
+    const std::string after(100000, 'z');
+    const std::string form = Write("form.dfm", "x\n" + before + " #$4E2D " + after + "\n");
+    const Outcome outcome = RunTool({"check", form});
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    const std::string context = std::string(198, 'a') + " #";  // 200 characters
+    EXPECT_EQ(outcome.output, form + ":2:100003: decoding and encoding change this line\n" +
+                                  "  - …" + context + "$4E2D " + std::string(194, 'z') + "…\n" +
+                                  "  + …" + context + "20013 " + std::string(194, 'z') + "…\n");
 }
 
 }  // namespace
