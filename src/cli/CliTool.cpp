@@ -28,7 +28,7 @@ constexpr std::string_view kEncodingNames =
 constexpr std::string_view kStandardStream = "-";
 // Texts are converted and encoded in pieces of about this many units, so that the whole
 // converted text is never held beside the text and its bytes.
-constexpr std::size_t kPieceUnits = std::size_t{1} << 20;
+constexpr std::size_t kPieceUnits = std::size_t{1} << 18;
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
 constexpr std::string_view kStandardInput = "standard input";
@@ -372,6 +372,7 @@ std::vector<std::string> ConvertToBytes(Command command, std::u16string_view tex
         const std::u16string converted = Convert(command, text.substr(start, end - start));
         try {
             pieces.push_back(EncodeText(converted, start == 0 ? encoding : WithoutMark(encoding)));
+            pieces.back().shrink_to_fit();  // encoders size for the worst case
         } catch (const EUnencodableError& error) {
             const std::size_t index = error.index();
             position.Advance(std::u16string_view(converted).substr(0, index));
