@@ -185,6 +185,20 @@ std::string Ansi(std::u16string_view text) {
 }
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether the locale's character set (the ANSI code page on Windows) holds Chinese text, which
+// the tests that write it without --to need; code page 1252 does not.
+bool AnsiHoldsChinese() {
+    try {
+        EncodeText(u"中文", TextEncoding::Ansi);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+#define SKIP_UNLESS_ANSI_HOLDS_CHINESE() \
+    if (!AnsiHoldsChinese()) GTEST_SKIP() << "the ANSI code page holds no Chinese"
 const std::u16string kUnitMark = u"\xFEFF";  // the mark as a character of the text
 
 TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
@@ -279,6 +293,7 @@ TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
 }
 
 TEST_F(CliFiles, EachFileIsReadByItsMarkAndKeepsItsLineBreaks) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
     struct Case {
         std::string bytes;
         std::vector<std::string> options;
@@ -379,10 +394,10 @@ TEST_F(CliFiles, OutputFileThatCannotBeMadeIsReportedAndTheOldOneSurvives) {
         std::string message;
     };
     const Case cases[] = {
-        {{"decode", "-o", PathOf("no-such-folder/out.txt"), form},
+        {{"decode", "--to", "utf-8", "-o", PathOf("no-such-folder/out.txt"), form},
          "Cannot create file \"" + FullPathText(PathOf("no-such-folder/out.txt")) + "\". " +
              SystemErrorText(kNoFolder)},
-        {{"decode", "-o", PathOf("folder"), form},
+        {{"decode", "--to", "utf-8", "-o", PathOf("folder"), form},
          "Cannot create file \"" + FullPathText(PathOf("folder")) + "\". " +
              SystemErrorText(kFolderInTheWay)},
         {{"decode", "--to", "utf-8", "-o", out, lone},
@@ -620,6 +635,7 @@ TEST_F(CliFiles, BytesNotValidInTheLocaleCharacterSetFailTheFile) {
 // Written to a file (-i, or -o for a FILE), the text keeps the input file's own encoding and
 // mark unless --to names another; standard output keeps its default.
 TEST_F(CliFiles, OutputFilesKeepTheInputFilesEncodingAndMark) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
     struct Case {
         std::string bytes;
         std::vector<std::string> options;
@@ -661,6 +677,8 @@ TEST_F(CliFiles, OutputFilesKeepTheInputFilesEncodingAndMark) {
     EXPECT_EQ(RunTool({"decode", form}).output, Ansi(u"C = '中'\n"));
 }
 
+#ifndef _WIN32
+
 // decode -i then encode -i gives every real form file back byte for byte, or fails with exit 2
 // and the file untouched; in a UTF-8 locale and in a GBK one.
 TEST_F(CliFiles, DecodeThenEncodeInPlaceGivesEveryRealFormFileBack) {
@@ -670,13 +688,11 @@ TEST_F(CliFiles, DecodeThenEncodeInPlaceGivesEveryRealFormFileBack) {
     }
     ASSERT_FALSE(corpus.empty());
     for (const char* locale : {"C.UTF-8", "zh_CN.GBK"}) {
-#ifndef _WIN32
         if (!Installed(locale)) {
             ADD_FAILURE() << locale << " is not installed";
             continue;
         }
         corvalen::testing::ScopedLocale scoped(locale);
-#endif
         std::size_t back = 0, refused = 0;
         for (const fs::path& source : corpus) {
             const std::string original = Read(source);
@@ -696,11 +712,10 @@ TEST_F(CliFiles, DecodeThenEncodeInPlaceGivesEveryRealFormFileBack) {
         }
         std::printf("%s: %zu files back byte for byte, %zu refused\n", locale, back, refused);
         EXPECT_GT(back, corpus.size() / 2);
-#ifdef _WIN32
-        break;  // the code page is the system's
-#endif
     }
 }
+
+#endif
 
 TEST_F(CliFiles, OddLengthUtf16FileIsRefused) {
     const std::string odd = Write("odd.dfm", "\xFF\xFE" + Le(u"C = #20013") + "x");
@@ -719,6 +734,7 @@ TEST_F(CliFiles, OddLengthUtf16FileIsRefused) {
 
 // "-" is standard input as a FILE and standard output as OUT.
 TEST_F(CliFiles, DashMeansTheStandardStreams) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
     const std::string form = Write("form.dfm", "A = #20013\n");
     struct Case {
         std::vector<std::string> args;
