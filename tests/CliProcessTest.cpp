@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,12 @@ struct Launch {
     std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE, with SIGXFSZ ignored
 };
 
+// More of the child's setting, for the few tests that need it.
+struct Limits {
+    bool defaultSigxfsz = false;        // leave SIGXFSZ to end the program, as a shell does
+    std::optional<rlim_t> memoryLimit;  // RLIMIT_AS
+};
+
 class CliProcess : public ::testing::Test {
   protected:
     CliProcess() { fs::create_directories(folder_ / "streams"); }
@@ -69,7 +77,7 @@ class CliProcess : public ::testing::Test {
     }
 
     // Runs a program with its standard streams on files of the test's folder.
-    Finished Run(const Launch& launch) const {
+    Finished Run(const Launch& launch, const Limits& limits = {}) const {
         const fs::path streams = folder_ / "streams";
         const std::string input = Write("streams/in", launch.input);
         const std::string output = (streams / "out").string();
@@ -91,8 +99,12 @@ class CliProcess : public ::testing::Test {
             for (const auto& [name, value] : launch.environment) {
                 setenv(name.c_str(), value.c_str(), 1);
             }
+            if (limits.memoryLimit) {
+                const rlimit limit{*limits.memoryLimit, *limits.memoryLimit};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             if (launch.fileSizeLimit) {
-                signal(SIGXFSZ, SIG_IGN);
+                signal(SIGXFSZ, limits.defaultSigxfsz ? SIG_DFL : SIG_IGN);
                 const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -133,8 +145,8 @@ TEST_F(CliProcess, ExitStatusesAndStreams) {
         {{"--help"}, 0, "Usage: corvalen-cli", ""},
         {{"decode"}, 0, "C = '中'\n", ""},
         {{"check", same}, 0, "", ""},
-        {{"check", same, hex}, 1, hex + ":1: ", ""},
-        {{"check", hex, PathOf("missing.dfm")}, 2, hex + ":1: ", "corvalen-cli: Cannot open"},
+        {{"check", same, hex}, 1, hex + ":1:6: ", ""},
+        {{"check", hex, PathOf("missing.dfm")}, 2, hex + ":1:6: ", "corvalen-cli: Cannot open"},
         {{"decode", "--from", "utf-32"}, 2, "", "corvalen-cli: unknown encoding \"utf-32\""},
         {{"unknown"}, 2, "", "corvalen-cli: unknown command \"unknown\""},
     };
@@ -174,14 +186,14 @@ TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
     const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
     const Finished finished = Run(toFile);
     EXPECT_EQ(finished.status, 2);
-    EXPECT_EQ(finished.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
     EXPECT_EQ(Read(out), "old content");
 
     const std::string before = Read(form);
     const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
     const Finished replaced = Run(inPlace);
     EXPECT_EQ(replaced.status, 2);
-    EXPECT_EQ(replaced.errors, "corvalen-cli: Stream write error\n");
+    EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
     EXPECT_EQ(Read(form), before);
     EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
 
@@ -190,6 +202,82 @@ TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
     EXPECT_EQ(output.status, 2);
     EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
     EXPECT_EQ(output.output.size(), 4096u);
+}
+
+// The repro of a write in place beyond the file size limit: a folder the user may not write, and
+// SIGXFSZ at its default as a shell leaves it. The tool refuses before touching the file.
+TEST_F(CliProcess, SizeLimitInPlaceIsAMessageAndTheFileStays) {
+    fs::create_directory(folder_ / "d");
+    const std::string form = Write("d/f.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
+    const std::string before = Read(form);
+    fs::permissions(folder_ / "d", fs::perms(0555));
+    Launch launch{{kCli, "decode", "-i", form}, "", {}, 4096};
+    // As root, the folder's mode binds only in a user namespace of its own.
+    if (geteuid() == 0) {
+        launch.args.insert(launch.args.begin(), {"unshare", "-U", "--"});
+    }
+    const Finished finished = Run(launch, {true, std::nullopt});
+    fs::permissions(folder_ / "d", fs::perms::owner_all);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
+    EXPECT_EQ(Read(form), before);
+    EXPECT_EQ(Names(folder_ / "d"), std::vector<std::string>{"f.dfm"});
+}
+
+// Killed while it writes, the tool leaves the old file or the new one whole, and no temporary
+// file behind.
+TEST_F(CliProcess, KillsDuringAWriteLeaveNoTemporaryFile) {
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 20);  // 32 MiB
+    fs::create_directory(folder_ / "forms");
+    const std::string form = Write("forms/form.dfm", old);
+    const auto start = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
+            _exit(127);
+        }
+        return child;
+    };
+    // One whole run gives the new content and how long a run takes; the kills then fall in its
+    // second half, where the file is written.
+    const auto began = std::chrono::steady_clock::now();
+    int status = 0;
+    waitpid(start(), &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - began;
+    const std::string converted = Read(form);
+    ASSERT_NE(converted, old);
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+        for (const int percent : {50, 65, 80, 90, 97}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at " + std::to_string(percent) +
+                         "% of a run");
+            Write("forms/form.dfm", old);
+            const pid_t child = start();
+            std::this_thread::sleep_for(whole * percent / 100);
+            kill(child, signal);
+            waitpid(child, &status, 0);
+            const std::string now = Read(form);
+            EXPECT_TRUE(now == old || now == converted) << "the file is neither old nor new";
+            EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
+        }
+    }
+}
+
+// Not enough memory for a file names the file.
+TEST_F(CliProcess, NotEnoughMemoryNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    const std::string big = Write("big.dfm", Repeat("  Caption = #20013#25991\r\n", 4 << 20));
+    const std::string small = Write("small.dfm", "C = #20013\n");
+    const Launch launch{{kCli, "decode", "--to", "utf-8", big, small}, "", {}, std::nullopt};
+    // Less than the 100 MiB file needs.
+    const Finished finished = Run(launch, {false, rlim_t{250} << 20});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.errors, "corvalen-cli: " + big + ": not enough memory\n");
+    EXPECT_EQ(finished.output, "C = '中'\n");  // the next file is still done
 }
 
 // git shows form files decoded when a diff driver's textconv is corvalen-cli decode.

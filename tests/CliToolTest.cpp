@@ -114,9 +114,11 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         {{"encode", "a.dfm", "-o"}, "option \"-o\" needs a value"},
         {{"decode", "--output="}, "option \"--output\" needs a file name"},
         {{"decode", "--from", "latin-1"},
-         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+         "unknown encoding \"latin-1\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, "
+         "utf-16le-bom or utf-16be-bom)"},
         {{"decode", "--to=UTF-8"},
-         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le or utf-16be)"},
+         "unknown encoding \"UTF-8\" (use ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom "
+         "or utf-16be-bom)"},
         {{"decode", "--in-place=yes", "a.dfm"}, "option \"--in-place\" takes no value"},
         {{"decode", "-o", "out.txt", "a.dfm", "b.dfm"},
          "option \"-o\" writes one input, but 2 files were given"},
@@ -183,6 +185,20 @@ std::string Ansi(std::u16string_view text) {
 }
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether the locale's character set (the ANSI code page on Windows) holds Chinese text, which
+// the tests that write it without --to need; code page 1252 does not.
+bool AnsiHoldsChinese() {
+    try {
+        EncodeText(u"中文", TextEncoding::Ansi);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+#define SKIP_UNLESS_ANSI_HOLDS_CHINESE() \
+    if (!AnsiHoldsChinese()) GTEST_SKIP() << "the ANSI code page holds no Chinese"
 const std::u16string kUnitMark = u"\xFEFF";  // the mark as a character of the text
 
 TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
@@ -252,12 +268,12 @@ TEST(CliStandardInput, BadInputIsRefusedAndNothingIsWritten) {
          "standard input: UTF-16 input with an odd number of bytes (7)"},
         {{"decode"},
          "x\r\ny\nC = #55296\r\n",
-         "standard input: the converted text holds a lone surrogate (U+D800) on line 3, which "
-         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+         "standard input: the converted text holds a lone surrogate (U+D800) on line 3, column 6, "
+         "which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {{"encode", "--from", "utf-16le", "--to", "utf-8-bom"},
          Le(u"'x'\r\n\xDFFF"),
-         "standard input: the converted text holds a lone surrogate (U+DFFF) on line 2, which "
-         "UTF-8 cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+         "standard input: the converted text holds a lone surrogate (U+DFFF) on line 2, column 1, "
+         "which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.args));
@@ -277,6 +293,7 @@ TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
 }
 
 TEST_F(CliFiles, EachFileIsReadByItsMarkAndKeepsItsLineBreaks) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
     struct Case {
         std::string bytes;
         std::vector<std::string> options;
@@ -347,11 +364,13 @@ TEST_F(CliFiles, AFileWhoseTextTheOutputCannotHoldFailsAlone) {
     EXPECT_EQ(outcome.output, "A = '中'\n");
     EXPECT_EQ(outcome.errors,
               "corvalen-cli: " + FullPathText(lone) +
-                  ": the converted text holds a lone surrogate (U+DC00) on line 2, which UTF-8 "
-                  "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)\n");
+                  ": the converted text holds a lone surrogate (U+DC00) on line 2, column 6, which "
+                  "UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)\n");
 
-    // The locale's character set writes a substitute instead, as a save does.
-    EXPECT_EQ(RunTool({"decode", lone}).output, "A\r\nB = '?'\r\n");
+    // The locale's character set (UTF-8 here) refuses it too: no substitute is written.
+    const Outcome ansi = RunTool({"decode", lone});
+    EXPECT_EQ(ansi.status, kExitFailure);
+    EXPECT_EQ(ansi.output, "");
 }
 
 TEST_F(CliFiles, OutputFileIsReplacedWhole) {
@@ -375,16 +394,16 @@ TEST_F(CliFiles, OutputFileThatCannotBeMadeIsReportedAndTheOldOneSurvives) {
         std::string message;
     };
     const Case cases[] = {
-        {{"decode", "-o", PathOf("no-such-folder/out.txt"), form},
+        {{"decode", "--to", "utf-8", "-o", PathOf("no-such-folder/out.txt"), form},
          "Cannot create file \"" + FullPathText(PathOf("no-such-folder/out.txt")) + "\". " +
              SystemErrorText(kNoFolder)},
-        {{"decode", "-o", PathOf("folder"), form},
+        {{"decode", "--to", "utf-8", "-o", PathOf("folder"), form},
          "Cannot create file \"" + FullPathText(PathOf("folder")) + "\". " +
              SystemErrorText(kFolderInTheWay)},
         {{"decode", "--to", "utf-8", "-o", out, lone},
          FullPathText(lone) +
-             ": the converted text holds a lone surrogate (U+D800) on line 1, which UTF-8 "
-             "cannot hold; nothing was written (--to utf-16le or utf-16be keep it)"},
+             ": the converted text holds a lone surrogate (U+D800) on line 1, column 6, which "
+             "UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {{"decode", "-o", out, PathOf("missing.dfm")},
          "Cannot open file \"" + FullPathText(PathOf("missing.dfm")) + "\". " +
              SystemErrorText(kNoFile)},
@@ -416,12 +435,12 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(Read(plain), kUtf8Mark + "C = 'abc'\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"crlf.dfm", "lf.dfm", "lone.dfm", "plain.dfm"}));
 
-    // And back, read by their mark and written in the locale's character set without one.
+    // And back, read by their mark and written with it.
     const Outcome back = RunTool({"encode", "--in-place", lf, crlf});
     EXPECT_EQ(back.status, kExitSuccess);
     EXPECT_EQ(back.errors, "");
-    EXPECT_EQ(Read(lf), "object F\n  Caption = #20013#25991\nend\n");
-    EXPECT_EQ(Read(crlf), "C = 'x'#20013\r\n");
+    EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
+    EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
 }
 
 TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
@@ -437,7 +456,7 @@ TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
     EXPECT_EQ(outcome.errors, "");
 }
 
-TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
+TEST_F(CliFiles, CheckShowsTheLineAndColumnOfTheFirstDifference) {
     struct Case {
         std::string bytes;
         std::string report;  // after "<file>:"
@@ -446,21 +465,21 @@ TEST_F(CliFiles, CheckShowsTheFirstLineThatDoesNotComeBack) {
         // A hexadecimal code and a code with a leading zero decode, but encode as plain
         // decimal codes.
         {"object F\r\n  Caption = #$4E2D\r\n  Hint = #$4E2D\r\nend\r\n",
-         "2: decoding and encoding change this line\n  -   Caption = #$4E2D\n"
+         "2:14: decoding and encoding change this line\n  -   Caption = #$4E2D\n"
          "  +   Caption = #20013\n"},
         {"a\nb\nc = 'x'#0200'y'\n",
-         "3: decoding and encoding change this line\n"
+         "3:9: decoding and encoding change this line\n"
          "  - c = 'x'#0200'y'\n  + c = 'x'#200'y'\n"},
         {"a\rb\r\nC = #$4E2D",
-         "3: decoding and encoding change this line\n  - C = #$4E2D\n"
+         "3:6: decoding and encoding change this line\n  - C = #$4E2D\n"
          "  + C = #20013\n"},
-        {"#$4E2D", "1: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
+        {"#$4E2D", "1:2: decoding and encoding change this line\n  - #$4E2D\n  + #20013\n"},
         {kUtf8Mark + "C = 'a'#$D800 + '中'\n",
-         "1: decoding and encoding change this line\n"
+         "1:9: decoding and encoding change this line\n"
          "  - C = 'a'#$D800 + '中'\n  + C = 'a'#55296 + #20013\n"},
         // A lone surrogate of the file is shown as U+FFFD.
         {"\xFF\xFE" + Le(u"C = '\xD800'#$4E2D\n"),
-         "1: decoding and encoding change this line\n  - C = '\uFFFD'#$4E2D\n"
+         "1:5: decoding and encoding change this line\n  - C = '\uFFFD'#$4E2D\n"
          "  + C = #55296#20013\n"},
     };
     for (const Case& c : cases) {
@@ -481,7 +500,7 @@ TEST_F(CliFiles, CheckReportsEveryFileAndAFailureWinsOverADifference) {
     const Outcome differs = RunTool({"check", same, hex, same, hex});
     EXPECT_EQ(differs.status, kExitDiffers);
     const std::string report = hex +
-                               ":1: decoding and encoding change this line\n  - C = #$4E2D\n"
+                               ":1:6: decoding and encoding change this line\n  - C = #$4E2D\n"
                                "  + C = #20013\n";
     EXPECT_EQ(differs.output, report + report);
     EXPECT_EQ(differs.errors, "");
@@ -506,6 +525,255 @@ TEST_F(CliFiles, CheckReadsWithTheForcedEncoding) {
     const Outcome outcome = RunTool({"check", "--from", "utf-16le", form});
     EXPECT_EQ(outcome.status, kExitDiffers);
     EXPECT_THAT(outcome.output, HasSubstr("  - C = #$4E2D\n"));
+}
+
+#ifndef _WIN32
+
+// Runs the tool with LC_ALL set for the call (the locale's character set is the ANSI code page).
+Outcome RunToolIn(const char* locale, const std::vector<std::string>& args,
+                  const std::string& input = "") {
+    corvalen::testing::ScopedLocale scoped(locale);
+    return RunTool(args, input);
+}
+
+bool Installed(const char* locale) {
+    return corvalen::testing::ScopedLocale::Installed(locale);
+}
+
+// A text that the output encoding cannot hold fails its file with exit 2: no "?" is written and
+// the target is untouched. The message names the file, line, column and character.
+TEST_F(CliFiles, CharactersTheOutputCannotHoldFailTheFile) {
+    if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string character;  // as the message names it
+        std::string where;      // line and column
+        std::string encoding;
+        std::string suggestion;
+    };
+    const Case cases[] = {
+        {"A\r\n  C = 'x'#305'y'\r\n", {"-i"}, "U+0131", "line 2, column 9", "GBK", "utf-8-bom"},
+        {"C = #54620\n", {"-i"}, "U+D55C", "line 1, column 6", "GBK", "utf-8-bom"},
+        {"C = '\xD6\xD0'#12539\n", {"-i"}, "U+30FB", "line 1, column 7", "GBK", "utf-8-bom"},
+        {"C = #55357#56832#244\n",
+         {"-i", "--to", "ansi"},
+         "U+1F600",
+         "line 1, column 6",
+         "GBK",
+         "utf-8-bom"},
+        {"C = #55296\n",
+         {"-i", "--to", "ansi"},
+         "a lone surrogate (U+D800)",
+         "line 1, column 6",
+         "GBK",
+         "utf-16le-bom"},
+        {"C = #244\n", {}, "U+00F4", "line 1, column 6", "GBK", "utf-8-bom"},
+    };
+    for (const Case& c : cases) {
+        const std::string form = Write("form.dfm", c.bytes);
+        std::vector<std::string> args = {"decode"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(form);
+        SCOPED_TRACE(Show(args) + " on " + ::testing::PrintToString(c.bytes));
+        const Outcome outcome = RunToolIn("zh_CN.GBK", args);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_EQ(outcome.errors,
+                  "corvalen-cli: " + FullPathText(form) + ": the converted text holds " +
+                      c.character + " on " + c.where + ", which " + c.encoding +
+                      " cannot hold; nothing was written (--to " + c.suggestion + " keeps it)\n");
+        EXPECT_EQ(Read(form), c.bytes);
+    }
+    // The suggested encoding holds it.
+    const std::string form = Write("form.dfm", "C = 'x'#305\r\n");
+    EXPECT_EQ(RunToolIn("zh_CN.GBK", {"decode", "-i", "--to", "utf-8-bom", form}).status,
+              kExitSuccess);
+    EXPECT_EQ(Read(form), kUtf8Mark + "C = 'xı'\r\n");
+}
+
+// Bytes that are not valid in the locale's character set fail the file, which stays as it was.
+TEST_F(CliFiles, BytesNotValidInTheLocaleCharacterSetFailTheFile) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+        std::string where;  // after "is not valid "
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "C = 'caf\xE9'\n", "UTF-8 at byte 8"},
+        {"C.UTF-8", "A\nC = #20013 '\xE4\xB8'\n", "UTF-8 at byte 14"},
+        {"zh_CN.GBK", "C = '\xD6\xD0\x81\x20'\n", "GBK at byte 7"},
+        {"zh_CN.GBK", "C = '\xD6", "GBK at byte 5"},  // a lead byte at the end
+    };
+    for (const Case& c : cases) {
+        if (!Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed";
+            continue;
+        }
+        const std::string form = Write("form.dfm", c.bytes);
+        for (const char* command : {"decode", "encode", "check"}) {
+            std::vector<std::string> args = {command};
+            if (std::string_view(command) != "check") args.push_back("-i");
+            args.push_back(form);
+            SCOPED_TRACE(std::string(c.locale) + ": " + Show(args));
+            const Outcome outcome = RunToolIn(c.locale, args);
+            EXPECT_EQ(outcome.status, kExitFailure);
+            EXPECT_EQ(outcome.errors, "corvalen-cli: \"" + FullPathText(form) + "\" is not valid " +
+                                          c.where + "; name its encoding with --from\n");
+            EXPECT_EQ(Read(form), c.bytes);
+        }
+    }
+    const Outcome input = RunToolIn("C.UTF-8", {"decode", "--from", "ansi"}, "caf\xE9");
+    EXPECT_EQ(input.status, kExitFailure);
+    EXPECT_EQ(input.errors,
+              "corvalen-cli: standard input is not valid UTF-8 at byte 3; name its encoding with "
+              "--from\n");
+}
+
+#endif
+
+// Written to a file (-i, or -o for a FILE), the text keeps the input file's own encoding and
+// mark unless --to names another; standard output keeps its default.
+TEST_F(CliFiles, OutputFilesKeepTheInputFilesEncodingAndMark) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> options;
+        std::string converted;
+    };
+    const Case cases[] = {
+        {"\xFF\xFE" + Le(u"C = #20013\r\n"), {}, "\xFF\xFE" + Le(u"C = '中'\r\n")},
+        {"\xFE\xFF" + Be(u"C = #20013\n"), {}, "\xFE\xFF" + Be(u"C = '中'\n")},
+        {kUtf8Mark + "C = #20013\n", {}, kUtf8Mark + "C = '中'\n"},
+        {"C = #20013\n", {}, Ansi(u"C = '中'\n")},
+        {Le(u"C = #20013"), {"--from", "utf-16le"}, Le(u"C = '中'")},
+        {"\xFF\xFE" + Le(u"C = #20013"), {"--from", "utf-16le"}, "\xFF\xFE" + Le(u"C = '中'")},
+        {"\xFF\xFE", {}, "\xFF\xFE"},
+        {"C = #20013\n", {"--to", "utf-16le-bom"}, "\xFF\xFE" + Le(u"C = '中'\n")},
+        {"C = #20013\n", {"--to", "utf-16be-bom"}, "\xFE\xFF" + Be(u"C = '中'\n")},
+        {"\xFF\xFE" + Le(u"C = #20013\n"), {"--to", "utf-8"}, "C = '中'\n"},
+    };
+    for (const Case& c : cases) {
+        for (const bool inPlace : {true, false}) {
+            const std::string form = Write("form.dfm", c.bytes);
+            const std::string out = PathOf("out.txt");
+            std::vector<std::string> args = {"decode"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            if (inPlace) {
+                args.push_back("-i");
+            } else {
+                args.insert(args.end(), {"-o", out});
+            }
+            args.push_back(form);
+            SCOPED_TRACE(Show(args) + " on " + ::testing::PrintToString(c.bytes));
+            const Outcome outcome = RunTool(args);
+            EXPECT_EQ(outcome.status, kExitSuccess);
+            EXPECT_EQ(outcome.errors, "");
+            EXPECT_EQ(Read(inPlace ? form : out), c.converted);
+        }
+    }
+    // Standard output: the locale's character set for a file.
+    const std::string form = Write("form.dfm", "\xFF\xFE" + Le(u"C = #20013\n"));
+    EXPECT_EQ(RunTool({"decode", form}).output, Ansi(u"C = '中'\n"));
+}
+
+#ifndef _WIN32
+
+// decode -i then encode -i gives every real form file back byte for byte, or fails with exit 2
+// and the file untouched; in a UTF-8 locale and in a GBK one.
+TEST_F(CliFiles, DecodeThenEncodeInPlaceGivesEveryRealFormFileBack) {
+    std::vector<fs::path> corpus;
+    for (const auto& entry : fs::directory_iterator(CORVALEN_CORPUS_DIR)) {
+        if (entry.path().extension() == ".dfm") corpus.push_back(entry.path());
+    }
+    ASSERT_FALSE(corpus.empty());
+    for (const char* locale : {"C.UTF-8", "zh_CN.GBK"}) {
+        if (!Installed(locale)) {
+            ADD_FAILURE() << locale << " is not installed";
+            continue;
+        }
+        corvalen::testing::ScopedLocale scoped(locale);
+        std::size_t back = 0, refused = 0;
+        for (const fs::path& source : corpus) {
+            const std::string original = Read(source);
+            const std::string form = Write("form.dfm", original);
+            SCOPED_TRACE(std::string(locale) + ": " + source.filename().string());
+            const Outcome decoded = RunTool({"decode", "-i", form});
+            if (decoded.status != kExitSuccess) {
+                EXPECT_EQ(decoded.status, kExitFailure);
+                EXPECT_EQ(Read(form), original);
+                ++refused;
+                continue;
+            }
+            const Outcome encoded = RunTool({"encode", "-i", form});
+            EXPECT_EQ(encoded.status, kExitSuccess) << encoded.errors;
+            EXPECT_TRUE(Read(form) == original) << "the file does not come back the same";
+            ++back;
+        }
+        std::printf("%s: %zu files back byte for byte, %zu refused\n", locale, back, refused);
+        EXPECT_GT(back, corpus.size() / 2);
+    }
+}
+
+#endif
+
+TEST_F(CliFiles, OddLengthUtf16FileIsRefused) {
+    const std::string odd = Write("odd.dfm", "\xFF\xFE" + Le(u"C = #20013") + "x");
+    const std::string forced = Write("forced.dfm", Le(u"C = #20013") + "x");
+    for (const auto& args :
+         {std::vector<std::string>{"decode", "-i", odd}, std::vector<std::string>{"check", odd},
+          std::vector<std::string>{"decode", "--from", "utf-16le", forced}}) {
+        SCOPED_TRACE(Show(args));
+        const Outcome outcome = RunTool(args);
+        EXPECT_EQ(outcome.status, kExitFailure);
+        EXPECT_EQ(outcome.output, "");
+        EXPECT_THAT(outcome.errors, HasSubstr("UTF-16 text with an odd number of bytes (21"));
+    }
+    EXPECT_EQ(Read(odd), "\xFF\xFE" + Le(u"C = #20013") + "x");
+}
+
+// "-" is standard input as a FILE and standard output as OUT.
+TEST_F(CliFiles, DashMeansTheStandardStreams) {
+    SKIP_UNLESS_ANSI_HOLDS_CHINESE();
+    const std::string form = Write("form.dfm", "A = #20013\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"decode", "-"}, kExitSuccess, "B = '文'\n"},
+        {{"decode", "--to", "utf-8", form, "-"}, kExitSuccess, "A = '中'\nB = '文'\n"},
+        {{"decode", "-o", "-", form}, kExitSuccess, Ansi(u"A = '中'\n")},
+        {{"decode", "-o", "-"}, kExitSuccess, "B = '文'\n"},
+        {{"check", "-"}, kExitSuccess, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        const Outcome outcome = RunTool(c.args, "B = #25991\n");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(outcome.errors, "");
+    }
+    EXPECT_EQ(RunTool({"decode", "-i", "-"}).errors,
+              "corvalen-cli: option \"--in-place\" cannot replace standard input (\"-\")\n" +
+                  std::string(kHint));
+    EXPECT_EQ(RunTool({"decode", "-", "-"}).errors,
+              "corvalen-cli: standard input (\"-\") can be read only once\n" + std::string(kHint));
+    EXPECT_EQ(Names(), std::vector<std::string>{"form.dfm"});
+}
+
+// check shows at most about 200 characters on each side of the difference, not whole lines.
+TEST_F(CliFiles, CheckShowsBoundedContextOfALongLine) {
+    const std::string before(100000, 'a');
+    const std::string after(100000, 'z');
+    const std::string form = Write("form.dfm", "x\n" + before + " #$4E2D " + after + "\n");
+    const Outcome outcome = RunTool({"check", form});
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    const std::string context = std::string(198, 'a') + " #";  // 200 characters
+    EXPECT_EQ(outcome.output, form + ":2:100003: decoding and encoding change this line\n" +
+                                  "  - …" + context + "$4E2D " + std::string(194, 'z') + "…\n" +
+                                  "  + …" + context + "20013 " + std::string(194, 'z') + "…\n");
 }
 
 }  // namespace

@@ -355,6 +355,34 @@ TEST(RoundTripProperty, DecodingAnEncodedFormFileTextGivesItBack) {
     });
 }
 
+// Converting a text piece by piece, cut where ConversionPieceEnd says, gives the whole text's
+// conversion, for every piece length down to one unit.
+std::string PiecesConvertAsWhole(std::u16string_view text) {
+    for (const auto convert : {&CodesToChars, &CharsToCodes}) {
+        const std::u16string whole = convert(text);
+        for (const std::size_t length : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+            std::u16string joined;
+            for (std::size_t start = 0; start < text.size();) {
+                const std::size_t end = ConversionPieceEnd(text, start, length);
+                if (end <= start) return "no progress at " + std::to_string(start);
+                joined += convert(text.substr(start, end - start));
+                start = end;
+            }
+            if (joined != whole) {
+                return "pieces of " + std::to_string(length) + " give " + Show(joined) +
+                       ", the whole text " + Show(whole);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(PiecesProperty, PiecesConvertAsTheWholeText) {
+    CheckTexts(30000, &TextMaker::AnyText, PiecesConvertAsWhole);
+    CheckTexts(10000, &TextMaker::FormFileText, PiecesConvertAsWhole);
+    CheckEveryText(u"'#2018\r\n中", 7, Itself, PiecesConvertAsWhole);
+}
+
 // ---- Several threads at once ----
 
 TEST(Concurrency, ThreadsGetTheResultsOfOneThread) {

@@ -63,7 +63,8 @@ struct Code {
 };
 
 // The code after the '#' at position p (from 1), if any: readings of 5, 4 and 3 units, the
-// first that reaches 128 wins. Only the units before the candidate's first 0 are consumed.
+// first that reaches 128 wins; it gives no code when its unit would be below 128. Only the units
+// before the candidate's first 0 are consumed.
 inline bool FindCode(const std::u16string& text, std::size_t p, Code& code) {
     const std::size_t n = text.size();
     std::array<char16_t, 5> candidate{};
@@ -73,6 +74,8 @@ inline bool FindCode(const std::u16string& text, std::size_t p, Code& code) {
         if (k < 5) candidate[k] = 0;  // the candidate's unit k + 1
         const long value = ReadCandidate(candidate);
         if (value >= 128) {
+            // A value whose unit would fall below 128 (65536 to 65663) gives no code.
+            if (value % 65536 < 128) return false;
             std::size_t beforeZero = 0;
             while (beforeZero < 5 && candidate[beforeZero] != 0)
                 ++beforeZero;

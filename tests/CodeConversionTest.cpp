@@ -146,7 +146,8 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#+ 200", kSame},    // no blank after a sign
                     {u"#$FFFF", u"'"s + Unit(65535) + u"'"},
                     {u"#99999", u"'"s + Unit(34463) + u"'"},  // 99999 - 65536
-                    {u"#65536", u"'"s + Unit(0) + u"'"},      // 65536 - 65536
+                    {u"#65663", kSame},                       // its unit, 127, is below 128
+                    {u"#65664", u"'"s + Unit(128) + u"'"},    // 65664 - 65536
                     {u"#+$80", u"'"s + Unit(128) + u"'"},     // a sign before a prefix
                     {u"#-$80", kSame},
                     {u"#$7F", kSame},
@@ -173,6 +174,27 @@ TEST(CodesToChars, UnitZeroEndsTheCandidate) {
                     {u"#"s + zero + u"20013", kSame},
                     {u"#20013"s + zero, u"'中'"s + zero},
                 });
+}
+
+// A five-digit code whose unit would be below 128 gives no code: #65536 would write a NUL and
+// #65575 an apostrophe that ends the literal early. Its '#' and digits stay, and encoding the
+// result gives the text back.
+TEST(CodesToChars, CodesWhoseUnitWouldBeBelow128StayAsWritten) {
+    ExpectCases(CodesToChars,
+                {
+                    {u"#65536", kSame},
+                    {u"#65575", kSame},  // would be an apostrophe
+                    {u"#65663", kSame},
+                    {u"C = 'a'#65575'b'", kSame},
+                    {u"#20013#65536#25991", u"'中'#65536'文'"},
+                    {u"#65575#20013", u"#65575'中'"},
+                    {u"#655360", kSame},  // the five-unit reading decides; no shorter one is tried
+                    {u"#65664", u"'"s + Unit(128) + u"'"},
+                    {u"#65535", u"'"s + Unit(65535) + u"'"},
+                });
+    for (const std::u16string text : {u"#65536", u"C = 'a'#65575'b'", u"#20013#65536#25991"}) {
+        EXPECT_EQ(Show(CharsToCodes(CodesToChars(text))), Show(text));
+    }
 }
 
 // Two apostrophes inside a literal stand for one and keep their value, also in a joined run.

@@ -17,9 +17,14 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <fstream>
 #endif
 
 // The tests run with LC_ALL=C.UTF-8: the ANSI code page is UTF-8 unless a test sets another.
@@ -57,8 +62,8 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         {std::string("\xFF\xFE"
                      "a\0\r\0\n\0b\0",
                      10),
-         TextEncoding::Utf16LE, u"a\r\nb"},
-        {std::string("\xFE\xFF\0a\0\n\0b", 8), TextEncoding::Utf16BE, u"a\nb"},
+         TextEncoding::Utf16LEBom, u"a\r\nb"},
+        {std::string("\xFE\xFF\0a\0\n\0b", 8), TextEncoding::Utf16BEBom, u"a\nb"},
         {"\xEF\xBB\xBF"
          "a\nb",
          TextEncoding::Utf8Bom, u"a\nb"},
@@ -67,8 +72,8 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
          AnsiToUtf16("\xE4\xB8\xAD")},  // no mark: the code page
         // Marks alone, and nothing at all.
         {"", TextEncoding::Ansi, u""},
-        {"\xFF\xFE", TextEncoding::Utf16LE, u""},
-        {"\xFE\xFF", TextEncoding::Utf16BE, u""},
+        {"\xFF\xFE", TextEncoding::Utf16LEBom, u""},
+        {"\xFE\xFF", TextEncoding::Utf16BEBom, u""},
         {"\xEF\xBB\xBF", TextEncoding::Utf8Bom, u""},
         // Too short for a mark: the code page.
         {"\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFF")},
@@ -78,27 +83,27 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         {std::string("\xFF\xFE"
                      "a\0b",
                      5),
-         TextEncoding::Utf16LE, u"a"},
-        {std::string("\xFE\xFF\0a\0", 5), TextEncoding::Utf16BE, u"a"},
+         TextEncoding::Utf16LEBom, u"a"},
+        {std::string("\xFE\xFF\0a\0", 5), TextEncoding::Utf16BEBom, u"a"},
         {"\xFF\xFE"
          "x",
-         TextEncoding::Utf16LE, u""},
+         TextEncoding::Utf16LEBom, u""},
         // A mark's character inside the text stays; UTF-16 takes any unit unchecked.
         {std::string("\xFF\xFE\xFF\xFE"
                      "a\0",
                      6),
-         TextEncoding::Utf16LE, u"\uFEFFa"},
+         TextEncoding::Utf16LEBom, u"\uFEFFa"},
         {"\xEF\xBB\xBF\xEF\xBB\xBF"
          "a",
          TextEncoding::Utf8Bom, u"\uFEFFa"},
         {std::string("\xFF\xFE\x00\xD8"
                      "a\0",
                      6),
-         TextEncoding::Utf16LE,
+         TextEncoding::Utf16LEBom,
          u"\xD800"
          u"a"},
         // FF FE before FE FF: a file starting FF FE FE FF is little-endian.
-        {"\xFF\xFE\xFE\xFF", TextEncoding::Utf16LE, u"\uFFFE"},
+        {"\xFF\xFE\xFE\xFF", TextEncoding::Utf16LEBom, u"\uFFFE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
@@ -150,6 +155,7 @@ struct ForcedCase {
     std::string bytes;
     TextEncoding forced;
     std::u16string text;
+    TextEncoding encoding;  // as the file is written: with the mark when it had one
 };
 
 TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
@@ -157,31 +163,35 @@ TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
         {std::string("\xFF\xFE"
                      "a\0",
                      4),
-         TextEncoding::Utf16LE, u"a"},
-        {std::string("a\0b\0", 4), TextEncoding::Utf16LE, u"ab"},
+         TextEncoding::Utf16LE, u"a", TextEncoding::Utf16LEBom},
+        {std::string("a\0b\0", 4), TextEncoding::Utf16LE, u"ab", TextEncoding::Utf16LE},
+        {std::string("a\0b\0", 4), TextEncoding::Utf16LEBom, u"ab", TextEncoding::Utf16LE},
         {std::string("\xFF\xFE"
                      "a\0",
                      4),
-         TextEncoding::Utf16BE, u"\uFFFE\u6100"},
-        {std::string("\0a", 2), TextEncoding::Utf16BE, u"a"},
+         TextEncoding::Utf16BE, u"\uFFFE\u6100", TextEncoding::Utf16BE},
+        {std::string("\0a", 2), TextEncoding::Utf16BE, u"a", TextEncoding::Utf16BE},
+        {std::string("\xFE\xFF\0a", 4), TextEncoding::Utf16BEBom, u"a", TextEncoding::Utf16BEBom},
         {"\xEF\xBB\xBF"
          "a",
-         TextEncoding::Utf8, u"a"},
+         TextEncoding::Utf8, u"a", TextEncoding::Utf8Bom},
         {"\xEF\xBB\xBF"
          "a",
-         TextEncoding::Utf8Bom, u"a"},
-        {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中"},
+         TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8Bom},
+        {"a", TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8},
+        {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中", TextEncoding::Utf8},
         {"\xEF\xBB\xBF"
          "a",
          TextEncoding::Ansi,
          AnsiToUtf16("\xEF\xBB\xBF"
-                     "a")},
-        {"\xFE\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFE\xFF")},
+                     "a"),
+         TextEncoding::Ansi},
+        {"\xFE\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFE\xFF"), TextEncoding::Ansi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath, c.forced);
-        EXPECT_EQ(decoded.encoding, c.forced);
+        EXPECT_EQ(decoded.encoding, c.encoding);
         EXPECT_EQ(Hex(decoded.text), Hex(c.text));
     }
     EXPECT_EQ(
@@ -250,8 +260,14 @@ TEST(EncodeText, BytesOfEachEncoding) {
               Hex(std::string("\0a\0\r\0\n\x4E\x2D\xD8\x3D\xDE\x00", 12)));
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf8Bom), "\xEF\xBB\xBF");
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf16LE), "");
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16LEBom)), Hex(std::string("\xFF\xFE"
+                                                                               "a\0",
+                                                                               4)));
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16BEBom)), Hex(std::string("\xFE\xFF\0"
+                                                                               "a",
+                                                                               4)));
 
-    // A lone surrogate: kept by UTF-16, the code page's "?" in ANSI, refused by UTF-8.
+    // A lone surrogate: kept by UTF-16, refused by UTF-8 and by the code page.
     const std::u16string lone =
         u"ab\xD800"
         u"c";
@@ -261,11 +277,12 @@ TEST(EncodeText, BytesOfEachEncoding) {
 #ifndef _WIN32
     // The tests' code page is UTF-8.
     EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
-    EXPECT_EQ(EncodeText(lone, TextEncoding::Ansi), "ab?c");
 #endif
-    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom}) {
-        EXPECT_EQ(MessageOf<PaneTextError>([&] { EncodeText(lone, encoding); }),
-                  "The text holds a lone surrogate at code unit 2, which UTF-8 cannot hold");
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Ansi}) {
+        EXPECT_EQ(MessageOf<EUnencodableError>([&] { EncodeText(lone, encoding); }),
+                  "The text holds a lone surrogate (U+D800) at code unit 2, which " +
+                      (encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8") +
+                      " cannot hold");
     }
 }
 
@@ -374,26 +391,61 @@ TEST(SavePaneText, WritesThePaneTextExactly) {
         {u"a\r\nb", "a\r\nb"},  // no line break added at the end
         {u"a\r\nb\r\n", "a\r\nb\r\n"},
         {u"a\nb\r", "a\nb\r"},  // a save changes no line break
-        {u"Caption = '中文'", "Caption = '\xE4\xB8\xAD\xE6\x96\x87'"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {u"lone \xD800 surrogate", "lone ? surrogate"},  // UTF-8 cannot hold it
-        {u"\uFEFFa",
-         "\xEF\xBB\xBF"
-         "a"},
         {u"", ""},
     };
-    for (const auto& [text, utf8] : cases) {
+    for (const auto& [text, bytes] : cases) {
         SCOPED_TRACE(Hex(text));
         SavePaneText(path, text);
-#ifdef _WIN32
-        const std::string bytes = Utf16ToAnsi(text);  // the system's code page
-#else
-        const std::string& bytes = utf8;  // the tests' code page is UTF-8
-#endif
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(bytes));
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"saved.dfm"});
     }
 }
+
+#ifndef _WIN32
+
+// A save writes the first of the code page, UTF-8 with its mark and UTF-16LE with its mark that
+// holds the text exactly, and a load gives the text back, whatever the code page.
+TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
+    struct Case {
+        const char* locale;
+        std::u16string text;
+        std::string bytes;
+    };
+    const std::string le = "\xFF\xFE";
+    const std::string utf8 = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {"C.UTF-8", u"Caption = '中文'", "Caption = '\xE4\xB8\xAD\xE6\x96\x87'"},
+        {"C.UTF-8", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        // Bytes that a load would take for a mark: the mark goes first.
+        {"C.UTF-8", u"\uFEFFa", utf8 + "\xEF\xBB\xBF" + "a"},
+        {"C.UTF-8", u"lone \xD800", le + std::string("l\0o\0n\0e\0 \0\x00\xD8", 12)},
+        {"en_US.ISO-8859-1", u"café\r\n", "caf\xE9\r\n"},
+        {"en_US.ISO-8859-1", u"café 中", utf8 + "caf\xC3\xA9 \xE4\xB8\xAD"},
+        {"en_US.ISO-8859-1", u"\u00FF\u00FEx", utf8 + "\xC3\xBF\xC3\xBEx"},  // ÿþ: FF FE
+        {"en_US.ISO-8859-1", u"a\xDC00", le + std::string("a\0\x00\xDC", 4)},
+        {"zh_CN.GBK", u"中文", "\xD6\xD0\xCE\xC4"},
+        // Turkish dotless i, a Korean syllable, Ukrainian i: none is in GBK.
+        {"zh_CN.GBK", u"中ı", utf8 + "\xE4\xB8\xAD\xC4\xB1"},
+        {"zh_CN.GBK", u"한", utf8 + "\xED\x95\x9C"},
+        {"zh_CN.GBK", u"і", utf8 + "\xD1\x96"},
+        {"zh_CN.GBK", u"中\xD800", le + std::string("\x2D\x4E\x00\xD8", 4)},
+    };
+    TempFolder folder;
+    const fs::path path = folder / "saved.dfm";
+    for (const Case& c : cases) {
+        if (!testing::ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(c.locale);
+        SCOPED_TRACE(std::string(c.locale) + " " + Hex(c.text));
+        SavePaneText(path, c.text);
+        EXPECT_EQ(Hex(ReadBytes(path)), Hex(c.bytes));
+        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(c.text));
+    }
+}
+
+#endif
 
 TEST(SavePaneText, ReplacesALongerFileAndMakesEmptyFiles) {
     TempFolder folder;
@@ -422,19 +474,6 @@ TEST(SavePaneText, LoadsBackWhatItSaved) {
 }
 
 #ifndef _WIN32
-
-TEST(SavePaneText, CharacterTheCodePageCannotHold) {
-    if (!testing::ScopedLocale::Installed("en_US.ISO-8859-1")) {
-        GTEST_SKIP() << "en_US.ISO-8859-1 is not installed (scripts/setup.sh makes it)";
-    }
-    testing::ScopedLocale locale("en_US.ISO-8859-1");
-    TempFolder folder;
-    const fs::path path = folder / "latin1.dfm";
-    SavePaneText(path, u"café 中\r\n\xD800");
-    EXPECT_EQ(Hex(ReadBytes(path)), Hex("caf\xE9 ?\r\n?"));
-    // The substitute comes back, not the character.
-    EXPECT_EQ(LoadPaneText(path), u"café ?\r\n?");
-}
 
 TEST(SavePaneText, CreateFailuresLeaveEverythingAsItWas) {
     TempFolder folder;
@@ -604,6 +643,20 @@ TEST(SavePaneText, FolderWithoutWritePermissionIsWrittenInPlace) {
     };
     const auto before = inode();
     const int status = RunWithoutRootRights([&] {
+        // Beyond the file size limit, with SIGXFSZ left to end the program: the limit is found
+        // before anything is written, and the file keeps its content.
+        const rlimit limit{8, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        try {
+            SavePaneText(path, u"longer than eight bytes");
+            return 4;
+        } catch (const EWriteError& error) {
+            if (error.reason() != Reason(EFBIG) || ReadBytes(path) != "old and longer content") {
+                return 5;
+            }
+        }
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
         try {
             SavePaneText(path, u"new");
         } catch (const std::exception&) {
@@ -640,6 +693,176 @@ TEST(SavePaneText, ReadOnlyFileInAWritableFolderIsACreateFailure) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadBytes(readOnly), "kept");
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"read-only.dfm"}));
+}
+
+// Runs body in a child process, in user and mount namespaces of its own, with a tmpfs of 64 KiB
+// mounted on folder: a file system that fills up. 77 when the system has no such namespaces.
+template <typename Body>
+int RunOnSmallFileSystem(const fs::path& folder, Body body) {
+    return testing::RunInChild([&] {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return 77;
+        const auto put = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            return static_cast<bool>(out.flush());
+        };
+        put("/proc/self/setgroups", "deny");
+        if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return 77;
+        }
+        return body();
+    });
+}
+
+// A full disk: a file written in place (it has a second link) is refused before it is touched,
+// since its new size cannot be reserved; a file replaced whole keeps its content too.
+TEST(SavePaneText, FullFileSystemLeavesTheOldFiles) {
+    TempFolder folder;
+    const int status = RunOnSmallFileSystem(folder.path(), [&] {
+        const std::string old(20000, 'o');
+        const fs::path linked = folder / "linked.dfm";
+        const fs::path single = folder / "single.dfm";
+        WriteBytes(linked, old);
+        WriteBytes(single, old);
+        fs::create_hard_link(linked, folder / "other-link.dfm");
+        const std::u16string text(60000, u'n');  // more than the file system has left
+        int failures = 0;
+        for (const fs::path& path : {linked, single}) {
+            try {
+                SavePaneText(path, text);
+                failures |= 1;
+            } catch (const EWriteError& error) {
+                if (error.reason() != Reason(ENOSPC)) failures |= 2;
+            }
+            if (ReadBytes(path) != old) failures |= 4;
+        }
+        if (ReadBytes(folder / "other-link.dfm") != old) failures |= 8;
+        if (Names(folder.path()) !=
+            std::vector<std::string>{"linked.dfm", "other-link.dfm", "single.dfm"}) {
+            failures |= 16;
+        }
+        // What fits is written, in place for the linked file.
+        SavePaneText(linked, u"fits");
+        if (ReadBytes(folder / "other-link.dfm") != "fits") failures |= 32;
+        return failures;
+    });
+    if (status == 77) GTEST_SKIP() << "no user and mount namespaces to mount a tmpfs in";
+    EXPECT_EQ(status, 0) << "1: saved, 2: other reason, 4 and 8: old content lost, 16: names, "
+                            "32: linked file not written in place";
+}
+
+TEST(SavePaneText, FileWithOtherLinksIsWrittenInPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "a.dfm";
+    WriteBytes(path, "old content, longer than the new");
+    fs::create_hard_link(path, folder / "b.dfm");
+    const auto inode = fs::hard_link_count(path);
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(fs::hard_link_count(path), inode);
+    EXPECT_TRUE(fs::equivalent(path, folder / "b.dfm"));
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a.dfm", "b.dfm"}));
+}
+
+// An access ACL as the kernel stores it: version 2, then entries of tag, permissions and id.
+std::string AccessAcl(unsigned namedUser) {
+    std::string acl;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    const struct {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    } entries[] = {{0x01, 6, 0xFFFFFFFF},   // owner rw-
+                   {0x02, 4, namedUser},    // one more user r--
+                   {0x04, 4, 0xFFFFFFFF},   // group r--
+                   {0x10, 4, 0xFFFFFFFF},   // mask r--
+                   {0x20, 0, 0xFFFFFFFF}};  // others ---
+    for (const auto& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.id, 4);
+    }
+    return acl;
+}
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+    char value[1024];
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    if (size < 0) return std::nullopt;
+    return std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST(SavePaneText, ReplacementKeepsExtendedAttributesAndAcl) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::permissions(path, fs::perms(0640));
+    const std::string acl = AccessAcl(4321);
+    if (::setxattr(path.c_str(), "user.corvalen.note", "kept", 4, 0) != 0 ||
+        ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "no user attributes or ACLs here: " << Reason(errno);
+    }
+    const auto mode = fs::status(path).permissions();
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Attribute(path, "user.corvalen.note"), std::optional<std::string>("kept"));
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), std::optional<std::string>(acl));
+    EXPECT_EQ(fs::status(path).permissions(), mode);  // the group stays r--
+}
+
+// A file that another program changed after it was read is left as it now is, whether it would
+// be replaced or written in place.
+TEST(WriteFileAtomically, FileChangedSinceItWasReadIsLeftAlone) {
+    TempFolder folder;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two links" : "one link");
+        const fs::path path = folder / "form.dfm";
+        fs::remove(folder / "link.dfm");
+        WriteBytes(path, "read\n");
+        if (linked) fs::create_hard_link(path, folder / "link.dfm");
+        FileIdentity identity;
+        ASSERT_EQ(ReadBytes(path), ReadFileBytes(path, &identity));
+        std::ofstream(path, std::ios::app) << "appended meanwhile\n";
+        EXPECT_EQ(MessageOf<EFChangedError>(
+                      [&] { WriteFileAtomically(path, "converted", WriteOptions{identity}); }),
+                  "\"" + path.string() + "\" changed after it was read; it was left as it now is");
+        EXPECT_EQ(ReadBytes(path), "read\nappended meanwhile\n");
+
+        // Unchanged since the read, it is written.
+        ReadFileBytes(path, &identity);
+        WriteFileAtomically(path, "converted", WriteOptions{identity});
+        EXPECT_EQ(ReadBytes(path), "converted");
+    }
+    FileIdentity identity;
+    ReadFileBytes(folder / "form.dfm", &identity);
+    fs::remove(folder / "form.dfm");
+    EXPECT_EQ(MessageOf<EFChangedError>([&] {
+                  WriteFileAtomically(folder / "form.dfm", "x", WriteOptions{identity});
+              }).substr(0, 1),
+              "\"");
+    EXPECT_FALSE(fs::exists(folder / "form.dfm"));
+}
+
+// The system's reasons come in the locale's character set; the messages are UTF-8.
+TEST(SystemErrorText, ConvertedFromTheLocaleCharacterSet) {
+    if (!testing::ScopedLocale::Installed("zh_CN.GBK")) {
+        GTEST_SKIP() << "zh_CN.GBK is not installed (scripts/setup.sh makes it)";
+    }
+    const int status = testing::RunInChild([] {
+        ::unsetenv("LANGUAGE");
+        if (!std::setlocale(LC_ALL, "zh_CN.GBK")) return 3;
+        return SystemErrorText(ENOENT) == "没有那个文件或目录" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
 }
 
 #endif

@@ -70,8 +70,8 @@ struct SaveCase {
     std::string bytes;
 };
 
-// Saves each text, checks the file's bytes, and loads it back: a substitute comes back as the
-// substitute, not as the character.
+// Saves each text, checks the file's bytes, and loads it back exactly: the code page where it
+// holds the text, else UTF-8 with its mark, else UTF-16LE with its mark.
 void ExpectSavedAs(const std::vector<SaveCase>& cases) {
     TempFolder folder;
     const fs::path file = folder / "saved.dfm";
@@ -79,7 +79,7 @@ void ExpectSavedAs(const std::vector<SaveCase>& cases) {
         SCOPED_TRACE(Hex(c.text));
         SavePaneText(file, c.text);
         EXPECT_EQ(Hex(ReadBytes(file)), Hex(c.bytes));
-        EXPECT_EQ(Hex(LoadPaneText(file)), Hex(AnsiToUtf16(c.bytes)));
+        EXPECT_EQ(Hex(LoadPaneText(file)), Hex(c.text));
     }
 }
 
@@ -99,12 +99,12 @@ TEST_F(CodePage936, FileWithoutMarkLoadsInTheCodePage) {
     EXPECT_EQ(Hex(LoadPaneText(folder / "b.dfm")), Hex(u"Caption = '中'\r\n"));
 }
 
-TEST_F(CodePage936, SaveWritesTheCodePageOrItsSubstitute) {
+TEST_F(CodePage936, SaveWritesTheFirstEncodingThatHoldsTheText) {
     ExpectSavedAs({
         {u"中文", "\xD6\xD0\xCE\xC4"},
         {u"a\r\n中", "a\r\n\xD6\xD0"},
-        {u"\u0E01", "?"},      // Thai: not in the code page
-        {u"x\xD800y", "x?y"},  // a lone surrogate
+        {u"\u0E01", "\xEF\xBB\xBF\xE0\xB8\x81"},                  // Thai: not in the code page
+        {u"x\xD800y", std::string("\xFF\xFEx\0\x00\xD8y\0", 8)},  // a lone surrogate
     });
 }
 
@@ -129,9 +129,11 @@ TEST_F(CodePage1252, FileWithoutMarkLoadsInTheCodePage) {
     EXPECT_EQ(Hex(LoadPaneText(folder / "a.dfm")), Hex(u"\u20AC\u00E9\r\n\u00D6\u00D0"));
 }
 
-TEST_F(CodePage1252, SaveWritesTheCodePageOrItsSubstitute) {
+TEST_F(CodePage1252, SaveWritesTheFirstEncodingThatHoldsTheText) {
     ExpectSavedAs({
-        {u"\u20AC\u00E9", "\x80\xE9"}, {u"中文", "??"}, {u"x\xDC00y", "x?y"},  // a lone surrogate
+        {u"\u20AC\u00E9", "\x80\xE9"},
+        {u"中文", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87"},
+        {u"x\xDC00y", std::string("\xFF\xFEx\0\x00\xDCy\0", 8)},  // a lone surrogate
     });
 }
 

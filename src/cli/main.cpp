@@ -3,6 +3,11 @@
 #include <vector>
 
 #include "CliTool.h"
+#include "FileSystem.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,6 +42,12 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A file size limit must give a message, not end the program; a temporary file named for a
+    // rename goes with an interrupt.
+    ::signal(SIGXFSZ, SIG_IGN);
+    corvalen::RemoveTemporaryFileOnSignals();
+#endif
     corvalen::cli::StandardConsole console;
     return corvalen::cli::RunCli(Arguments(argc, argv), console);
 }

@@ -20,6 +20,13 @@ constexpr char16_t kHash = u'#';
 constexpr char16_t kBlank = u' ';
 constexpr char16_t kFirstEncoded = 128;  // units below this are never turned into codes
 
+// The unit a code's value names: its low 16 bits. From 65536 on only five decimal digits reach,
+// and a value whose unit would fall below 128 (65536 to 65663) names no code at all: decoding it
+// would put a NUL or an apostrophe into the text.
+bool NamesUnit(int value) {
+    return value >= kFirstEncoded && (static_cast<unsigned>(value) & 0xFFFFu) >= kFirstEncoded;
+}
+
 // What a candidate reads as when it is no number.
 constexpr int kNoNumber = -1;
 
@@ -89,7 +96,7 @@ bool FindCode(std::u16string_view text, std::size_t p, Code& code) {
             value = value * 10 + (text[p + 1 + digits] - u'0');
             ++digits;
         }
-        if (value < kFirstEncoded) return false;
+        if (!NamesUnit(value)) return false;
         code.unit = static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu);
         code.consumed = digits;
         return true;
@@ -105,6 +112,8 @@ bool FindCode(std::u16string_view text, std::size_t p, Code& code) {
         const int taken = std::min(k, length);
         const int value = ReadNumber(candidate, taken);
         if (value >= kFirstEncoded) {
+            // The longest reading that reaches 128 decides, even when it names no unit.
+            if (!NamesUnit(value)) return false;
             code.unit = static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu);
             code.consumed = taken;
             return true;
@@ -357,6 +366,26 @@ std::u16string CharsToCodes(std::u16string_view text) {
 
     result.resize(static_cast<std::size_t>(out - begin));
     return result;
+}
+
+std::size_t ConversionPieceEnd(std::u16string_view text, std::size_t start, std::size_t length) {
+    // Both conversions follow literals by toggling on every apostrophe, and no code they read or
+    // write takes in an apostrophe or a line break; so after a line break outside a literal
+    // neither carries anything over: no literal and no run is open.
+    const std::size_t n = text.size();
+    bool inLiteral = false;
+    for (std::size_t i = start; i < n; ++i) {
+        const char16_t unit = text[i];
+        if (unit == kApostrophe) {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral || i + 1 - start < length) continue;
+        if (unit == u'\n' || (unit == u'\r' && (i + 1 == n || text[i + 1] != u'\n'))) {
+            return i + 1;
+        }
+    }
+    return n;
 }
 
 }  // namespace corvalen

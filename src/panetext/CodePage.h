@@ -2,6 +2,8 @@
 // user's locale (LC_CTYPE), the C/POSIX locale taken as UTF-8.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,20 @@ std::u16string AnsiToUtf16(std::string_view bytes);
 // Never fails: a character the code page cannot hold (a lone surrogate included) is written as
 // the code page's substitute.
 std::string Utf16ToAnsi(std::u16string_view text);
+
+// The code page's name for messages: the locale's character set on POSIX ("GBK", "UTF-8"),
+// "code page 936" and the like on Windows.
+std::string AnsiCodePageName();
+
+// Strict reading: nullopt when the bytes are not valid in the code page, with *errorOffset (if
+// given) set to the first byte of the first sequence that is not.
+std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes,
+                                               std::size_t* errorOffset = nullptr);
+
+// Exact writing: the bytes only when reading them back in the code page gives the text exactly;
+// otherwise nullopt, with *errorIndex (if given) set to the code unit where the first character
+// that the code page cannot hold starts (a lone surrogate included).
+std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text,
+                                            std::size_t* errorIndex = nullptr);
 
 }  // namespace corvalen

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "CodePage.h"
+#include "TextEncoding.h"
 #include "Utf8Replacing.h"
 
 namespace corvalen {
@@ -79,6 +81,7 @@ class Converter {
     void Finish(char*& out, std::size_t& outLeft) {
         iconv(handle_, nullptr, nullptr, &out, &outLeft);
     }
+    void Reset() { iconv(handle_, nullptr, nullptr, nullptr, nullptr); }
 
   private:
     iconv_t handle_;
@@ -123,6 +126,50 @@ Output ConvertAll(Converter& converter, std::string_view input, std::size_t init
     return result;
 }
 
+// The exact conversions check pieces of at most this many units on their own, so that the
+// check needs little memory besides the result.
+constexpr std::size_t kCheckedPiece = std::size_t{1} << 16;
+
+// Converts a whole piece, appending to out. False on a sequence that cannot be converted, with
+// failedAt set to its offset in the piece. The converter is reset first: the character sets of
+// locales carry no state from one character to the next.
+bool ConvertPiece(Converter& converter, std::string_view input, std::string& out,
+                  std::size_t& failedAt) {
+    converter.Reset();
+    const std::size_t start = out.size();
+    out.resize(start + input.size() * 2 + 16);
+    const char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* to = out.data() + start;
+    std::size_t outLeft = out.size() - start;
+    for (;;) {
+        if (converter.Convert(in, inLeft, to, outLeft)) {
+            if (outLeft < 16) {  // room for what Finish may write
+                const std::size_t used = out.size() - outLeft;
+                out.resize(out.size() + 16);
+                to = out.data() + used;
+                outLeft = out.size() - used;
+            }
+            converter.Finish(to, outLeft);
+            out.resize(out.size() - outLeft);
+            return true;
+        }
+        if (errno != E2BIG) {
+            failedAt = static_cast<std::size_t>(in - input.data());
+            out.resize(start);
+            return false;
+        }
+        const std::size_t used = out.size() - outLeft;
+        out.resize(out.size() * 2);
+        to = out.data() + used;
+        outLeft = out.size() - used;
+    }
+}
+
+std::string_view BytesOf(std::u16string_view text) {
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+}
+
 }  // namespace
 
 std::u16string AnsiToUtf16(std::string_view bytes) {
@@ -163,6 +210,81 @@ std::string Utf16ToAnsi(std::u16string_view text) {
             }();
             return pair ? 4 : (inLeft >= 2 ? 2 : inLeft);
         });
+}
+
+std::string AnsiCodePageName() {
+    const std::string charset = LocaleCharset();
+    return charset.empty() ? "UTF-8" : charset;
+}
+
+std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes, std::size_t* errorOffset) {
+    const std::string charset = LocaleCharset();
+    if (charset.empty()) return Utf8ToUtf16(bytes, errorOffset);
+    Converter converter(kInternalUtf16, charset.c_str());
+    if (!converter.ok()) return Utf8ToUtf16(bytes, errorOffset);
+    // Straight into the text, one unit a byte to begin with (enough for every locale character
+    // set but a rare few), so that no second copy of the text is made.
+    std::u16string text(bytes.size() + 8, u'\0');
+    char* out = reinterpret_cast<char*>(text.data());
+    std::size_t outLeft = text.size() * sizeof(char16_t);
+    const char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    while (!converter.Convert(in, inLeft, out, outLeft)) {
+        if (errno != E2BIG) {
+            if (errorOffset) *errorOffset = static_cast<std::size_t>(in - bytes.data());
+            return std::nullopt;
+        }
+        const std::size_t used = text.size() * sizeof(char16_t) - outLeft;
+        text.resize(text.size() * 2);
+        out = reinterpret_cast<char*>(text.data()) + used;
+        outLeft = text.size() * sizeof(char16_t) - used;
+    }
+    text.resize((text.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t));
+    // A character set of two bytes a character leaves half the room unused: give it back.
+    if (text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();
+    return text;
+}
+
+std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_t* errorIndex) {
+    const std::string charset = LocaleCharset();
+    if (charset.empty()) return Utf16ToUtf8(text, errorIndex);
+    Converter to(charset.c_str(), kInternalUtf16);
+    Converter back(kInternalUtf16, charset.c_str());
+    if (!to.ok() || !back.ok()) return Utf16ToUtf8(text, errorIndex);
+
+    std::string bytes;
+    std::string piece;
+    std::string check;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + kCheckedPiece);
+        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) {
+            --end;  // a surrogate pair stays in one piece
+        }
+        const std::u16string_view units = text.substr(start, end - start);
+        piece.clear();
+        check.clear();
+        std::size_t failedAt = 0;
+        if (!ConvertPiece(to, BytesOf(units), piece, failedAt)) {
+            if (errorIndex) *errorIndex = start + failedAt / sizeof(char16_t);
+            return std::nullopt;
+        }
+        // Reading the bytes back must give the same units: some conversions map a character to
+        // a neighbour without a failure.
+        if (!ConvertPiece(back, piece, check, failedAt) || check != BytesOf(units)) {
+            const auto* backUnits = reinterpret_cast<const char16_t*>(check.data());
+            const std::size_t common = std::min(check.size() / sizeof(char16_t), units.size());
+            std::size_t i = 0;
+            while (i < common && units[i] == backUnits[i])
+                ++i;
+            i = std::min(i, units.size() - 1);
+            if (i > 0 && units[i] >= 0xDC00 && units[i] <= 0xDFFF) --i;  // the pair's start
+            if (errorIndex) *errorIndex = start + i;
+            return std::nullopt;
+        }
+        bytes += piece;
+        start = end;
+    }
+    return bytes;
 }
 
 }  // namespace corvalen

@@ -3,11 +3,13 @@
 // the system maps them (its best-fit substitutes, else its default character).
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <string>
 
 #include "CodePage.h"
+#include "TextEncoding.h"
 
 namespace corvalen {
 namespace {
@@ -70,6 +72,111 @@ std::string Utf16ToAnsi(std::u16string_view text) {
                                 nullptr);
         }
         text.remove_prefix(piece);
+    }
+    return bytes;
+}
+
+namespace {
+
+// Pieces of at most this many units are checked on their own.
+constexpr std::size_t kCheckedPiece = std::size_t{1} << 16;
+
+bool IsHigh(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+// The units of bytes in the code page, strictly; nullopt when a byte sequence is not valid.
+std::optional<std::u16string> StrictPiece(std::string_view bytes) {
+    if (bytes.empty()) return std::u16string();
+    const int length = static_cast<int>(bytes.size());
+    const int units =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (units <= 0) return std::nullopt;
+    std::u16string text(static_cast<std::size_t>(units), u'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                        reinterpret_cast<wchar_t*>(text.data()), units);
+    return text;
+}
+
+// The bytes of units in the code page, only when they read back as the same units: no
+// best-fit neighbour, no default character.
+std::optional<std::string> ExactPiece(std::u16string_view units) {
+    if (units.empty()) return std::string();
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+    const int length = static_cast<int>(units.size());
+    BOOL usedDefault = FALSE;
+    const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0,
+                                           nullptr, &usedDefault);
+    if (needed <= 0 || usedDefault) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), needed, nullptr,
+                        &usedDefault);
+    if (usedDefault) return std::nullopt;
+    const std::optional<std::u16string> back = StrictPiece(bytes);
+    if (!back || *back != units) return std::nullopt;
+    return bytes;
+}
+
+bool AnsiIsUtf8() {
+    return GetACP() == CP_UTF8;
+}
+
+}  // namespace
+
+std::string AnsiCodePageName() {
+    return "code page " + std::to_string(GetACP());
+}
+
+std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes, std::size_t* errorOffset) {
+    if (AnsiIsUtf8()) return Utf8ToUtf16(bytes, errorOffset);
+    std::u16string text;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = AnsiPieceLength(bytes.substr(done), kLargestPiece);
+        std::optional<std::u16string> units = StrictPiece(bytes.substr(done, piece));
+        if (!units) {
+            // Found character by character: the first that does not convert alone.
+            std::size_t at = done;
+            while (at < done + piece) {
+                const std::size_t length =
+                    IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[at])) && at + 1 < bytes.size()
+                        ? 2
+                        : 1;
+                if (!StrictPiece(bytes.substr(at, length))) break;
+                at += length;
+            }
+            if (errorOffset) *errorOffset = at;
+            return std::nullopt;
+        }
+        text += *units;
+        done += piece;
+    }
+    return text;
+}
+
+std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_t* errorIndex) {
+    if (AnsiIsUtf8()) return Utf16ToUtf8(text, errorIndex);
+    std::string bytes;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + kCheckedPiece);
+        if (end < text.size() && IsHigh(text[end - 1])) --end;  // a pair stays in one piece
+        std::optional<std::string> piece = ExactPiece(text.substr(start, end - start));
+        if (!piece) {
+            // Found character by character: the first that does not come back alone.
+            std::size_t at = start;
+            while (at < end) {
+                const std::size_t length = IsHigh(text[at]) && at + 1 < end &&
+                                                   text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF
+                                               ? 2
+                                               : 1;
+                if (!ExactPiece(text.substr(at, length))) break;
+                at += length;
+            }
+            if (errorIndex) *errorIndex = at < end ? at : start;
+            return std::nullopt;
+        }
+        bytes += *piece;
+        start = end;
     }
     return bytes;
 }

@@ -1,6 +1,7 @@
 // The file operations on Win32 calls, with wide-character paths throughout.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWriteError = "Stream write error";
 // ReadFile and WriteFile take a DWORD count: larger files go in requests of this size.
 constexpr std::size_t kLargestRequest = std::size_t{1} << 30;
 
@@ -69,16 +69,63 @@ std::string WideToUtf8(const std::wstring& text) {
                         SystemErrorText(static_cast<int>(error)));
 }
 
-// Writes all bytes; false when the system writes fewer than asked.
+[[noreturn]] void ThrowWriteError(const fs::path& path, DWORD error) {
+    throw EWriteError(FullPathText(path), SystemErrorText(static_cast<int>(error)));
+}
+
+[[noreturn]] void ThrowChanged(const fs::path& path) {
+    throw EFChangedError("\"" + FullPathText(path) +
+                         "\" changed after it was read; it was left as it now is");
+}
+
+FileIdentity IdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return {};
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+            (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+            static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime)};
+}
+
+DWORD LinkCount(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 1;
+}
+
+std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
+    std::uint64_t total = 0;
+    for (const std::string_view piece : pieces)
+        total += piece.size();
+    return total;
+}
+
+bool SetSize(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Writes all bytes; false (the error in GetLastError) when the system writes fewer than asked.
 bool WriteAll(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t request = bytes.size() < kLargestRequest ? bytes.size() : kLargestRequest;
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(request), &written, nullptr) ||
-            written == 0) {
+        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(request), &written, nullptr)) {
+            return false;
+        }
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL);
             return false;
         }
         bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool WritePieces(HANDLE file, std::span<const std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(file, piece)) return false;
     }
     return true;
 }
@@ -127,19 +174,26 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
     return INVALID_HANDLE_VALUE;
 }
 
-// The old way: the file itself, emptied (or made), written and flushed. file is the open
-// target, or not ok() when there is none yet.
-void WriteInPlace(const fs::path& path, Handle& file, std::string_view bytes) {
-    if (!file.ok()) {
-        file.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.ok()) ThrowCreateError(path, GetLastError());
-    } else if (!SetEndOfFile(file.get())) {  // the position is still at the start
-        ThrowCreateError(path, GetLastError());
+// Writes the open file in place, guarded: its new size is set first, which reserves the room on
+// the disk, and only then is the content written over the old and the file cut to its length.
+// What can still fail half-way cannot be known beforehand (an I/O error, a network drive).
+void WriteInPlaceGuarded(const fs::path& path, Handle& file,
+                         std::span<const std::string_view> pieces) {
+    const std::uint64_t size = TotalSize(pieces);
+    LARGE_INTEGER old{};
+    if (!GetFileSizeEx(file.get(), &old)) ThrowCreateError(path, GetLastError());
+    if (size > static_cast<std::uint64_t>(old.QuadPart) && !SetSize(file.get(), size)) {
+        const DWORD error = GetLastError();
+        SetSize(file.get(), static_cast<std::uint64_t>(old.QuadPart));
+        ThrowWriteError(path, error);
     }
-    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.Close()) {
-        throw EWriteError(kWriteError);
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
+        !WritePieces(file.get(), pieces) || !SetSize(file.get(), size) ||
+        !FlushFileBuffers(file.get())) {
+        ThrowWriteError(path, GetLastError());
     }
+    if (!file.Close()) ThrowWriteError(path, GetLastError());
 }
 
 }  // namespace
@@ -159,11 +213,12 @@ std::string FullPathText(const fs::path& path) {
     }
 }
 
-std::string ReadFileBytes(const fs::path& path) {
+std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
     // Others may read the file meanwhile, but not write it.
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok()) ThrowOpenError(path, GetLastError());
+    if (identity) *identity = IdentityOf(file.get());
 
     // One buffer of the file's size and one read for a file on disk; consoles, pipes and devices
     // know no size and are read to their end.
@@ -193,13 +248,45 @@ std::string ReadFileBytes(const fs::path& path) {
     return bytes;
 }
 
-void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.ok()) return false;
+    std::string block(std::size_t{1} << 20, '\0');
+    std::size_t piece = 0, at = 0;
+    const auto skipEmpty = [&] {
+        while (piece < pieces.size() && at == pieces[piece].size()) {
+            ++piece;
+            at = 0;
+        }
+    };
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
+            return false;
+        }
+        if (got == 0) break;
+        for (std::size_t i = 0; i < got;) {
+            skipEmpty();
+            if (piece == pieces.size()) return false;  // the file is longer
+            const std::size_t n = std::min<std::size_t>(pieces[piece].size() - at, got - i);
+            if (block.compare(i, n, pieces[piece].substr(at, n)) != 0) return false;
+            i += n;
+            at += n;
+        }
+    }
+    skipEmpty();
+    return piece == pieces.size();
+}
+
+void WriteFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
+                         const WriteOptions& options) {
     const std::wstring given = path.wstring();
     if (IsDevicePath(given)) {
         Handle device(CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!device.ok()) ThrowCreateError(path, GetLastError());
-        if (!WriteAll(device.get(), bytes)) throw EWriteError(kWriteError);
+        if (!WritePieces(device.get(), pieces)) ThrowWriteError(path, GetLastError());
         return;
     }
 
@@ -212,7 +299,13 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (replacing) {
         if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
             // Consoles, pipes and devices (CON, NUL, ...) are written as they are.
-            if (!WriteAll(existing.get(), bytes)) throw EWriteError(kWriteError);
+            if (!WritePieces(existing.get(), pieces)) ThrowWriteError(path, GetLastError());
+            return;
+        }
+        if (options.expected && IdentityOf(existing.get()) != *options.expected) ThrowChanged(path);
+        // Other links must keep seeing the file's content: write it in place.
+        if (LinkCount(existing.get()) > 1) {
+            WriteInPlaceGuarded(path, existing, pieces);
             return;
         }
         // A symbolic link is followed: the file it names is replaced, the link stays.
@@ -220,6 +313,8 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         if (!final.empty()) target = final;
     } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
         ThrowCreateError(path, error);
+    } else if (options.expected) {
+        ThrowChanged(path);  // it was read, and is gone
     }
 
     std::wstring temporaryName;
@@ -227,19 +322,21 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     Handle temporary(CreateTemporary(target, temporaryName, temporaryError));
     if (!temporary.ok()) {
         // A folder where only the file itself may be written: write it in place.
-        if (temporaryError == ERROR_ACCESS_DENIED) {
-            WriteInPlace(target, existing, bytes);
+        if (temporaryError == ERROR_ACCESS_DENIED && replacing) {
+            WriteInPlaceGuarded(path, existing, pieces);
             return;
         }
         ThrowCreateError(path, temporaryError);
     }
 
-    if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get()) ||
+    if (!WritePieces(temporary.get(), pieces) || !FlushFileBuffers(temporary.get()) ||
         !temporary.Close()) {
+        const DWORD error = GetLastError();
         temporary.Close();
         DeleteFileW(temporaryName.c_str());
-        throw EWriteError(kWriteError);
+        ThrowWriteError(path, error);
     }
+    // The handle that shares nothing has kept other writers out since the check above.
     existing.Close();
 
     const std::wstring targetName = target.wstring();
@@ -256,6 +353,16 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
         ThrowCreateError(path, error);
     }
 }
+
+void WriteFileAtomically(const fs::path& path, std::string_view bytes,
+                         const WriteOptions& options) {
+    const std::string_view pieces[] = {bytes};
+    WriteFileAtomically(path, pieces, options);
+}
+
+// Console programs end on Ctrl+C before a named temporary file could be removed here; the
+// temporary file is removed on every other path of a save.
+void RemoveTemporaryFileOnSignals() {}
 
 std::string SystemErrorText(int error) {
     wchar_t* buffer = nullptr;

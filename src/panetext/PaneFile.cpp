@@ -1,5 +1,6 @@
 #include "PaneFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CodePage.h"
@@ -16,8 +17,10 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 std::string_view MarkOf(TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
             return kUtf16LEMark;
         case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
             return kUtf16BEMark;
         case TextEncoding::Utf8:
         case TextEncoding::Utf8Bom:
@@ -30,8 +33,8 @@ std::string_view MarkOf(TextEncoding encoding) {
 
 // The mark decides, in this order; no mark means the ANSI code page.
 TextEncoding DetectEncoding(std::string_view bytes) {
-    if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LE;
-    if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BE;
+    if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LEBom;
+    if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BEBom;
     if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8Bom;
     return TextEncoding::Ansi;
 }
@@ -43,6 +46,60 @@ TextEncoding DetectEncoding(std::string_view bytes) {
 [[noreturn]] void ThrowNul(const std::filesystem::path& path, std::size_t byte) {
     ThrowReadError(path, "Contains a NUL character at byte " + std::to_string(byte) +
                              "; is it a binary form file?");
+}
+
+// The encoding of a file written as it was read: with its mark when it had one.
+TextEncoding AsWritten(TextEncoding encoding, bool marked) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            return marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
+            return marked ? TextEncoding::Utf16LEBom : TextEncoding::Utf16LE;
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
+            return marked ? TextEncoding::Utf16BEBom : TextEncoding::Utf16BE;
+        case TextEncoding::Ansi:
+            break;
+    }
+    return TextEncoding::Ansi;
+}
+
+std::string UnitName(char16_t unit) {
+    char name[8];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
+    return name;
+}
+
+bool IsSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+std::string NameOf(TextEncoding encoding) {
+    return encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8";
+}
+
+[[noreturn]] void ThrowUnencodable(std::u16string_view text, std::size_t index,
+                                   TextEncoding encoding) {
+    const char16_t unit = text[index];
+    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.size() &&
+                      text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF;
+    std::string what;
+    if (pair) {
+        const char32_t code =
+            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[index + 1]} - 0xDC00);
+        char name[12];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+        what = name;
+    } else if (IsSurrogate(unit)) {
+        what = "a lone surrogate (" + UnitName(unit) + ")";
+    } else {
+        what = UnitName(unit);
+    }
+    throw EUnencodableError("The text holds " + what + " at code unit " + std::to_string(index) +
+                                ", which " + NameOf(encoding) + " cannot hold",
+                            index);
 }
 
 std::size_t FindUnit(std::u16string_view text, char16_t unit) {
@@ -95,19 +152,29 @@ std::u16string ExpandLoneBreaks(std::u16string_view text, std::size_t added) {
 }  // namespace
 
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
-                            std::optional<TextEncoding> forced) {
-    const TextEncoding encoding = forced ? *forced : DetectEncoding(bytes);
-    const std::string_view mark = MarkOf(encoding);
-    const std::size_t skipped = bytes.starts_with(mark) ? mark.size() : 0;
+                            std::optional<TextEncoding> forced, Reading reading) {
+    const TextEncoding found = forced ? *forced : DetectEncoding(bytes);
+    const std::string_view mark = MarkOf(found);
+    const bool marked = !mark.empty() && bytes.starts_with(mark);
+    const std::size_t skipped = marked ? mark.size() : 0;
     const std::string_view body = bytes.substr(skipped);
+    const bool strict = reading == Reading::Strict;
 
     // Byte offsets in the messages count from the file's first byte, the mark included, as a
     // hex viewer shows them.
-    DecodedText decoded{{}, encoding};
-    switch (encoding) {
+    DecodedText decoded{{}, AsWritten(found, marked)};
+    switch (found) {
         case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16BE: {
-            decoded.text = Utf16BytesToUnits(body, encoding == TextEncoding::Utf16BE);
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16LEBom:
+        case TextEncoding::Utf16BEBom: {
+            if (strict && body.size() % 2 != 0) {
+                ThrowReadError(path, "UTF-16 text with an odd number of bytes (" +
+                                         std::to_string(body.size()) + " after the mark)");
+            }
+            const bool bigEndian =
+                found == TextEncoding::Utf16BE || found == TextEncoding::Utf16BEBom;
+            decoded.text = Utf16BytesToUnits(body, bigEndian);
             const std::size_t nul = FindUnit(decoded.text, u'\0');
             if (nul < decoded.text.size()) ThrowNul(path, skipped + 2 * nul);
             break;
@@ -132,7 +199,18 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             const void* nulByte = std::memchr(body.data(), 0, body.size());
             if (nulByte)
                 ThrowNul(path, skipped + (static_cast<const char*>(nulByte) - body.data()));
-            decoded.text = AnsiToUtf16(body);
+            if (!strict) {
+                decoded.text = AnsiToUtf16(body);
+                break;
+            }
+            std::size_t bad = 0;
+            auto text = AnsiToUtf16Exact(body, &bad);
+            if (!text) {
+                throw EInvalidBytesError("\"" + FullPathText(path) + "\" is not valid " +
+                                         AnsiCodePageName() + " at byte " +
+                                         std::to_string(skipped + bad));
+            }
+            decoded.text = std::move(*text);
             break;
         }
     }
@@ -145,17 +223,17 @@ std::u16string NormalizeLineBreaks(std::u16string_view text) {
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
+    std::size_t bad = 0;
     switch (encoding) {
-        case TextEncoding::Ansi:
-            return Utf16ToAnsi(text);
+        case TextEncoding::Ansi: {
+            auto bytes = Utf16ToAnsiExact(text, &bad);
+            if (!bytes) ThrowUnencodable(text, bad, encoding);
+            return std::move(*bytes);
+        }
         case TextEncoding::Utf8:
         case TextEncoding::Utf8Bom: {
-            std::size_t bad = 0;
             auto bytes = Utf16ToUtf8(text, &bad);
-            if (!bytes) {
-                throw PaneTextError("The text holds a lone surrogate at code unit " +
-                                    std::to_string(bad) + ", which UTF-8 cannot hold");
-            }
+            if (!bytes) ThrowUnencodable(text, bad, encoding);
             if (encoding == TextEncoding::Utf8Bom) bytes->insert(0, kUtf8Mark);
             return std::move(*bytes);
         }
@@ -163,8 +241,30 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
             return UnitsToUtf16Bytes(text, false);
         case TextEncoding::Utf16BE:
             return UnitsToUtf16Bytes(text, true);
+        case TextEncoding::Utf16LEBom:
+            return std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false);
+        case TextEncoding::Utf16BEBom:
+            return std::string(kUtf16BEMark) + UnitsToUtf16Bytes(text, true);
     }
     return {};
+}
+
+SavedBytes PaneTextBytes(std::u16string_view text) {
+    // The code page, unless it cannot hold the text or its bytes would begin like a mark, which
+    // a load would take for one.
+    if (auto bytes = Utf16ToAnsiExact(text)) {
+        const std::string_view view = *bytes;
+        if (!view.starts_with(kUtf16LEMark) && !view.starts_with(kUtf16BEMark) &&
+            !view.starts_with(kUtf8Mark)) {
+            return {std::move(*bytes), TextEncoding::Ansi};
+        }
+    }
+    // UTF-8 holds every text but one with a lone surrogate; UTF-16 holds every text.
+    if (auto bytes = Utf16ToUtf8(text)) {
+        bytes->insert(0, kUtf8Mark);
+        return {std::move(*bytes), TextEncoding::Utf8Bom};
+    }
+    return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom};
 }
 
 std::u16string LoadPaneText(const std::filesystem::path& path) {
@@ -177,7 +277,8 @@ std::u16string LoadPaneText(const std::filesystem::path& path) {
 }
 
 void SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
-    WriteFileAtomically(path, Utf16ToAnsi(text));
+    const std::string bytes = PaneTextBytes(text).bytes;
+    WriteFileAtomically(path, bytes);
 }
 
 }  // namespace corvalen

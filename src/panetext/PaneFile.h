@@ -12,29 +12,47 @@ namespace corvalen {
 
 struct DecodedText {
     std::u16string text;
-    TextEncoding encoding;  // what the mark said (or the forced encoding)
+    // How the file is written: a mark found gives its encoding with the mark (Utf16LEBom,
+    // Utf16BEBom, Utf8Bom); otherwise the forced encoding, or Ansi.
+    TextEncoding encoding;
 };
+
+// Lenient reading is the pane's: undefined bytes of the code page become what the system makes
+// of them, and an odd last byte of UTF-16 is dropped. Strict reading refuses both.
+enum class Reading { Lenient, Strict };
 
 // Decodes a file's bytes: FF FE UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8, otherwise the ANSI
 // code page; the mark's bytes skipped; line breaks left as they are. With forced, no mark is
 // looked for except the one of the forced encoding, which is skipped if present.
-// Throws EFReadError for malformed UTF-8 behind a mark and for a text holding a unit 0;
-// path only names the file in that message.
+// Throws EFReadError for malformed UTF-8 behind a mark and for a text holding a unit 0, and when
+// strict for an odd number of UTF-16 bytes and (EInvalidBytesError) bytes the code page does not
+// define; path only names the file in those messages.
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
-                            std::optional<TextEncoding> forced = std::nullopt);
+                            std::optional<TextEncoding> forced = std::nullopt,
+                            Reading reading = Reading::Lenient);
 
 // Every line break made CR LF: CR LF stays, a lone CR and a lone LF become CR LF.
 std::u16string NormalizeLineBreaks(std::u16string_view text);
 
-// The bytes of text in an encoding: Utf8Bom with its mark, the UTF-16 ones without a mark,
-// Ansi through the code page. Throws PaneTextError when UTF-8 cannot hold a lone surrogate.
+// The bytes of text in an encoding, its mark first where it has one, exactly: throws
+// EUnencodableError when the encoding cannot hold a character (UTF-8 a lone surrogate, the ANSI
+// code page any character outside it).
 std::string EncodeText(std::u16string_view text, TextEncoding encoding);
+
+// The bytes a pane's text is saved as: the first of the ANSI code page (no mark), UTF-8 with its
+// mark and UTF-16LE with its mark that a load reads back as exactly this text.
+struct SavedBytes {
+    std::string bytes;
+    TextEncoding encoding;
+};
+SavedBytes PaneTextBytes(std::u16string_view text);
 
 // A file's text as the pane shows it after a load. Throws EFOpenError, EFReadError.
 std::u16string LoadPaneText(const std::filesystem::path& path);
 
-// Writes the pane's text exactly in the ANSI code page, no mark, replacing the file
-// atomically. Throws EFCreateError, EWriteError.
+// Writes the pane's text exactly, as PaneTextBytes chooses, replacing the file whole or, where
+// it must be written in place, only once its new size is reserved.
+// Throws EFCreateError, EWriteError.
 void SavePaneText(const std::filesystem::path& path, std::u16string_view text);
 
 }  // namespace corvalen

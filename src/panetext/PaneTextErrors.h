@@ -2,39 +2,76 @@
 // (UTF-8), before the error box's full-stop rule.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace corvalen {
 
 class PaneTextError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // "Cannot open file "<full path>". <system reason>"
 class EFOpenError : public PaneTextError {
-public:
+  public:
     using PaneTextError::PaneTextError;
 };
 
 // "Cannot create file "<full path>". <system reason>"
 class EFCreateError : public PaneTextError {
-public:
+  public:
     using PaneTextError::PaneTextError;
 };
 
-// "Stream write error"
+// "Stream write error": the system wrote fewer bytes than asked, or a write could not start
+// without risking the old content. It also keeps the file's full path and the system's reason,
+// for the messages that say more than the window's.
 class EWriteError : public PaneTextError {
-public:
+  public:
+    EWriteError(std::string path, std::string reason)
+        : PaneTextError("Stream write error"), path_(std::move(path)), reason_(std::move(reason)) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string path_;
+    std::string reason_;
+};
+
+// The file changed (was replaced, written or touched) between reading it and replacing it; it
+// was left as it now is.
+class EFChangedError : public PaneTextError {
+  public:
     using PaneTextError::PaneTextError;
 };
 
 // "Cannot read file "<full path>". <why and where>": a file whose text the pane cannot hold
 // without losing part of it (malformed UTF-8 behind a UTF-8 mark, a NUL character).
 class EFReadError : public PaneTextError {
-public:
+  public:
     using PaneTextError::PaneTextError;
+};
+
+// A strict reading found bytes that are not valid in the ANSI code page:
+// ""<full path>" is not valid <code page> at byte <offset>".
+class EInvalidBytesError : public EFReadError {
+  public:
+    using EFReadError::EFReadError;
+};
+
+// A text that an encoding cannot hold exactly; index is the code unit where the first such
+// character starts.
+class EUnencodableError : public PaneTextError {
+  public:
+    EUnencodableError(const std::string& message, std::size_t index)
+        : PaneTextError(message), index_(index) {}
+    std::size_t index() const { return index_; }
+
+  private:
+    std::size_t index_;
 };
 
 }  // namespace corvalen

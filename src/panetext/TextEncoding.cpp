@@ -85,8 +85,18 @@ template <bool Replacing>
 bool DecodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& errorOffset) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
-    // Never more units than bytes: size it once, fill it through a raw pointer, trim at the end.
-    text.assign(size, u'\0');
+    // Size it once, fill it through a raw pointer, trim at the end. Replacing: never more units
+    // than bytes. Strict: exactly one unit for each byte that starts a sequence and two for each
+    // that starts a four-byte one, since decoding stops at the first byte that is no part of a
+    // well-formed sequence; text of several bytes a character then takes no more room than it
+    // needs.
+    std::size_t units = size;
+    if constexpr (!Replacing) {
+        units = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            units += !IsContinuation(in[i]) + (in[i] >= 0xF0);
+    }
+    text.assign(units, u'\0');
     char16_t* out = text.data();
     std::size_t i = 0;
     while (i < size) {
@@ -191,6 +201,8 @@ std::optional<TextEncoding> ParseTextEncoding(std::string_view name) {
     if (name == "utf-8-bom") return TextEncoding::Utf8Bom;
     if (name == "utf-16le") return TextEncoding::Utf16LE;
     if (name == "utf-16be") return TextEncoding::Utf16BE;
+    if (name == "utf-16le-bom") return TextEncoding::Utf16LEBom;
+    if (name == "utf-16be-bom") return TextEncoding::Utf16BEBom;
     return std::nullopt;
 }
 

@@ -9,14 +9,17 @@
 namespace corvalen {
 
 enum class TextEncoding {
-    Ansi,     // the system's ANSI code page (on POSIX: the locale's character set)
-    Utf8,     // UTF-8 without a mark
-    Utf8Bom,  // UTF-8 behind EF BB BF
-    Utf16LE,  // UTF-16 little-endian (behind FF FE when read with a mark)
-    Utf16BE,  // UTF-16 big-endian (behind FE FF when read with a mark)
+    Ansi,        // the system's ANSI code page (on POSIX: the locale's character set)
+    Utf8,        // UTF-8 without a mark
+    Utf8Bom,     // UTF-8 behind EF BB BF
+    Utf16LE,     // UTF-16 little-endian, no mark
+    Utf16BE,     // UTF-16 big-endian, no mark
+    Utf16LEBom,  // UTF-16 little-endian behind FF FE
+    Utf16BEBom,  // UTF-16 big-endian behind FE FF
 };
 
-// Parses "ansi", "utf-8", "utf-8-bom", "utf-16le", "utf-16be"; nullopt for anything else.
+// Parses "ansi", "utf-8", "utf-8-bom", "utf-16le", "utf-16be", "utf-16le-bom", "utf-16be-bom";
+// nullopt for anything else.
 std::optional<TextEncoding> ParseTextEncoding(std::string_view name);
 
 // Strict UTF-8 to UTF-16. On ill-formed input returns nullopt and sets *errorOffset (if given)
