@@ -351,7 +351,7 @@ TEST_F(CliFiles, ManyFilesGoOutOneAfterAnotherAndABadOneDoesNotStopTheOthers) {
               "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
                   SystemErrorText(kNoFile) + "\n" + "corvalen-cli: Cannot read file \"" +
                   FullPathText(binary) +
-                  "\". Contains a NUL character at byte 6; is it a binary form file?\n" +
+                  "\". Contains a NUL character at byte 6; a binary form file is not text\n" +
                   "corvalen-cli: Cannot read file \"" + FullPathText(badMark) +
                   "\". Not valid UTF-8 at byte 5\n");
 }

@@ -146,7 +146,7 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         std::string expected = "Cannot read file \"" + FullPathText(kNamedPath) + "\". " + c.why;
-        if (c.why.starts_with("Contains")) expected += "; is it a binary form file?";
+        if (c.why.starts_with("Contains")) expected += "; a binary form file is not text";
         EXPECT_EQ(MessageOf<EFReadError>([&] { DecodeFileBytes(c.bytes, kNamedPath); }), expected);
     }
 }
@@ -331,7 +331,7 @@ TEST(LoadPaneText, RefusalsNameTheFullPath) {
     WriteBytes(path, std::string("TPF0\x06\x00", 6));
     EXPECT_EQ(MessageOf<EFReadError>([&] { LoadPaneText(path); }),
               "Cannot read file \"" + path.string() +
-                  "\". Contains a NUL character at byte 5; is it a binary form file?");
+                  "\". Contains a NUL character at byte 5; a binary form file is not text");
     WriteBytes(path,
                "\xEF\xBB\xBF"
                "ok\xE9");

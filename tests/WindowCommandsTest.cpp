@@ -156,6 +156,26 @@ TEST_F(CommandTest, AFailingReadShowsTheErrorAndKeepsThePanes) {
     EXPECT_EQ(form_->OpenDialog1->FileName, missing);
 }
 
+// The box's full-stop rule gives the refusal of a binary file one clean ending.
+TEST_F(CommandTest, ABinaryFileIsRefusedWithOneCleanSentence) {
+    const std::u16string path = PathIn(u"binary.dfm");
+    WriteBytes(path, std::string("TPF0\0\x06", 6));
+    form_->Memo1->SetText(u"left");
+    DialogSeen dialog;
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.FileDialog(dialog, path).Box(box);
+        driver::Click(*form_->SpeedButton3);
+    }
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text,
+              u"Cannot read file \"" + path +
+                  u"\". Contains a NUL character at byte 4; a binary form file is not text.")
+        << Show(box.text);
+    EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
 TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");

@@ -45,7 +45,7 @@ TextEncoding DetectEncoding(std::string_view bytes) {
 
 [[noreturn]] void ThrowNul(const std::filesystem::path& path, std::size_t byte) {
     ThrowReadError(path, "Contains a NUL character at byte " + std::to_string(byte) +
-                             "; is it a binary form file?");
+                             "; a binary form file is not text");
 }
 
 // The encoding of a file written as it was read: with its mark when it had one.
