@@ -265,6 +265,49 @@ TEST_F(CliProcess, KillsDuringAWriteLeaveNoTemporaryFile) {
     }
 }
 
+// Killed at the moment it writes the new content, the tool leaves no file behind: the new
+// content goes to a file without a name until it is complete.
+TEST_F(CliProcess, KilledWhileWritingLeavesNoFileBehind) {
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 2 << 20);  // 64 MiB
+    fs::create_directory(folder_ / "forms");
+    const std::string form = Write("forms/form.dfm", old);
+    const std::string folder = (folder_ / "forms").string() + "/";
+    // The descriptor of a file in the folder other than the form itself: the new content.
+    const auto writing = [&](pid_t child) {
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            if (!error && target.starts_with(folder) && target != form) return true;
+        }
+        return false;
+    };
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        Write("forms/form.dfm", old);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (writing(child)) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                caught = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(caught) << "the tool was never seen writing";
+    EXPECT_EQ(Read(form), old);
+    EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
+}
+
 // Not enough memory for a file names the file.
 TEST_F(CliProcess, NotEnoughMemoryNamesTheFile) {
 #if defined(__SANITIZE_ADDRESS__)
