@@ -3,6 +3,9 @@
 // started under (see windows.cmake); WindowsFiles runs under any.
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -200,6 +203,54 @@ TEST(WindowsFiles, SaveReplacesTheFileWhole) {
     SavePaneText(file, u"");
     EXPECT_EQ(ReadBytes(file), "");
     EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
+}
+
+// The file's access control list, as text (SDDL).
+std::wstring DaclOf(const fs::path& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return L"(unreadable)";
+    }
+    LPWSTR text = nullptr;
+    std::wstring result = L"(no text)";
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        result = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return result;
+}
+
+// Replacing a file keeps who may do what with it: a narrowed ACL stays narrow.
+TEST(WindowsFiles, SaveKeepsTheFilesAccessControlList) {
+    TempFolder folder;
+    const fs::path file = folder / "guarded.dfm";
+    WriteBytes(file, "old");
+    // Protected (no inheritance): the owner may do all, everyone else only read.
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;OW)(A;;FR;;;WD)", SDDL_REVISION_1, &wanted, nullptr));
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted));
+    ASSERT_EQ(SetNamedSecurityInfoW(const_cast<LPWSTR>(file.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    LocalFree(wanted);
+    const std::wstring before = DaclOf(file);
+    WriteBytes(folder / "plain.dfm", "x");
+    if (before == DaclOf(folder / "plain.dfm")) {
+        // Wine keeps no access control list of its own: it derives one from the POSIX mode.
+        GTEST_SKIP() << "this system does not keep a file's own access control list";
+    }
+
+    SavePaneText(file, u"new");
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_EQ(DaclOf(file), before);
 }
 
 TEST(WindowsFiles, NewFileGetsOrdinaryAttributes) {
