@@ -30,5 +30,6 @@ int main(int argc, char* argv[]) {
     });
     form.reset();
     Form1 = nullptr;
+    FinalizeApplication();
     return 0;
 }

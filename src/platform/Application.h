@@ -6,6 +6,8 @@
 
 // Sets the toolkit up; argc and argv are the program's (a toolkit may take its own options).
 void InitializeApplication(int& argc, char** argv);
+// Ends what InitializeApplication set up, once every window is gone.
+void FinalizeApplication();
 // Runs the message loop until the last window is closed.
 void RunApplication();
 // Handles the events that are waiting, then returns (tests, benchmarks).

@@ -2,10 +2,13 @@
 // names (offscreen under CTest, or a real display).
 #include <gtest/gtest.h>
 
+#include "Application.h"
 #include "WindowDriver.h"
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);
     driver::StartApplication(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    FinalizeApplication();
+    return result;
 }

@@ -39,7 +39,7 @@ void InitializeApplication(int& argc, char** argv) {
     if (QCoreApplication::instance()) return;
     // The icons live in this static library: register them with the program.
     Q_INIT_RESOURCE(resources);
-    // Lives as long as the program: widgets may be destroyed after main's last statement.
+    // Lives until FinalizeApplication, after every window is gone.
     auto* application = new QApplication(argc, argv);
     QApplication::setWindowIcon(LoadPngIcon(QStringLiteral(":/corvalen-%1.png"), {16, 24, 32, 48}));
     // Qt's own texts (the file dialog's, the boxes' buttons) in the user's language.
@@ -52,6 +52,10 @@ void InitializeApplication(int& argc, char** argv) {
     // user's configuration. A folder below a device cannot be made, so nothing is ever written.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/corvalen"));
+}
+
+void FinalizeApplication() {
+    delete QCoreApplication::instance();
 }
 
 void RunApplication() {
