@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
-# Cross-builds the core, corvalen-cli.exe and the tests for Windows with mingw-w64 and runs the
-# tests under wine; then builds for 32-bit Windows. Needs what setup.sh installs. Ends non-zero
-# when a build or a test fails.
+# Cross-builds the core, corvalen-cli.exe, corvalen.exe (the window on the Win32 API) and the
+# tests for Windows with mingw-w64 and runs the tests under wine, the window's without a display;
+# then builds both programs for 32-bit Windows. Needs what setup.sh installs. Ends non-zero when
+# a build or a test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${CORVALEN_JOBS:-$(nproc)}"
 build="${CORVALEN_WINDOWS_BUILD:-$root/build-windows}"
 
-# Console programs need no display: keep wine away from any X server, quiet, and without the
-# .NET and HTML engines it would offer to install. Both builds' tests use this one prefix.
+# Keep wine away from any X server (the window's tests use wine's null display driver; a wine
+# server that once had a display must not serve them), quiet, and without the .NET and HTML
+# engines it would offer to install. Both builds' tests use this one prefix.
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$build/wine-prefix"
 
 configure() {  # configure <build folder> <toolchain file>
     cmake -S "$root" -B "$1" -G Ninja --toolchain "$root/cmake/$2" -DCMAKE_BUILD_TYPE=Release \
-        -DCORVALEN_BUILD_GUI=OFF -DCORVALEN_BUILD_TESTS=ON -DCORVALEN_WINE_PREFIX="$WINEPREFIX"
+        -DCORVALEN_BUILD_GUI=ON -DCORVALEN_BUILD_TESTS=ON -DCORVALEN_WINE_PREFIX="$WINEPREFIX"
+}
+
+# The prefix for windows without a display: the null display driver, a font for the Chinese
+# captions and texts, the caption buttons' font and wine's Tahoma. Done once per prefix.
+setup_window_prefix() {
+    local stamp="$WINEPREFIX/.corvalen-window-prefix"
+    local reg="$root/tests/win32/wine-window-prefix.reg"
+    if [ -f "$stamp" ] && [ "$stamp" -nt "$reg" ]; then return; fi
+    wine regedit /S "$(winepath -w "$reg")"
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma.ttf "$fonts/"
+    touch "$stamp"
 }
 
 echo "-- 64-bit Windows: build"
@@ -29,22 +44,24 @@ fi
 # One wine server and wine's own services for the whole run, started before the tests and away
 # from their output: a test whose program started them would otherwise wait until they end.
 wineserver -k >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 LC_ALL=C.UTF-8 wineboot >>"$build/wineboot.log" 2>&1
+setup_window_prefix
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 
-# 32-bit Windows: the command-line tool with the core; the tests too where wine can run them.
+# 32-bit Windows: both programs with the core; the tests too where wine can run them.
 if command -v i686-w64-mingw32-g++-posix >/dev/null; then
     echo "-- 32-bit Windows: build"
     configure "$build-i686" mingw-w64-i686.cmake
-    cmake --build "$build-i686" -j "$jobs" --target corvalen-cli
+    cmake --build "$build-i686" -j "$jobs" --target corvalen-cli corvalen
     if wine "$build-i686/src/cli/corvalen-cli.exe" --help >/dev/null 2>&1; then
         echo "-- 32-bit Windows: tests under wine"
         cmake --build "$build-i686" -j "$jobs"
         ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300
     else
-        echo "-- 32-bit Windows: corvalen-cli.exe built; this wine cannot run 32-bit programs" \
-            "(wine32 needs the i386 architecture), so the 32-bit tests are not built or run"
+        echo "-- 32-bit Windows: corvalen.exe and corvalen-cli.exe built; this wine cannot run" \
+            "32-bit programs (wine32 needs the i386 architecture), so the 32-bit tests are not" \
+            "built or run"
     fi
 fi

@@ -33,3 +33,18 @@ target_compile_definitions(WindowsCliTest PRIVATE CORVALEN_CLI_PATH="$<TARGET_FI
 add_dependencies(WindowsCliTest corvalen-cli)
 add_test(NAME WindowsCliTest COMMAND WindowsCliTest)
 set_tests_properties(WindowsCliTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+
+# The programs as shipped: only the system's DLLs imported; the window a GUI program with its
+# icon and manifest. Under wine the build folder is on drive Z:.
+if(TARGET corvalen)
+    if(CMAKE_CROSSCOMPILING)
+        set(program_drive "Z:")
+    endif()
+    add_executable(Win32ProgramFilesTest ${CMAKE_CURRENT_LIST_DIR}/win32/Win32ProgramFilesTest.cpp)
+    target_link_libraries(Win32ProgramFilesTest PRIVATE GTest::gtest_main)
+    target_compile_definitions(Win32ProgramFilesTest PRIVATE
+        CORVALEN_WINDOW_EXE="${program_drive}$<TARGET_FILE:corvalen>"
+        CORVALEN_CLI_EXE="${program_drive}$<TARGET_FILE:corvalen-cli>")
+    add_dependencies(Win32ProgramFilesTest corvalen corvalen-cli)
+    add_test(NAME Win32ProgramFilesTest COMMAND Win32ProgramFilesTest)
+endif()
