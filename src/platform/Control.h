@@ -55,6 +55,11 @@ class TControl : public TObject {
 
     // Places the aligned children inside the client area and moves every native child.
     void Realign();
+    // Destroys the children, before a derived control's own members go.
+    void DestroyControls() {
+        alignOrder_.clear();
+        children_.clear();
+    }
 
   protected:
     TControl(TControl* parent, std::string name);

@@ -237,7 +237,14 @@ TForm::TForm() : TControl(nullptr, std::string()) {
     SetNative(CreateNativeForm(*this));
 }
 
-TForm::~TForm() = default;
+// The controls go before the form's own members: while a native window is destroyed the system
+// may still tell the form (a focus change), and nothing it reaches may be gone by then.
+TForm::~TForm() {
+    OnResize = nullptr;
+    tabOrder_.clear();
+    DestroyControls();
+    components_.clear();
+}
 
 NativeForm& TForm::Window() const {
     return static_cast<NativeForm&>(Native());

@@ -4,6 +4,7 @@
 #include <windows.h>
 // clang-format off
 #include <commctrl.h>
+#include <oleacc.h>
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -48,6 +49,43 @@ TEST_F(Win32Test, PanesAreMultilineEditControlsWithBothScrollBarsAndNoWrap) {
     for (TControl* control :
          {static_cast<TControl*>(form_->Panel2), static_cast<TControl*>(form_->SpeedButton6)}) {
         EXPECT_EQ(GetWindowLongW(WindowOf(*control), GWL_STYLE) & WS_TABSTOP, 0) << control->Name();
+    }
+}
+
+// Accessibility tools find each pane by its name.
+TEST_F(Win32Test, PanesHaveAccessibleNames) {
+    ShowAt(1014);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // The names go through the system's annotation service; where it only pretends (wine 8
+    // answers E_NOTIMPL), there is nothing to read back.
+    IAccPropServices* services = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAccPropServices, reinterpret_cast<void**>(&services)))) {
+        GTEST_SKIP() << "no annotation service";
+    }
+    const HRESULT annotated =
+        services->SetHwndPropStr(WindowOf(*form_->Panel2), static_cast<DWORD>(OBJID_CLIENT),
+                                 CHILDID_SELF, PROPID_ACC_NAME, L"probe");
+    services->Release();
+    if (FAILED(annotated)) GTEST_SKIP() << "the annotation service keeps no names here";
+    const std::pair<TMemo*, const wchar_t*> cases[] = {{form_->Memo1, L"左窗"},
+                                                       {form_->Memo2, L"右窗"}};
+    for (const auto& [pane, name] : cases) {
+        SCOPED_TRACE(pane->Name());
+        IAccessible* accessible = nullptr;
+        ASSERT_TRUE(SUCCEEDED(AccessibleObjectFromWindow(
+            WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+            reinterpret_cast<void**>(&accessible))));
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR text = nullptr;
+        const HRESULT got = accessible->get_accName(self, &text);
+        accessible->Release();
+        ASSERT_TRUE(SUCCEEDED(got) && text != nullptr);
+        EXPECT_STREQ(text, name);
+        SysFreeString(text);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "Memo.h"
 #include "Win32Common.h"
 
+#include <oleacc.h>
+
 namespace {
 
 constexpr char kCapacityFailure[] = "Text exceeds memo capacity";
@@ -131,7 +133,28 @@ class Win32Memo final : public NativeMemo {
     void SetFocus() override { ::SetFocus(window_); }
     bool Focused() const override { return GetFocus() == window_; }
 
+    // Given to accessibility tools once one first asks the pane (WM_GETOBJECT), so that
+    // start-up loads nothing for it.
+    void SetAccessibleName(std::u16string_view name) override {
+        accessibleName_ = win32::ToWide(name);
+        annotated_ = false;
+    }
+
   private:
+    void Annotate() {
+        annotated_ = true;
+        // The same apartment the file dialog asks for; S_FALSE when it is set up already.
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IAccPropServices* services = nullptr;
+        if (SUCCEEDED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IAccPropServices,
+                                       reinterpret_cast<void**>(&services)))) {
+            services->SetHwndPropStr(window_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                     PROPID_ACC_NAME, accessibleName_.c_str());
+            services->Release();
+        }
+    }
+
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR, DWORD_PTR data) {
         auto* self = reinterpret_cast<Win32Memo*>(data);
@@ -163,6 +186,9 @@ class Win32Memo final : public NativeMemo {
                     return result;
                 }
                 break;
+            case WM_GETOBJECT:
+                if (!self->annotated_ && !self->accessibleName_.empty()) self->Annotate();
+                break;
             case WM_DROPFILES: {
                 auto* drop = reinterpret_cast<HDROP>(wParam);
                 std::u16string path;
@@ -192,6 +218,8 @@ class Win32Memo final : public NativeMemo {
     TMemo& owner_;
     HWND window_ = nullptr;
     bool undone_ = false;  // the control's own undo was used, and nothing edited since
+    std::wstring accessibleName_;
+    bool annotated_ = false;
 };
 
 }  // namespace
