@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
+#include "MessageBoxes.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -199,6 +201,49 @@ LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* exception) {
 
 // Taking the window apart moves the focus out of a pane that is already gone: nothing may reach
 // the form's controls then.
+// While a command runs the cursor is the busy one, the normal one over a box it shows, and
+// the normal one again afterwards.
+TEST_F(Win32Test, CommandsShowTheBusyCursor) {
+    ShowAt(1014);
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    std::vector<bool> busy;
+    BoxSeen box;
+    ModalAnswers answers;
+    answers.Custom([&](void* modal) {
+        busy.push_back(GetCursor() == wait);
+        PostMessageW(static_cast<HWND>(modal), WM_COMMAND, IDOK, 0);
+    });
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        busy.push_back(GetCursor() == wait);
+        ShowInformationBox(u"a box", u"caption");
+        busy.push_back(GetCursor() == wait);
+    };
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false, true}));
+    EXPECT_NE(GetCursor(), wait) << "the busy cursor stays after the command";
+}
+
+// A click made while a command runs is dropped, not run after it.
+TEST_F(Win32Test, InputDuringACommandIsDropped) {
+    ShowAt(1014);
+    bool secondRan = false;
+    form_->SpeedButton7->OnClick = [&](TObject*) { secondRan = true; };
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        // The user clicks the other button and types while this command still runs.
+        HWND other = WindowOf(*form_->SpeedButton7);
+        PostMessageW(other, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(other, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(WindowOf(*form_->Memo1), WM_CHAR, L'x', 0);
+    };
+    driver::Click(*form_->SpeedButton6);
+    driver::ProcessEvents();
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(form_->Memo1->Text(), u"");
+    // Input after the command is handled as ever.
+    driver::Click(*form_->SpeedButton7);
+    EXPECT_TRUE(secondRan);
+}
+
 TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     ShowAt(1014);
     form_->Memo2->SetFocus();
