@@ -52,7 +52,17 @@ class ModalAnswers {
     // True once every answer has run.
     bool AllAnswered() const;
 
-    struct Answer;
+    // One answer waiting for its modal window.
+    struct Answer {
+        enum class Kind { Dialog, Box, Custom } kind = Kind::Box;
+        DialogSeen* dialogSeen = nullptr;
+        BoxSeen* boxSeen = nullptr;
+        std::u16string fileName;
+        std::function<void(void*)> custom;
+        bool answered = false;
+    };
+    // The first answer not given yet, or null.
+    Answer* Next();
 
   private:
     std::vector<std::unique_ptr<Answer>> answers_;

@@ -10,7 +10,8 @@ target_compile_definitions(FormDescriptionTest PRIVATE
 gtest_discover_tests(FormDescriptionTest)
 
 # The shared helpers of the behaviour tests.
-add_library(window_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/WindowTestSupport.cpp)
+add_library(window_test_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/WindowTestSupport.cpp
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/WindowDriver.cpp)
 target_include_directories(window_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(window_test_support PUBLIC mainwindow GTest::gtest)
 

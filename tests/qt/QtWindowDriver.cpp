@@ -87,15 +87,6 @@ void AnswerDialog(QFileDialog* dialog, DialogSeen& seen, const std::u16string& f
 
 }  // namespace
 
-struct ModalAnswers::Answer {
-    enum class Kind { Dialog, Box, Custom } kind;
-    DialogSeen* dialogSeen = nullptr;
-    BoxSeen* boxSeen = nullptr;
-    std::u16string fileName;
-    std::function<void(void*)> custom;
-    bool answered = false;
-};
-
 struct ModalAnswers::Watch {
     QTimer timer;
 };
@@ -103,13 +94,7 @@ struct ModalAnswers::Watch {
 ModalAnswers::ModalAnswers() : watch_(std::make_unique<Watch>()) {
     watch_->timer.setInterval(5);
     QObject::connect(&watch_->timer, &QTimer::timeout, [this] {
-        Answer* next = nullptr;
-        for (auto& answer : answers_) {
-            if (!answer->answered) {
-                next = answer.get();
-                break;
-            }
-        }
+        Answer* next = Next();
         if (!next) return;
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible()) return;
@@ -146,43 +131,7 @@ ModalAnswers::ModalAnswers() : watch_(std::make_unique<Watch>()) {
 
 ModalAnswers::~ModalAnswers() = default;
 
-ModalAnswers& ModalAnswers::FileDialog(DialogSeen& seen, std::u16string fileName) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Dialog;
-    answer->dialogSeen = &seen;
-    answer->fileName = std::move(fileName);
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-ModalAnswers& ModalAnswers::Box(BoxSeen& seen) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Box;
-    answer->boxSeen = &seen;
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-ModalAnswers& ModalAnswers::Custom(std::function<void(void*)> custom) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Custom;
-    answer->custom = std::move(custom);
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-bool ModalAnswers::AllAnswered() const {
-    for (const auto& answer : answers_) {
-        if (!answer->answered) return false;
-    }
-    return true;
-}
-
 namespace driver {
-
-void StartApplication(int& argc, char** argv) {
-    InitializeApplication(argc, argv);
-}
 
 void ProcessEvents() {
     QApplication::processEvents();

@@ -136,15 +136,6 @@ std::map<UINT_PTR, ModalAnswers*>& Watches() {
 
 }  // namespace
 
-struct ModalAnswers::Answer {
-    enum class Kind { Dialog, Box, Custom } kind = Kind::Box;
-    DialogSeen* dialogSeen = nullptr;
-    BoxSeen* boxSeen = nullptr;
-    std::u16string fileName;
-    std::function<void(void*)> custom;
-    bool answered = false;
-};
-
 struct ModalAnswers::Watch {
     UINT_PTR timer = 0;
     bool busy = false;
@@ -173,13 +164,7 @@ ModalAnswers::~ModalAnswers() {
 
 void ModalAnswers::Watch::AnswerNext(ModalAnswers& owner) {
     if (busy) return;
-    Answer* next = nullptr;
-    for (auto& answer : owner.answers_) {
-        if (!answer->answered) {
-            next = answer.get();
-            break;
-        }
-    }
+    Answer* next = owner.Next();
     HWND modal = nullptr;
     for (HWND dialog : ThreadDialogs()) {
         if (!answered.count(dialog)) modal = dialog;
@@ -227,43 +212,7 @@ void ModalAnswers::Watch::AnswerNext(ModalAnswers& owner) {
     busy = false;
 }
 
-ModalAnswers& ModalAnswers::FileDialog(DialogSeen& seen, std::u16string fileName) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Dialog;
-    answer->dialogSeen = &seen;
-    answer->fileName = std::move(fileName);
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-ModalAnswers& ModalAnswers::Box(BoxSeen& seen) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Box;
-    answer->boxSeen = &seen;
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-ModalAnswers& ModalAnswers::Custom(std::function<void(void*)> custom) {
-    auto answer = std::make_unique<Answer>();
-    answer->kind = Answer::Kind::Custom;
-    answer->custom = std::move(custom);
-    answers_.push_back(std::move(answer));
-    return *this;
-}
-
-bool ModalAnswers::AllAnswered() const {
-    for (const auto& answer : answers_) {
-        if (!answer->answered) return false;
-    }
-    return true;
-}
-
 namespace driver {
-
-void StartApplication(int& argc, char** argv) {
-    InitializeApplication(argc, argv);
-}
 
 void ProcessEvents() {
     ProcessMessages();
