@@ -45,6 +45,18 @@ class CommandTest : public FormTest {
         return seen;
     }
 
+    // Runs the file command of button, typing fileName into its dialog, and closes the box
+    // that tells why the command failed; returns what the box showed.
+    BoxSeen RunFailingFileCommand(TSpeedButton* button, const std::u16string& fileName) {
+        DialogSeen dialog;
+        BoxSeen box;
+        ModalAnswers answers;
+        answers.FileDialog(dialog, fileName).Box(box);
+        driver::Click(*button);
+        EXPECT_TRUE(dialog.shown) << "no file dialog";
+        return box;
+    }
+
     // Runs the command of button and closes the one box it shows.
     BoxSeen RunBoxCommand(TSpeedButton* button) {
         BoxSeen seen;
@@ -138,13 +150,8 @@ TEST_F(CommandTest, AFailingReadShowsTheErrorAndKeepsThePanes) {
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
     const std::u16string missing = PathIn(u"missing.txt");
-    DialogSeen dialog;
-    BoxSeen box;
-    {
-        ModalAnswers answers;
-        answers.FileDialog(dialog, missing).Box(box);  // a name that does not exist is accepted
-        driver::Click(*form_->SpeedButton3);
-    }
+    const BoxSeen box = RunFailingFileCommand(form_->SpeedButton3,
+                                              missing);  // a name that does not exist is accepted
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.caption, TestProgramTitle());
     EXPECT_EQ(box.icon, TBoxIcon::Error);
@@ -161,13 +168,7 @@ TEST_F(CommandTest, ABinaryFileIsRefusedWithOneCleanSentence) {
     const std::u16string path = PathIn(u"binary.dfm");
     WriteBytes(path, std::string("TPF0\0\x06", 6));
     form_->Memo1->SetText(u"left");
-    DialogSeen dialog;
-    BoxSeen box;
-    {
-        ModalAnswers answers;
-        answers.FileDialog(dialog, path).Box(box);
-        driver::Click(*form_->SpeedButton3);
-    }
+    const BoxSeen box = RunFailingFileCommand(form_->SpeedButton3, path);
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.text,
               u"Cannot read file \"" + path +
@@ -180,13 +181,7 @@ TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
     const std::u16string inMissingFolder = PathIn(u"no such folder") + kPathSeparator + u"out.txt";
-    DialogSeen dialog;
-    BoxSeen box;
-    {
-        ModalAnswers answers;
-        answers.FileDialog(dialog, inMissingFolder).Box(box);
-        driver::Click(*form_->SpeedButton1);
-    }
+    const BoxSeen box = RunFailingFileCommand(form_->SpeedButton1, inMissingFolder);
     ASSERT_TRUE(box.shown);
     EXPECT_EQ(box.caption, TestProgramTitle());
     ExpectFailureText(box.text, u"Cannot create file \"" + inMissingFolder + u"\". ");
