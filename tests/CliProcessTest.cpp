@@ -67,6 +67,19 @@ class CliProcess : public ::testing::Test {
 
     static std::string Read(const fs::path& path) { return ReadBytes(path); }
 
+    // Starts the tool converting a file in place, its output thrown away, without waiting.
+    static pid_t StartInPlaceDecode(const std::string& file) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(kCli.c_str(), kCli.c_str(), "decode", "-i", file.c_str(), nullptr);
+            _exit(127);
+        }
+        return child;
+    }
+
     std::vector<std::string> Names(const fs::path& folder) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) {
@@ -230,17 +243,7 @@ TEST_F(CliProcess, KillsDuringAWriteLeaveNoTemporaryFile) {
     const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 20);  // 32 MiB
     fs::create_directory(folder_ / "forms");
     const std::string form = Write("forms/form.dfm", old);
-    const auto start = [&] {
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
-            _exit(127);
-        }
-        return child;
-    };
+    const auto start = [&] { return StartInPlaceDecode(form); };
     // One whole run gives the new content and how long a run takes; the kills then fall in its
     // second half, where the file is written.
     const auto began = std::chrono::steady_clock::now();
@@ -285,14 +288,7 @@ TEST_F(CliProcess, KilledWhileWritingLeavesNoFileBehind) {
     bool caught = false;
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
         Write("forms/form.dfm", old);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
-            _exit(127);
-        }
+        const pid_t child = StartInPlaceDecode(form);
         int status = 0;
         while (waitpid(child, &status, WNOHANG) == 0) {
             if (writing(child)) {
