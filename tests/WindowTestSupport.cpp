@@ -1,10 +1,6 @@
 #include "WindowTestSupport.h"
 
 #include <cstdio>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <stdexcept>
 
 #include "Application.h"
 #include "TextEncoding.h"
@@ -36,24 +32,6 @@ std::u16string WithSystemLineBreaks(std::u16string_view paneText) {
 #endif
 }
 
-TemporaryFolder::TemporaryFolder() {
-    std::random_device random;
-    const auto base = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = base / ("corvalen-window-" + std::to_string(random()));
-        if (std::filesystem::create_directory(candidate)) {
-            path_ = std::filesystem::canonical(candidate);
-            return;
-        }
-    }
-    throw std::runtime_error("cannot make a temporary folder");
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::u16string TemporaryFolder::PathIn(std::u16string_view name) const {
 #ifdef _WIN32
     const std::wstring folder = path_.wstring();
@@ -72,17 +50,11 @@ std::filesystem::path ToPath(std::u16string_view path) {
 }
 
 std::string ReadBytes(std::u16string_view path) {
-    std::ifstream file(ToPath(path), std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + Show(path));
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return corvalen::testing::ReadBytes(ToPath(path));
 }
 
 void WriteBytes(std::u16string_view path, std::string_view bytes) {
-    std::ofstream file(ToPath(path), std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) throw std::runtime_error("cannot write " + Show(path));
+    corvalen::testing::WriteBytes(ToPath(path), bytes);
 }
 
 void FormTest::SetUp() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "PaneTestSupport.h"
 #include "Unit1.h"
 #include "WindowDriver.h"
 
@@ -30,17 +31,17 @@ constexpr char16_t kPathSeparator = u'/';
 // A pane text with the clipboard's line breaks: CR LF on Windows, LF elsewhere.
 std::u16string WithSystemLineBreaks(std::u16string_view paneText);
 
-// A new folder under the system's temporary folder, removed with everything in it.
+// The project's temporary folder, with the full paths of names in it as the window's dialog
+// gives them.
 class TemporaryFolder {
   public:
-    TemporaryFolder();
-    ~TemporaryFolder();
+    TemporaryFolder() : path_(std::filesystem::canonical(folder_.path())) {}
     const std::filesystem::path& Path() const { return path_; }
-    // The full path of a name in the folder, as the window's dialog gives it.
     std::u16string PathIn(std::u16string_view name) const;
 
   private:
-    std::filesystem::path path_;
+    corvalen::testing::TempFolder folder_;
+    std::filesystem::path path_;  // without links, as a dialog shows it
 };
 
 std::filesystem::path ToPath(std::u16string_view path);
