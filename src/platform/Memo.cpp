@@ -3,6 +3,7 @@
 #include "CommandGuard.h"
 #include "PaneFile.h"
 #include "TextEncoding.h"
+#include "Utf8Replacing.h"
 
 TMemo::TMemo(TControl& parent, std::string name) : TControl(&parent, std::move(name)) {
     SetNative(CreateNativeMemo(*this, parent.Native()));
@@ -92,8 +93,8 @@ std::filesystem::path FileSystemPath(std::u16string_view path) {
 #ifdef _WIN32
     return std::filesystem::path(std::wstring(path.begin(), path.end()));
 #else
-    // A lone surrogate cannot come from a file name the system gave; keep the rest.
-    std::string bytes = corvalen::Utf16ToUtf8(path).value_or(std::string());
-    return std::filesystem::path(std::move(bytes));
+    // A lone surrogate cannot come from a file name the system gave; should one be typed, it
+    // becomes "?" and the open fails naming the rest of the path.
+    return std::filesystem::path(corvalen::Utf16ToUtf8Replacing(path, '?'));
 #endif
 }
