@@ -1,8 +1,10 @@
 // The few file operations the program needs, on the operating system's own calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +55,45 @@ void WriteFileAtomically(const std::filesystem::path& path,
                          const WriteOptions& options = {});
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          const WriteOptions& options = {});
+
+// A file read in pieces, opened as ReadFileBytes opens it. Throws EFOpenError.
+class FileReader {
+  public:
+    explicit FileReader(const std::filesystem::path& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Reads up to buffer.size() bytes into buffer; 0 at the end. Throws EFReadError.
+    std::size_t Read(std::span<char> buffer);
+    // The file as it stood when it was opened.
+    const FileIdentity& Identity() const { return identity_; }
+    const std::filesystem::path& Path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+    FileIdentity identity_;
+    std::intptr_t handle_;  // a descriptor (POSIX) or a HANDLE (Windows)
+};
+
+// A file's new content written piece by piece, put in place whole by Commit() under the rules
+// of WriteFileAtomically. Destroyed without Commit(), it leaves the target as it was.
+class FileReplacement {
+  public:
+    explicit FileReplacement(const std::filesystem::path& path, const WriteOptions& options = {});
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Throws EWriteError.
+    void Write(std::string_view bytes);
+    // Throws EFCreateError, EWriteError, EFChangedError.
+    void Commit();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Makes SIGINT and SIGTERM remove a temporary file that a save has named but not yet renamed,
 // before the program ends as the signal says. For programs that own their signal handling.

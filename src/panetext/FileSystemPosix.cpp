@@ -453,6 +453,34 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
     return bytes;
 }
 
+FileReader::FileReader(const fs::path& path)
+    : path_(path), handle_(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (handle_ < 0) ThrowOpenError(path, errno);
+    struct stat info;
+    if (::fstat(static_cast<int>(handle_), &info) != 0) {
+        const int error = errno;
+        ::close(static_cast<int>(handle_));
+        ThrowOpenError(path, error);
+    }
+    identity_ = IdentityOf(info);
+}
+
+FileReader::~FileReader() {
+    ::close(static_cast<int>(handle_));
+}
+
+std::size_t FileReader::Read(std::span<char> buffer) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(handle_), buffer.data(), buffer.size());
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR) continue;
+        // A folder opens but cannot be read: that is the open failure to the user.
+        if (errno == EISDIR) ThrowOpenError(path_, errno);
+        throw EFReadError("Cannot read file \"" + FullPathText(path_) + "\". " +
+                          SystemErrorText(errno));
+    }
+}
+
 bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
     FileHandle file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return false;

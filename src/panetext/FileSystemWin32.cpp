@@ -248,6 +248,32 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
     return bytes;
 }
 
+FileReader::FileReader(const fs::path& path) : path_(path) {
+    // Others may read the file meanwhile, but not write it.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowOpenError(path, GetLastError());
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    identity_ = IdentityOf(file);
+}
+
+FileReader::~FileReader() {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::size_t FileReader::Read(std::span<char> buffer) {
+    const std::size_t request = buffer.size() < kLargestRequest ? buffer.size() : kLargestRequest;
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer.data(), static_cast<DWORD>(request),
+                  &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the end
+        throw EFReadError("Cannot read file \"" + FullPathText(path_) + "\". " +
+                          SystemErrorText(static_cast<int>(error)));
+    }
+    return got;
+}
+
 bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
