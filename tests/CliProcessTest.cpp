@@ -176,8 +176,9 @@ TEST_F(CliProcess, ExitStatusesAndStreams) {
 }
 
 TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
-    // Units whose bytes a text mode would change: CR, LF, 26 (end of file on Windows), 0.
-    const std::string units = std::string("\x0D\x00\x0A\x00\x1A\x00\x00\x00\x0A\x0D", 10);
+    // Units whose bytes a text mode would change: CR, LF, 26 (end of file on Windows), and
+    // one whose second byte is 0.
+    const std::string units = std::string("\x0D\x00\x0A\x00\x1A\x00\x00\x01\x0A\x0D", 10);
     const Finished file = RunCli({"decode", "--from", "utf-16le", "--to", "utf-16le"}, units);
     EXPECT_EQ(file.status, 0);
     EXPECT_EQ(file.output, units);
@@ -304,19 +305,21 @@ TEST_F(CliProcess, KilledWhileWritingLeavesNoFileBehind) {
     EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
 }
 
-// Not enough memory for a file names the file.
-TEST_F(CliProcess, NotEnoughMemoryNamesTheFile) {
+// The tool's memory does not grow with the input: a file larger than all the memory the
+// process may have converts, and so does the next one.
+TEST_F(CliProcess, AFileLargerThanItsMemoryLimitConverts) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #endif
     const std::string big = Write("big.dfm", Repeat("  Caption = #20013#25991\r\n", 4 << 20));
     const std::string small = Write("small.dfm", "C = #20013\n");
     const Launch launch{{kCli, "decode", "--to", "utf-8", big, small}, "", {}, std::nullopt};
-    // Less than the 100 MiB file needs.
-    const Finished finished = Run(launch, {false, rlim_t{250} << 20});
-    EXPECT_EQ(finished.status, 2);
-    EXPECT_EQ(finished.errors, "corvalen-cli: " + big + ": not enough memory\n");
-    EXPECT_EQ(finished.output, "C = '中'\n");  // the next file is still done
+    const Finished finished = Run(launch, {false, rlim_t{96} << 20});  // the file is 100 MiB
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.errors, "");
+    const std::string expected = Repeat("  Caption = '中文'\r\n", 4 << 20) + "C = '中'\n";
+    EXPECT_TRUE(finished.output == expected)
+        << finished.output.size() << " bytes written, " << expected.size() << " expected";
 }
 
 // git shows form files decoded when a diff driver's textconv is corvalen-cli decode.

@@ -30,7 +30,12 @@ using ::testing::StartsWith;
 class StringConsole : public Console {
   public:
     explicit StringConsole(std::string input) : input_(std::move(input)) {}
-    std::string ReadInput() override { return input_; }
+    std::size_t ReadInput(std::span<char> buffer) override {
+        const std::size_t n = std::min(buffer.size(), input_.size() - read_);
+        std::copy_n(input_.data() + read_, n, buffer.data());
+        read_ += n;
+        return n;
+    }
     void WriteOutput(std::string_view bytes) override { output.append(bytes); }
     void WriteError(std::string_view text) override { errors.append(text); }
 
@@ -39,6 +44,7 @@ class StringConsole : public Console {
 
   private:
     std::string input_;
+    std::size_t read_ = 0;
 };
 
 struct Outcome {

@@ -1,15 +1,14 @@
 #include "CliTool.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
-#include "CodeConversion.h"
 #include "CodePage.h"
+#include "ConversionEngine.h"
 #include "FileSystem.h"
-#include "PaneFile.h"
 #include "PaneTextErrors.h"
 #include "TextEncoding.h"
 
@@ -26,9 +25,6 @@ constexpr std::string_view kEncodingNames =
     "ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom";
 // "-" as a FILE or as OUT: standard input, standard output.
 constexpr std::string_view kStandardStream = "-";
-// Texts are converted and encoded in pieces of about this many units, so that the whole
-// converted text is never held beside the text and its bytes.
-constexpr std::size_t kPieceUnits = std::size_t{1} << 18;
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
 constexpr std::string_view kStandardInput = "standard input";
@@ -72,14 +68,6 @@ class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
-
-// An input or output that the tool itself refuses; the message names it.
-class ConversionError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-enum class Command { Decode, Encode, Check };
 
 struct Options {
     Command command = Command::Decode;
@@ -213,217 +201,84 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
     return line;
 }
 
-bool IsLineBreakAt(std::u16string_view text, std::size_t i) {
-    return text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'));
-}
+// The engine reads standard input through this.
+class ConsoleSource : public ByteSource {
+  public:
+    explicit ConsoleSource(Console& console) : console_(console) {}
+    std::size_t Read(std::span<char> buffer) override { return console_.ReadInput(buffer); }
 
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-// Where a piece of converted text stands in the whole: its line (from 1) and the characters of
-// that line before it. A surrogate pair is one character; CR LF, a lone CR and a lone LF each
-// end a line.
-struct TextPosition {
-    std::size_t line = 1;
-    std::size_t column = 0;
-
-    // The position after units; pieces never end inside CR LF or a surrogate pair.
-    void Advance(std::u16string_view units) {
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            if (IsLineBreakAt(units, i)) {
-                ++line;
-                column = 0;
-            } else if (!IsLowSurrogate(units[i]) || i == 0 || units[i - 1] < 0xD800 ||
-                       units[i - 1] > 0xDBFF) {
-                ++column;
-            }
-        }
-    }
+  private:
+    Console& console_;
 };
 
-// Text for a message: UTF-8, a lone surrogate shown as U+FFFD.
-std::string DisplayText(std::u16string_view text) {
-    std::u16string shown(text);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const char16_t unit = shown[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 &&
-            shown[i + 1] <= 0xDFFF) {
-            ++i;  // a pair
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            shown[i] = u'\uFFFD';
+class FileSource : public ByteSource {
+  public:
+    explicit FileSource(FileReader& reader) : reader_(reader) {}
+    std::size_t Read(std::span<char> buffer) override { return reader_.Read(buffer); }
+
+  private:
+    FileReader& reader_;
+};
+
+class ConsoleSink : public ByteSink {
+  public:
+    explicit ConsoleSink(Console& console) : console_(console) {}
+    void Write(std::string_view bytes) override { console_.WriteOutput(bytes); }
+
+  private:
+    Console& console_;
+};
+
+class ReplacementSink : public ByteSink {
+  public:
+    explicit ReplacementSink(FileReplacement& replacement) : replacement_(replacement) {}
+    void Write(std::string_view bytes) override { replacement_.Write(bytes); }
+
+  private:
+    FileReplacement& replacement_;
+};
+
+class NullSink : public ByteSink {
+  public:
+    void Write(std::string_view) override {}
+};
+
+// Holds the output back, so that a file that fails writes nothing of itself, up to a limit;
+// past it, what was held goes out and the rest streams.
+class HeldSink : public ByteSink {
+  public:
+    HeldSink(Console& console, std::size_t limit) : console_(console), limit_(limit) {}
+    void Write(std::string_view bytes) override {
+        if (!streaming_ && held_.size() + bytes.size() <= limit_) {
+            held_.append(bytes);
+            return;
         }
+        Release();
+        streaming_ = true;
+        console_.WriteOutput(bytes);
     }
-    return Utf16ToUtf8(shown).value_or(std::string());
-}
-
-std::string CharacterName(std::u16string_view text, std::size_t index) {
-    const char16_t unit = text[index];
-    char32_t code = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.size() &&
-        IsLowSurrogate(text[index + 1])) {
-        code = 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[index + 1]} - 0xDC00);
+    void Release() {
+        if (!held_.empty()) console_.WriteOutput(held_);
+        std::string().swap(held_);
     }
-    char name[12];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-    return name;
-}
 
-bool IsLoneSurrogateAt(std::u16string_view text, std::size_t index) {
-    const char16_t unit = text[index];
-    if (IsLowSurrogate(unit)) return true;
-    if (unit < 0xD800 || unit > 0xDBFF) return false;
-    return index + 1 == text.size() || !IsLowSurrogate(text[index + 1]);
-}
+  private:
+    Console& console_;
+    std::size_t limit_;
+    std::string held_;
+    bool streaming_ = false;
+};
 
-std::string EncodingName(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Ansi:
-            return AnsiCodePageName();
-        case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom:
-            return "UTF-8";
-        default:
-            return "UTF-16";
-    }
-}
+// Files up to this size go to standard output in one pass, their output held back; larger
+// ones are converted twice, once to find a failure before anything is written.
+constexpr std::uint64_t kHeldInput = std::uint64_t{4} << 20;
+constexpr std::size_t kHeldOutput = std::size_t{32} << 20;
 
-// The encoding without its mark, for the pieces after the first.
-TextEncoding WithoutMark(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Utf8Bom:
-            return TextEncoding::Utf8;
-        case TextEncoding::Utf16LEBom:
-            return TextEncoding::Utf16LE;
-        case TextEncoding::Utf16BEBom:
-            return TextEncoding::Utf16BE;
-        default:
-            return encoding;
-    }
-}
-
-// Standard input's bytes as text: no mark is looked for except the one of the encoding named,
-// UTF-16 units pass exactly, and bytes that are not valid in the encoding are refused.
-std::u16string DecodeStandardInput(std::string_view bytes, TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Ansi: {
-            std::size_t errorOffset = 0;
-            std::optional<std::u16string> text = AnsiToUtf16Exact(bytes, &errorOffset);
-            if (!text) {
-                throw ConversionError(
-                    std::string(kStandardInput) + " is not valid " + AnsiCodePageName() +
-                    " at byte " + std::to_string(errorOffset) + "; name its encoding with --from");
-            }
-            return std::move(*text);
-        }
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16BE:
-        case TextEncoding::Utf16LEBom:
-        case TextEncoding::Utf16BEBom: {
-            const bool bigEndian =
-                encoding == TextEncoding::Utf16BE || encoding == TextEncoding::Utf16BEBom;
-            const std::string_view mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-            if ((encoding == TextEncoding::Utf16LEBom || encoding == TextEncoding::Utf16BEBom) &&
-                bytes.starts_with(mark)) {
-                bytes.remove_prefix(2);
-            }
-            if (bytes.size() % 2 != 0) {
-                throw ConversionError(std::string(kStandardInput) +
-                                      ": UTF-16 input with an odd number of bytes (" +
-                                      std::to_string(bytes.size()) + ")");
-            }
-            return Utf16BytesToUnits(bytes, bigEndian);
-        }
-        case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom: {
-            std::size_t skipped = 0;
-            if (encoding == TextEncoding::Utf8Bom && bytes.starts_with("\xEF\xBB\xBF")) {
-                skipped = 3;
-            }
-            std::size_t errorOffset = 0;
-            std::optional<std::u16string> text = Utf8ToUtf16(bytes.substr(skipped), &errorOffset);
-            if (!text) {
-                throw ConversionError(std::string(kStandardInput) + ": not valid UTF-8 at byte " +
-                                      std::to_string(skipped + errorOffset));
-            }
-            return std::move(*text);
-        }
-    }
-    return {};
-}
-
-std::u16string Convert(Command command, std::u16string_view text) {
-    return command == Command::Encode ? CharsToCodes(text) : CodesToChars(text);
-}
-
-// The converted text's bytes in pieces, one after another: the text is converted and encoded
-// piece by piece. When the encoding cannot hold a character, the message names the source, the
-// line and column of the converted text and the character.
-std::vector<std::string> ConvertToBytes(Command command, std::u16string_view text,
-                                        TextEncoding encoding, std::string_view source) {
-    std::vector<std::string> pieces;
-    TextPosition position;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = ConversionPieceEnd(text, start, kPieceUnits);
-        const std::u16string converted = Convert(command, text.substr(start, end - start));
-        try {
-            pieces.push_back(EncodeText(converted, start == 0 ? encoding : WithoutMark(encoding)));
-            pieces.back().shrink_to_fit();  // encoders size for the worst case
-        } catch (const EUnencodableError& error) {
-            const std::size_t index = error.index();
-            position.Advance(std::u16string_view(converted).substr(0, index));
-            const bool lone = IsLoneSurrogateAt(converted, index);
-            throw ConversionError(
-                std::string(source) + ": the converted text holds " +
-                (lone ? "a lone surrogate (" + CharacterName(converted, index) + ")"
-                      : CharacterName(converted, index)) +
-                " on line " + std::to_string(position.line) + ", column " +
-                std::to_string(position.column + 1) + ", which " + EncodingName(encoding) +
-                " cannot hold; nothing was written (--to " + (lone ? "utf-16le-bom" : "utf-8-bom") +
-                " keeps it)");
-        }
-        position.Advance(converted);
-        start = end;
-    }
-    // An empty text still has its mark.
-    if (text.empty()) pieces.push_back(EncodeText(u"", encoding));
-    return pieces;
-}
-
-std::vector<std::string_view> Views(const std::vector<std::string>& pieces) {
-    return std::vector<std::string_view>(pieces.begin(), pieces.end());
-}
-
-// Frees a string's memory now.
-template <typename String>
-void Release(String& text) {
-    String().swap(text);
-}
-
-// One line of check's report: the line that starts at lineStart, at most kContextCharacters
-// characters on each side of at, "…" where it is cut.
-std::string ContextAround(std::u16string_view text, std::size_t lineStart, std::size_t at) {
-    std::size_t start = at;
-    for (std::size_t shown = 0; start > lineStart && shown < kContextCharacters; ++shown) {
-        --start;
-        if (start > lineStart && IsLowSurrogate(text[start]) && IsHighSurrogate(text[start - 1]))
-            --start;
-    }
-    std::size_t end = at;
-    const auto atLineEnd = [&] {
-        return end == text.size() || text[end] == u'\r' || text[end] == u'\n';
-    };
-    for (std::size_t shown = 0; !atLineEnd() && shown < kContextCharacters; ++shown) {
-        end += IsHighSurrogate(text[end]) && end + 1 < text.size() && IsLowSurrogate(text[end + 1])
-                   ? 2
-                   : 1;
-    }
-    return (start > lineStart ? "…" : "") + DisplayText(text.substr(start, end - start)) +
-           (atLineEnd() ? "" : "…");
+// check's report in the locale's character set, as the file names it shows.
+std::string InLocaleCharacters(const std::string& text) {
+    if (AnsiCodePageKind() == CodePageKind::Utf8) return text;
+    const std::optional<std::u16string> units = Utf8ToUtf16(text);
+    return units ? Utf16ToAnsi(*units) : text;
 }
 
 // One run of the tool: its options, its console and what has happened so far.
@@ -480,93 +335,81 @@ class Run {
         return !options_.output || *options_.output == kStandardStream;
     }
 
+    EngineInput StandardInput() {
+        return EngineInput{&consoleSource_, {}, false, options_.from.value_or(TextEncoding::Utf8)};
+    }
+
+    // Standard input cannot be read twice: its output streams, and a failure part way ends it.
     void ConvertStandardInput() {
-        std::string bytes = console_.ReadInput();
-        std::u16string text =
-            DecodeStandardInput(bytes, options_.from.value_or(TextEncoding::Utf8));
-        Release(bytes);
-        const std::vector<std::string> pieces = ConvertToBytes(
-            options_.command, text, options_.to.value_or(TextEncoding::Utf8), kStandardInput);
-        Release(text);
-        Deliver(pieces);
+        const EngineOutput output{options_.to, false, TextEncoding::Utf8};
+        if (OutputIsStandard()) {
+            ConsoleSink sink(console_);
+            engine_.Convert(options_.command, StandardInput(), output, sink);
+            return;
+        }
+        FileReplacement replacement(PathFromArgument(*options_.output));
+        ReplacementSink sink(replacement);
+        engine_.Convert(options_.command, StandardInput(), output, sink);
+        replacement.Commit();
     }
 
     void ConvertFile(const std::string& file) {
         if (file == kStandardStream) return ConvertStandardInput();
         const std::filesystem::path path = PathFromArgument(file);
-        FileIdentity identity;
-        std::string bytes = ReadFileBytes(path, &identity);
-        DecodedText decoded = DecodeFileBytes(bytes, path, options_.from, Reading::Strict);
-        Release(bytes);
+        FileReader reader(path);
+        FileSource source(reader);
+        const EngineInput input{&source, path, true, options_.from};
         // To a file the text keeps its own encoding and mark; standard output is for reading.
-        const TextEncoding encoding = options_.to.value_or(
-            options_.inPlace || !OutputIsStandard() ? decoded.encoding : TextEncoding::Ansi);
-        const std::vector<std::string> pieces =
-            ConvertToBytes(options_.command, decoded.text, encoding, FullPathText(path));
-        Release(decoded.text);
-        if (!options_.inPlace) return Deliver(pieces);
-        const std::vector<std::string_view> views = Views(pieces);
-        // A file that does not change keeps its time stamp.
-        if (FileHolds(path, views)) return;
-        WriteFileAtomically(path, views, WriteOptions{identity});
-    }
-
-    void Deliver(const std::vector<std::string>& pieces) {
-        if (OutputIsStandard()) {
-            for (const std::string& piece : pieces)
-                console_.WriteOutput(piece);
-        } else {
-            WriteFileAtomically(PathFromArgument(*options_.output), Views(pieces));
+        const EngineOutput output{options_.to, options_.inPlace || !OutputIsStandard(),
+                                  TextEncoding::Ansi};
+        if (options_.inPlace) {
+            FileReplacement replacement(path, WriteOptions{reader.Identity()});
+            ReplacementSink sink(replacement);
+            const ConvertResult result = engine_.Convert(options_.command, input, output, sink);
+            // A file that does not change keeps its time stamp.
+            if (result.changed) replacement.Commit();
+            return;
         }
+        if (!OutputIsStandard()) {
+            FileReplacement replacement(PathFromArgument(*options_.output));
+            ReplacementSink sink(replacement);
+            engine_.Convert(options_.command, input, output, sink);
+            replacement.Commit();
+            return;
+        }
+        if (reader.Identity().size > kHeldInput) {
+            NullSink nothing;
+            engine_.Convert(options_.command, input, output, nothing);
+            FileReader again(path);
+            FileSource second(again);
+            ConsoleSink sink(console_);
+            engine_.Convert(options_.command, EngineInput{&second, path, true, options_.from},
+                            output, sink);
+            return;
+        }
+        HeldSink sink(console_, kHeldOutput);
+        engine_.Convert(options_.command, input, output, sink);
+        sink.Release();
     }
 
     void CheckFile(const std::string& file) {
-        std::u16string text;
+        std::optional<CheckDifference> difference;
         if (file == kStandardStream) {
-            std::string bytes = console_.ReadInput();
-            text = DecodeStandardInput(bytes, options_.from.value_or(TextEncoding::Utf8));
+            difference = engine_.Check(StandardInput(), kContextCharacters);
         } else {
             const std::filesystem::path path = PathFromArgument(file);
-            std::string bytes = ReadFileBytes(path);
-            text = DecodeFileBytes(bytes, path, options_.from, Reading::Strict).text;
+            FileReader reader(path);
+            FileSource source(reader);
+            difference = engine_.Check(EngineInput{&source, path, true, options_.from},
+                                       kContextCharacters);
         }
-        // Piece by piece: the pieces come back the same exactly when the whole text does.
-        TextPosition position;
-        for (std::size_t start = 0; start < text.size();) {
-            const std::size_t end = ConversionPieceEnd(text, start, kPieceUnits);
-            const std::u16string_view piece = std::u16string_view(text).substr(start, end - start);
-            const std::u16string back = CharsToCodes(CodesToChars(piece));
-            if (back != piece) return ReportDifference(file, piece, back, position);
-            position.Advance(piece);
-            start = end;
-        }
-    }
-
-    // The first difference of a piece, by line and column, with the line around it on both
-    // sides; position is where the piece begins.
-    void ReportDifference(const std::string& file, std::u16string_view piece,
-                          std::u16string_view back, TextPosition position) {
+        if (!difference) return;
         ++differ_;
-        std::size_t at = static_cast<std::size_t>(
-            std::mismatch(piece.begin(), piece.end(), back.begin(), back.end()).first -
-            piece.begin());
-        if (at > 0 && at < piece.size() && IsLowSurrogate(piece[at])) --at;  // the pair's start
-        // The line starts after the last line break before the difference; a difference at the
-        // LF of a CR LF belongs to the line that the CR LF ends.
-        std::size_t lineStart = at;
-        if (at > 0 && at < piece.size() && piece[at] == u'\n' && piece[at - 1] == u'\r')
-            --lineStart;
-        while (lineStart > 0 && piece[lineStart - 1] != u'\r' && piece[lineStart - 1] != u'\n')
-            --lineStart;
-        position.Advance(piece.substr(0, lineStart));
-        for (std::size_t i = lineStart; i < at; ++i) {
-            if (!IsLowSurrogate(piece[i]) || i == lineStart || !IsHighSurrogate(piece[i - 1]))
-                ++position.column;
-        }
-        console_.WriteOutput(
-            file + ":" + std::to_string(position.line) + ":" + std::to_string(position.column + 1) +
-            ": decoding and encoding change this line\n  - " + ContextAround(piece, lineStart, at) +
-            "\n  + " + ContextAround(back, lineStart, at) + "\n");
+        console_.WriteOutput(file + ":" + std::to_string(difference->line) + ":" +
+                             std::to_string(difference->column) +
+                             ": decoding and encoding change this line\n  - " +
+                             InLocaleCharacters(difference->text) + "\n  + " +
+                             InLocaleCharacters(difference->back) + "\n");
     }
 
     void ReportSummary() {
@@ -584,6 +427,8 @@ class Run {
 
     const Options& options_;
     Console& console_;
+    ConsoleSource consoleSource_{console_};
+    ConversionEngine engine_;
     std::size_t done_ = 0;
     std::size_t differ_ = 0;
     std::size_t failed_ = 0;

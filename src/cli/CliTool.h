@@ -2,7 +2,9 @@
 // and checking that a file survives both.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,8 @@ inline constexpr int kExitFailure = 2;  // a usage error, or a file or input tha
 class Console {
   public:
     virtual ~Console() = default;
-    // The whole of standard input, as bytes.
-    virtual std::string ReadInput() = 0;
+    // The next bytes of standard input; 0 at its end. Throws std::runtime_error.
+    virtual std::size_t ReadInput(std::span<char> buffer) = 0;
     // Writes bytes to standard output. Throws std::runtime_error when it cannot take them all.
     virtual void WriteOutput(std::string_view bytes) = 0;
     // Writes a message (UTF-8) to standard error.
@@ -30,7 +32,7 @@ class Console {
 class StandardConsole : public Console {
   public:
     StandardConsole();
-    std::string ReadInput() override;
+    std::size_t ReadInput(std::span<char> buffer) override;
     void WriteOutput(std::string_view bytes) override;
     void WriteError(std::string_view text) override;
 };

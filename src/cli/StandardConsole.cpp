@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <io.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,7 +21,6 @@ namespace {
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
-constexpr std::size_t kFirstBlock = std::size_t{1} << 20;
 constexpr std::size_t kLargestRequest = std::size_t{1} << 30;
 
 // The description of an errno value (on Windows SystemErrorText takes a system error code).
@@ -64,19 +62,6 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
-// What is left of standard input when it is a regular file, so that one read takes it all.
-std::size_t ExpectedInputSize() {
-#ifdef _WIN32
-    return 0;
-#else
-    struct stat status {};
-    if (::fstat(kInput, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    const off_t position = ::lseek(kInput, 0, SEEK_CUR);
-    if (position < 0 || position >= status.st_size) return 0;
-    return static_cast<std::size_t>(status.st_size - position);
-#endif
-}
-
 }  // namespace
 
 StandardConsole::StandardConsole() {
@@ -88,23 +73,13 @@ StandardConsole::StandardConsole() {
 #endif
 }
 
-std::string StandardConsole::ReadInput() {
-    std::string bytes;
-    // One more byte than expected, so that the read that finds the end needs no new block.
-    bytes.resize(ExpectedInputSize() + 1 > kFirstBlock ? ExpectedInputSize() + 1 : kFirstBlock);
-    std::size_t filled = 0;
+std::size_t StandardConsole::ReadInput(std::span<char> buffer) {
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const long long got = ReadSome(kInput, bytes.data() + filled, bytes.size() - filled);
+        const long long got = ReadSome(kInput, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            throw std::runtime_error("Cannot read standard input. " + ErrnoText(errno));
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        if (got < 0) throw std::runtime_error("Cannot read standard input. " + ErrnoText(errno));
+        return static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return bytes;
 }
 
 void StandardConsole::WriteOutput(std::string_view bytes) {

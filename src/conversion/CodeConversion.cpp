@@ -181,6 +181,18 @@ std::size_t CopyUntilApostropheOrEncoded(const char16_t* text, std::size_t p, st
 
 }  // namespace
 
+bool ReadCharacterCode(std::u16string_view afterHash, char16_t& unit, int& consumed) {
+    // FindCode looks at the units after the '#' at position p; here that '#' is implied.
+    const std::u16string_view text = afterHash.substr(0, 5);
+    char16_t units[6] = {kHash};
+    std::copy(text.begin(), text.end(), units + 1);
+    Code code;
+    if (!FindCode(std::u16string_view(units, text.size() + 1), 0, code)) return false;
+    unit = code.unit;
+    consumed = code.consumed;
+    return true;
+}
+
 std::u16string CodesToChars(std::u16string_view text) {
     const std::size_t n = text.size();
     // Every rule writes at most what it consumes, except a run's closing apostrophe, which the

@@ -17,6 +17,11 @@ std::u16string CodesToChars(std::u16string_view text);
 // apostrophes so that the codes stand outside the literals: 'abc中def' becomes 'abc'#20013'def'.
 std::u16string CharsToCodes(std::u16string_view text);
 
+// The character code after a '#' that stands outside the quoted literals, read from the units
+// that follow it (at most five are looked at; fewer when the text ends sooner): on success the
+// unit it names and how many units after the '#' it takes. CodesToChars decodes exactly these.
+bool ReadCharacterCode(std::u16string_view afterHash, char16_t& unit, int& consumed);
+
 // Where a text may be cut so that converting the pieces one by one, either way, gives the
 // pieces of the whole text's conversion: right after a line break (an LF, or a CR that no LF
 // follows) that stands outside the quoted literals. Returns the end of the piece that begins at

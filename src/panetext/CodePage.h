@@ -17,6 +17,14 @@ std::u16string AnsiToUtf16(std::string_view bytes);
 // the code page's substitute.
 std::string Utf16ToAnsi(std::u16string_view text);
 
+// How the code page's bytes make characters, which decides how its text may be scanned bytewise.
+enum class CodePageKind {
+    Utf8,        // UTF-8 itself
+    SingleByte,  // each byte one character, those below 128 ASCII, none joined with another
+    MultiByte,   // the rest: double-byte code pages, and those that join accents with letters
+};
+CodePageKind AnsiCodePageKind();
+
 // The code page's name for messages: the locale's character set on POSIX ("GBK", "UTF-8"),
 // "code page 936" and the like on Windows.
 std::string AnsiCodePageName();

@@ -53,6 +53,22 @@ std::string LocaleCharset() {
         environment += value ? value : "";
         environment += '\n';
     }
+    // The first of the three that is set decides; when it names UTF-8 itself, no locale needs
+    // loading to know the character set.
+    std::string_view deciding = environment.substr(0, environment.find('\n'));
+    for (std::size_t at = 0; deciding.empty() && at < environment.size();) {
+        at = environment.find('\n', at) + 1;
+        deciding = std::string_view(environment).substr(at, environment.find('\n', at) - at);
+    }
+    if (deciding.empty() || deciding == "C" || deciding == "POSIX") return {};
+    if (const std::size_t dot = deciding.find('.'); dot != std::string_view::npos) {
+        std::string_view codeset = deciding.substr(dot + 1);
+        codeset = codeset.substr(0, codeset.find('@'));
+        if (strncasecmp(codeset.data(), "UTF-8", codeset.size()) == 0 && codeset.size() == 5)
+            return {};
+        if (strncasecmp(codeset.data(), "utf8", codeset.size()) == 0 && codeset.size() == 4)
+            return {};
+    }
     static std::mutex mutex;
     static std::optional<std::pair<std::string, std::string>> known;  // environment, charset
     const std::lock_guard lock(mutex);
@@ -210,6 +226,34 @@ std::string Utf16ToAnsi(std::u16string_view text) {
             }();
             return pair ? 4 : (inLeft >= 2 ? 2 : inLeft);
         });
+}
+
+CodePageKind AnsiCodePageKind() {
+    const std::string charset = LocaleCharset();
+    if (charset.empty()) return CodePageKind::Utf8;
+    // Vietnamese code pages join a letter and a following accent into one character.
+    if (charset.find("1258") != std::string::npos || strncasecmp(charset.c_str(), "TCVN", 4) == 0)
+        return CodePageKind::MultiByte;
+    Converter converter(kInternalUtf16, charset.c_str());
+    if (!converter.ok()) return CodePageKind::Utf8;  // as the conversions above fall back
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        converter.Reset();
+        const char one = static_cast<char>(byte);
+        const char* in = &one;
+        std::size_t inLeft = 1;
+        char16_t units[4];
+        char* out = reinterpret_cast<char*>(units);
+        std::size_t outLeft = sizeof units;
+        const bool converted = converter.Convert(in, inLeft, out, outLeft);
+        const std::size_t count = (sizeof units - outLeft) / sizeof(char16_t);
+        // A byte that starts a longer sequence is cut short here (EINVAL); an undefined byte
+        // (EILSEQ) is fine: strict reading refuses it.
+        if (!converted && errno != EILSEQ) return CodePageKind::MultiByte;
+        if (converted && (count != 1 || (byte < 0x80 && units[0] != byte)))
+            return CodePageKind::MultiByte;
+        if (!converted && byte < 0x80) return CodePageKind::MultiByte;
+    }
+    return CodePageKind::SingleByte;
 }
 
 std::string AnsiCodePageName() {

@@ -123,6 +123,16 @@ bool AnsiIsUtf8() {
 
 }  // namespace
 
+CodePageKind AnsiCodePageKind() {
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return CodePageKind::Utf8;
+    CPINFO info{};
+    // Code page 1258 joins a letter and a following accent into one character.
+    if (codePage == 1258 || !GetCPInfo(CP_ACP, &info) || info.MaxCharSize != 1)
+        return CodePageKind::MultiByte;
+    return CodePageKind::SingleByte;
+}
+
 std::string AnsiCodePageName() {
     return "code page " + std::to_string(GetACP());
 }

@@ -1,0 +1,1283 @@
+#include "ConversionEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "CodeConversion.h"
+#include "CodePage.h"
+#include "FileSystem.h"
+#include "PaneTextErrors.h"
+
+// SSE2, which every x86-64 processor has, lets the scanners look at sixteen bytes at once.
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define CORVALEN_HAVE_SSE2 1
+#endif
+
+namespace corvalen::cli {
+namespace {
+
+constexpr char kApostrophe = '\'';
+constexpr char kHash = '#';
+constexpr std::string_view kStandardInput = "standard input";
+constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// Decoding looks at most this far past a '#': the five units of a code's candidate.
+constexpr std::size_t kCodeLookahead = 5;
+// Decoded units are written once this many have gathered.
+constexpr std::size_t kRunFlush = 4096;
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool IsUtf16(TextEncoding e) {
+    return e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE ||
+           e == TextEncoding::Utf16LEBom || e == TextEncoding::Utf16BEBom;
+}
+bool IsUtf8(TextEncoding e) {
+    return e == TextEncoding::Utf8 || e == TextEncoding::Utf8Bom;
+}
+bool IsBigEndian(TextEncoding e) {
+    return e == TextEncoding::Utf16BE || e == TextEncoding::Utf16BEBom;
+}
+
+std::string_view MarkOf(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
+            return kUtf16LEMark;
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
+            return kUtf16BEMark;
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            return kUtf8Mark;
+        case TextEncoding::Ansi:
+            break;
+    }
+    return {};
+}
+
+bool HasMark(TextEncoding e) {
+    return e == TextEncoding::Utf8Bom || e == TextEncoding::Utf16LEBom ||
+           e == TextEncoding::Utf16BEBom;
+}
+
+// The encoding as the file is written: with its mark when it had one.
+TextEncoding AsWritten(TextEncoding encoding, bool marked) {
+    if (IsUtf8(encoding)) return marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+    if (IsUtf16(encoding) && IsBigEndian(encoding))
+        return marked ? TextEncoding::Utf16BEBom : TextEncoding::Utf16BE;
+    if (IsUtf16(encoding)) return marked ? TextEncoding::Utf16LEBom : TextEncoding::Utf16LE;
+    return TextEncoding::Ansi;
+}
+
+std::string UnitName(char32_t code) {
+    char name[12];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+    return name;
+}
+
+// How the working bytes make characters: UTF-8 (surrogates allowed as three bytes each, so
+// that UTF-16 with lone surrogates passes through exactly), the single-byte code page, or a
+// code page of more bytes a character. In all three every byte below 0x30 is a character of
+// its own (no byte of a longer character is below 0x30), and '#', the apostrophe, digits,
+// blanks, signs, '$', 'x' and line breaks are the ASCII bytes of those characters.
+enum class Scan { Utf8, SingleByte, MultiByte };
+
+// The single-byte code page as tables, made once.
+struct SingleByteTable {
+    std::array<char16_t, 256> unit{};
+    std::array<bool, 256> valid{};
+    std::vector<std::int16_t> byteOf;  // by unit; -1 where the code page has none
+};
+
+const SingleByteTable& AnsiTable() {
+    static std::mutex mutex;
+    static std::string known;
+    static SingleByteTable table;
+    const std::lock_guard lock(mutex);
+    const std::string name = AnsiCodePageName();
+    if (name != known || table.byteOf.empty()) {
+        table.byteOf.assign(65536, -1);
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const char one = static_cast<char>(byte);
+            const auto units = AnsiToUtf16Exact(std::string_view(&one, 1));
+            table.valid[byte] = units && units->size() == 1;
+            table.unit[byte] = table.valid[byte] ? (*units)[0] : u'\0';
+            if (table.valid[byte] && table.byteOf[table.unit[byte]] < 0)
+                table.byteOf[table.unit[byte]] = static_cast<std::int16_t>(byte);
+        }
+        known = name;
+    }
+    return table;
+}
+
+// ---- Scanning
+
+// The first of a or b in [p, n), or n.
+std::size_t FindEither(const char* s, std::size_t p, std::size_t n, char a, char b) {
+#ifdef CORVALEN_HAVE_SSE2
+    const __m128i wantA = _mm_set1_epi8(a);
+    const __m128i wantB = _mm_set1_epi8(b);
+    while (p + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB))));
+        if (hits != 0) return p + static_cast<std::size_t>(std::countr_zero(hits));
+        p += 16;
+    }
+#endif
+    while (p < n && s[p] != a && s[p] != b)
+        ++p;
+    return p;
+}
+
+// The first apostrophe or byte of 0x80 or more in [p, n), or n.
+std::size_t FindApostropheOrHigh(const char* s, std::size_t p, std::size_t n) {
+#ifdef CORVALEN_HAVE_SSE2
+    const __m128i apostrophe = _mm_set1_epi8(kApostrophe);
+    while (p + 16 <= n) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                              static_cast<unsigned>(
+                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, apostrophe)));
+        if (hits != 0) return p + static_cast<std::size_t>(std::countr_zero(hits));
+        p += 16;
+    }
+#endif
+    while (p < n && s[p] != kApostrophe && static_cast<unsigned char>(s[p]) < 0x80)
+        ++p;
+    return p;
+}
+
+// Strict UTF-8 as the standard defines it, from p: the offset of the first ill-formed sequence,
+// or n. A sequence cut short by n is ill-formed only when final; otherwise *whole is where it
+// starts (n when none is cut).
+std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    whole = n;
+    while (i < n) {
+#ifdef CORVALEN_HAVE_SSE2
+        while (i + 16 <= n &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+            i += 16;
+#endif
+        while (i < n && s[i] < 0x80)
+            ++i;
+        if (i >= n) break;
+        const unsigned char c = s[i];
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= n) {
+                if (final) return i;
+                whole = i;
+                return n;
+            }
+            const unsigned char b = s[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return i;
+        }
+        i += length;
+    }
+    return n;
+}
+
+// The length of the well-formed (or surrogate) UTF-8 sequence that starts with lead.
+std::size_t Utf8Length(unsigned char lead) {
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+// The units of the sequence at s (one, or two for a character beyond the first plane).
+std::size_t Utf8Units(const unsigned char* s, std::size_t length, char16_t units[2]) {
+    char32_t code;
+    if (length == 2) {
+        code = ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
+    } else if (length == 3) {
+        code = ((s[0] & 0x0Fu) << 12) | ((s[1] & 0x3Fu) << 6) | (s[2] & 0x3Fu);
+    } else {
+        code = ((s[0] & 0x07u) << 18) | ((s[1] & 0x3Fu) << 12) | ((s[2] & 0x3Fu) << 6) |
+               (s[3] & 0x3Fu);
+    }
+    if (code < 0x10000) {
+        units[0] = static_cast<char16_t>(code);
+        return 1;
+    }
+    code -= 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (code >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    return 2;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        const char bytes[] = {static_cast<char>(0xC0 | (code >> 6)),
+                              static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 2);
+    } else if (code < 0x10000) {
+        const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)),
+                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                              static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {static_cast<char>(0xF0 | (code >> 18)),
+                              static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                              static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// UTF-16 units as UTF-8, a lone surrogate as its three bytes (which strict UTF-8 refuses).
+void AppendUnitsAsUtf8(std::string& out, std::u16string_view units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t unit = units[i];
+        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) +
+                                (char32_t{units[i + 1]} - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+}
+
+// The working bytes (UTF-8, surrogates allowed) as units; the bytes hold whole sequences.
+void AppendUtf8AsUnits(std::u16string& out, std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (s[i] < 0x80) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        char16_t units[2];
+        const std::size_t length = Utf8Length(s[i]);
+        out.append(units, Utf8Units(s + i, length, units));
+        i += length;
+    }
+}
+
+// ---- Positions
+
+// A line (from 1) and the characters of that line before a place: CR LF, a lone CR and a lone
+// LF each end a line, and a surrogate pair is one character.
+struct Position {
+    std::uint64_t line = 1;
+    std::uint64_t column = 0;
+    bool afterCr = false;
+
+    void AdvanceUnits(std::u16string_view units) {
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t unit = units[i];
+            if (unit == u'\n') {
+                if (!afterCr) ++line;
+                column = 0;
+            } else if (unit == u'\r') {
+                ++line;
+                column = 0;
+            } else if (!(IsLowSurrogate(unit) && i > 0 && IsHighSurrogate(units[i - 1]))) {
+                ++column;
+            }
+            afterCr = unit == u'\r';
+        }
+    }
+
+    // Over bytes that hold whole characters of scan.
+    void AdvanceBytes(std::string_view bytes, Scan scan) {
+        const char* s = bytes.data();
+        const std::size_t n = bytes.size();
+        std::size_t lastBreak = n;  // after the last line break, or n when none
+        // Line breaks are counted bytewise; CR is rare, and LF after CR is no second break.
+        for (std::size_t p = FindEither(s, 0, n, '\n', '\r'); p < n;
+             p = FindEither(s, p + 1, n, '\n', '\r')) {
+            if (s[p] == '\r' || !(p > 0 ? s[p - 1] == '\r' : afterCr)) ++line;
+            lastBreak = p;
+        }
+        if (n == 0) return;
+        std::size_t from = 0;
+        if (lastBreak < n) {
+            column = 0;
+            from = lastBreak + 1;
+        }
+        column += CountCharacters(bytes.substr(from), scan);
+        afterCr = s[n - 1] == '\r';
+    }
+
+    static std::uint64_t CountCharacters(std::string_view bytes, Scan scan) {
+        if (scan == Scan::SingleByte) return bytes.size();
+        if (scan == Scan::Utf8) {
+            std::uint64_t count = 0;
+            std::size_t i = 0;
+            while (i < bytes.size()) {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if (c < 0x80) {
+                    ++count;
+                    ++i;
+                    continue;
+                }
+                const std::size_t length = Utf8Length(c);
+                count += 1;  // a pair written as four bytes is one character, as is a lone unit
+                i += length;
+            }
+            return count;
+        }
+        const auto units = AnsiToUtf16Exact(bytes);
+        if (!units) return bytes.size();
+        Position p;
+        p.AdvanceUnits(*units);
+        return p.column;
+    }
+};
+
+// ---- Errors
+
+class Failures {
+  public:
+    Failures(const EngineInput& input) : input_(input) {}
+
+    std::string Name() const {
+        return input_.isFile ? FullPathText(input_.path) : std::string(kStandardInput);
+    }
+
+    [[noreturn]] void ReadError(const std::string& why) const {
+        throw EFReadError("Cannot read file \"" + Name() + "\". " + why);
+    }
+
+    [[noreturn]] void Nul(std::uint64_t byte) const {
+        const std::string why = "ontains a NUL character at byte " + std::to_string(byte) +
+                                "; a binary form file is not text";
+        if (input_.isFile) ReadError("C" + why);
+        throw ConversionError(std::string(kStandardInput) + ": c" + why);
+    }
+
+    [[noreturn]] void NotUtf8(std::uint64_t byte) const {
+        if (input_.isFile) ReadError("Not valid UTF-8 at byte " + std::to_string(byte));
+        throw ConversionError(std::string(kStandardInput) + ": not valid UTF-8 at byte " +
+                              std::to_string(byte));
+    }
+
+    [[noreturn]] void NotAnsi(std::uint64_t byte) const {
+        if (input_.isFile) {
+            throw EInvalidBytesError("\"" + Name() + "\" is not valid " + AnsiCodePageName() +
+                                     " at byte " + std::to_string(byte));
+        }
+        throw ConversionError(std::string(kStandardInput) + " is not valid " +
+                              AnsiCodePageName() + " at byte " + std::to_string(byte) +
+                              "; name its encoding with --from");
+    }
+
+    [[noreturn]] void OddUtf16(std::uint64_t bodyBytes) const {
+        if (input_.isFile) {
+            ReadError("UTF-16 text with an odd number of bytes (" + std::to_string(bodyBytes) +
+                      " after the mark)");
+        }
+        throw ConversionError(std::string(kStandardInput) +
+                              ": UTF-16 input with an odd number of bytes (" +
+                              std::to_string(bodyBytes) + ")");
+    }
+
+    // units[index] starts a character that output cannot hold, at position (of the converted
+    // text) when units begins there.
+    [[noreturn]] void Unencodable(std::u16string_view units, std::size_t index, Position position,
+                                  TextEncoding output, bool wroteSome) const {
+        position.AdvanceUnits(units.substr(0, index));
+        const char16_t unit = units[index];
+        const bool pair = IsHighSurrogate(unit) && index + 1 < units.size() &&
+                          IsLowSurrogate(units[index + 1]);
+        const bool lone = !pair && unit >= 0xD800 && unit <= 0xDFFF;
+        const std::string what =
+            pair ? UnitName(0x10000 + ((char32_t{unit} - 0xD800) << 10) +
+                            (char32_t{units[index + 1]} - 0xDC00))
+            : lone ? "a lone surrogate (" + UnitName(unit) + ")"
+                   : UnitName(unit);
+        const std::string encoding = output == TextEncoding::Ansi ? AnsiCodePageName()
+                                     : IsUtf8(output)              ? "UTF-8"
+                                                                   : "UTF-16";
+        throw ConversionError(Name() + ": the converted text holds " + what + " on line " +
+                              std::to_string(position.line) + ", column " +
+                              std::to_string(position.column + 1) + ", which " + encoding +
+                              " cannot hold; " +
+                              (wroteSome ? "the output stops before it"
+                                         : "nothing was written") +
+                              " (--to " + (lone ? "utf-16le-bom" : "utf-8-bom") + " keeps it)");
+    }
+
+  private:
+    const EngineInput& input_;
+};
+
+// ---- Output: the working bytes gathered, then written in the output encoding
+
+class Output {
+  public:
+    Output(std::string& bytes, std::string& transcoded, std::u16string& units, ByteSink* sink,
+           std::size_t flushAt, Scan scan, TextEncoding encoding, bool direct,
+           const Failures& failures)
+        : bytes_(bytes),
+          transcoded_(transcoded),
+          units_(units),
+          sink_(sink),
+          flushAt_(flushAt),
+          scan_(scan),
+          encoding_(encoding),
+          direct_(direct),
+          failures_(failures) {
+        bytes_.clear();
+        units_.clear();
+        transcoded_.clear();
+        if (HasMark(encoding_)) transcoded_.append(MarkOf(encoding_));
+    }
+
+    std::string& bytes() { return bytes_; }
+    Scan scan() const { return scan_; }
+    bool direct() const { return direct_; }
+    TextEncoding encoding() const { return encoding_; }
+    bool wroteSome() const { return wroteSome_; }
+    const Failures& failures() const { return failures_; }
+
+    // The position in the converted text where bytes() ends.
+    Position EndPosition() const {
+        Position p = flushed_;
+        p.AdvanceBytes(bytes_, scan_);
+        return p;
+    }
+
+    void FlushIfFull() {
+        if (bytes_.size() >= flushAt_) Flush(false);
+    }
+
+    void Flush(bool final) {
+        if (direct_) {
+            if (!transcoded_.empty()) {
+                Deliver(transcoded_);
+                transcoded_.clear();
+            }
+            if (!bytes_.empty()) Deliver(bytes_);
+        } else {
+            Transcode(final);
+            if (!transcoded_.empty()) Deliver(transcoded_);
+            transcoded_.clear();
+        }
+        flushed_.AdvanceBytes(bytes_, scan_);
+        bytes_.clear();
+    }
+
+  private:
+    void Deliver(std::string_view bytes) {
+        if (sink_) sink_->Write(bytes);
+        wroteSome_ = wroteSome_ || sink_ != nullptr;
+    }
+
+    // The working bytes in the output's encoding; a high surrogate at the end waits for the
+    // unit that may pair with it.
+    void Transcode(bool final) {
+        const std::size_t carried = units_.size();  // a high surrogate from the last time
+        if (scan_ == Scan::Utf8) {
+            AppendUtf8AsUnits(units_, bytes_);
+        } else {
+            std::size_t bad = 0;
+            auto converted = AnsiToUtf16Exact(bytes_, &bad);
+            if (!converted) failures_.NotAnsi(bad);  // not reached: the input was checked
+            units_ += *converted;
+        }
+        std::size_t take = units_.size();
+        if (!final && take > 0 && IsHighSurrogate(units_[take - 1])) --take;
+        const std::u16string_view units = std::u16string_view(units_).substr(0, take);
+        std::size_t bad = 0;
+        if (IsUtf16(encoding_)) {
+            const bool big = IsBigEndian(encoding_);
+            const std::size_t at = transcoded_.size();
+            transcoded_.resize(at + 2 * units.size());
+            char* out = transcoded_.data() + at;
+            for (const char16_t unit : units) {
+                *out++ = static_cast<char>(big ? unit >> 8 : unit & 0xFF);
+                *out++ = static_cast<char>(big ? unit & 0xFF : unit >> 8);
+            }
+        } else if (IsUtf8(encoding_)) {
+            auto bytes = Utf16ToUtf8(units, &bad);
+            if (!bytes) Fail(units, bad, carried);
+            transcoded_ += *bytes;
+        } else {
+            auto bytes = Utf16ToAnsiExact(units, &bad);
+            if (!bytes) Fail(units, bad, carried);
+            transcoded_ += *bytes;
+        }
+        units_.erase(0, take);
+    }
+
+    [[noreturn]] void Fail(std::u16string_view units, std::size_t index, std::size_t carried) {
+        // The units begin with what was carried over, which the flushed position already
+        // counts: step back over it.
+        Position at = flushed_;
+        if (carried > 0 && at.column > 0) --at.column;
+        failures_.Unencodable(units, index, at, encoding_, wroteSome_);
+    }
+
+    std::string& bytes_;
+    std::string& transcoded_;
+    std::u16string& units_;
+    ByteSink* sink_;
+    std::size_t flushAt_;
+    Scan scan_;
+    TextEncoding encoding_;
+    bool direct_;
+    const Failures& failures_;
+    Position flushed_;
+    bool wroteSome_ = false;
+};
+
+// ---- Decoding: codes outside the literals become characters
+
+class Decoder {
+  public:
+    // surrogatesAllowed: a lone surrogate may be written (the output stage decides about it).
+    Decoder(Output& out, std::u16string& run, bool surrogatesAllowed)
+        : out_(out), run_(run), surrogatesAllowed_(surrogatesAllowed) {
+        run_.clear();
+    }
+
+    bool changed() const { return changed_; }
+
+    // Decodes whole characters of in[0, n) and returns how far it got: it stops short of a
+    // place whose meaning depends on bytes after n, unless final.
+    std::size_t Process(const char* in, std::size_t n, bool final) {
+        std::size_t p = 0;
+        while (p < n) {
+            if (inLiteral_) {
+                const std::size_t q = FindEither(in, p, n, kApostrophe, kApostrophe);
+                if (q > p) Write(in + p, q - p);
+                p = q;
+                if (p == n) break;
+                if (p + 1 == n && !final) break;  // a doubled apostrophe?
+                if (p + 1 < n && in[p + 1] == kApostrophe) {
+                    Write("''", 2);
+                    p += 2;
+                    continue;
+                }
+                // The closing apostrophe; a code right after it takes its place.
+                if (!openRun_) pendingApostrophe_ = true;
+                inLiteral_ = false;
+                ++p;
+                continue;
+            }
+            const char t = in[p];
+            if (t == kApostrophe) {
+                if (!openRun_) Write(&kApostrophe, 1);
+                inLiteral_ = true;
+                ++p;
+                continue;
+            }
+            if (t == kHash) {
+                if (n - p <= kCodeLookahead && !final) break;
+                char16_t candidate[kCodeLookahead];
+                const std::size_t length = std::min(kCodeLookahead, n - p - 1);
+                for (std::size_t k = 0; k < length; ++k) {
+                    const auto c = static_cast<unsigned char>(in[p + 1 + k]);
+                    candidate[k] = c < 0x80 ? c : u'\uFFFF';  // any other character: no digit
+                }
+                char16_t unit;
+                int consumed;
+                if (ReadCharacterCode(std::u16string_view(candidate, length), unit, consumed)) {
+                    if (!openRun_) {
+                        if (pendingApostrophe_) {
+                            pendingApostrophe_ = false;  // the unit takes its place
+                        } else {
+                            Write(&kApostrophe, 1);
+                        }
+                        openRun_ = true;
+                        changed_ = true;
+                    }
+                    run_.push_back(unit);
+                    if (run_.size() >= kRunFlush && !IsHighSurrogate(run_.back())) FlushRun();
+                    p += 1 + static_cast<std::size_t>(consumed);
+                    continue;
+                }
+            }
+            // Any other unit ends an open run; the plain units after it are copied as a stretch.
+            if (openRun_) {
+                Write(&kApostrophe, 1);
+                openRun_ = false;
+            }
+            const std::size_t q = FindEither(in, p + 1, n, kApostrophe, kHash);
+            Write(in + p, q - p);
+            p = q;
+        }
+        return p;
+    }
+
+    // At the end of the text: what is still held back is written.
+    void Finish() {
+        if (openRun_ && !inLiteral_) {
+            Write(&kApostrophe, 1);
+            openRun_ = false;
+        }
+        FlushPending();
+        FlushRun();
+    }
+
+  private:
+    void FlushPending() {
+        if (pendingApostrophe_) {
+            pendingApostrophe_ = false;
+            out_.bytes().push_back(kApostrophe);
+        }
+    }
+
+    void Write(const char* bytes, std::size_t n) {
+        FlushPending();
+        if (!run_.empty()) FlushRun();
+        out_.bytes().append(bytes, n);
+    }
+
+    // The decoded units, in the working bytes.
+    void FlushRun() {
+        if (run_.empty()) return;
+        std::string& out = out_.bytes();
+        const std::u16string_view units = run_;
+        switch (out_.scan()) {
+            case Scan::Utf8:
+                if (!surrogatesAllowed_) {
+                    for (std::size_t i = 0; i < units.size(); ++i) {
+                        if (IsHighSurrogate(units[i]) && i + 1 < units.size() &&
+                            IsLowSurrogate(units[i + 1])) {
+                            ++i;
+                        } else if (units[i] >= 0xD800 && units[i] <= 0xDFFF) {
+                            Fail(i);
+                        }
+                    }
+                }
+                AppendUnitsAsUtf8(out, units);
+                break;
+            case Scan::SingleByte: {
+                const SingleByteTable& table = AnsiTable();
+                for (std::size_t i = 0; i < units.size(); ++i) {
+                    const std::int16_t byte = table.byteOf[units[i]];
+                    if (byte < 0) Fail(i);
+                    out.push_back(static_cast<char>(byte));
+                }
+                break;
+            }
+            case Scan::MultiByte: {
+                std::size_t bad = 0;
+                auto bytes = Utf16ToAnsiExact(units, &bad);
+                if (!bytes) Fail(bad);
+                out += *bytes;
+                break;
+            }
+        }
+        run_.clear();
+    }
+
+    [[noreturn]] void Fail(std::size_t index) {
+        out_.failures().Unencodable(run_, index, out_.EndPosition(), out_.encoding(),
+                                    out_.wroteSome());
+    }
+
+    Output& out_;
+    std::u16string& run_;
+    bool surrogatesAllowed_;
+    bool inLiteral_ = false;
+    bool openRun_ = false;
+    bool pendingApostrophe_ = false;
+    bool changed_ = false;
+};
+
+// ---- Encoding: characters of 128 or more inside the literals become codes
+
+class Encoder {
+  public:
+    explicit Encoder(Output& out) : out_(out) {}
+
+    bool changed() const { return changed_; }
+
+    // Encodes whole characters of in[0, n) and returns how far it got; it stops short of an
+    // apostrophe whose meaning depends on the byte after n, unless final. Inside literals the
+    // bytes are UTF-8 (surrogates allowed) or the single-byte code page.
+    std::size_t Process(const char* in, std::size_t n, bool final, Scan scan) {
+        std::string& out = out_.bytes();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+        std::size_t p = 0;
+        while (p < n) {
+            if (!inLiteral_) {
+                const std::size_t q = FindEither(in, p, n, kApostrophe, kApostrophe);
+                out.append(in + p, q - p);
+                p = q;
+                if (p == n) break;
+                if (p + 1 == n && !final) break;
+                // The opening apostrophe is dropped when a unit of 128 or more follows it.
+                if (!(p + 1 < n && bytes[p + 1] >= 0x80)) out.push_back(kApostrophe);
+                inLiteral_ = true;
+                previous_ = Previous::Opening;
+                ++p;
+                continue;
+            }
+            const unsigned char t = bytes[p];
+            if (t == kApostrophe) {
+                if (p + 1 == n && !final) break;
+                if (p + 1 < n && bytes[p + 1] == kApostrophe) {
+                    if (previous_ == Previous::High) out.push_back(kApostrophe);
+                    out.append("''");
+                    previous_ = Previous::Low;
+                    p += 2;
+                    continue;
+                }
+                if (previous_ != Previous::High) out.push_back(kApostrophe);
+                inLiteral_ = false;
+                ++p;
+                continue;
+            }
+            if (t >= 0x80) {
+                if (previous_ == Previous::Low) out.push_back(kApostrophe);
+                changed_ = true;
+                const SingleByteTable* table = scan == Scan::SingleByte ? &AnsiTable() : nullptr;
+                do {
+                    char16_t units[2];
+                    std::size_t count;
+                    if (table) {
+                        units[0] = table->unit[bytes[p]];
+                        count = 1;
+                        ++p;
+                    } else {
+                        const std::size_t length = Utf8Length(bytes[p]);
+                        count = Utf8Units(bytes + p, length, units);
+                        p += length;
+                    }
+                    for (std::size_t k = 0; k < count; ++k)
+                        PutCode(out, units[k]);
+                } while (p < n && bytes[p] >= 0x80);
+                previous_ = Previous::High;
+                continue;
+            }
+            if (previous_ == Previous::High) out.push_back(kApostrophe);
+            const std::size_t q = FindApostropheOrHigh(in, p + 1, n);
+            out.append(in + p, q - p);
+            p = q;
+            previous_ = Previous::Low;
+        }
+        return p;
+    }
+
+  private:
+    // What the unit before the current one inside a literal was.
+    enum class Previous { Opening, Low, High };
+
+    static void PutCode(std::string& out, unsigned unit) {
+        char digits[6];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + unit % 10);
+            unit /= 10;
+        } while (unit != 0);
+        out.push_back(kHash);
+        while (count > 0)
+            out.push_back(digits[--count]);
+    }
+
+    Output& out_;
+    bool inLiteral_ = false;
+    Previous previous_ = Previous::Opening;
+    bool changed_ = false;
+};
+
+}  // namespace
+
+struct ConversionEngine::Buffers {
+    std::string raw;         // bytes as read
+    std::string work;        // whole characters of the working encoding
+    std::string middle;      // check: the decoded text
+    std::string out;         // the converted text in the working encoding
+    std::string transcoded;  // the converted text in the output's encoding
+    std::u16string units;    // scratch for transcoding
+    std::u16string run;      // decoded units not written yet
+    std::string history;     // check: the text around the place compared
+};
+
+namespace {
+
+// Reads the input piece by piece and hands on whole characters of the working encoding.
+class Reader {
+  public:
+    enum class Front {
+        Same,          // the working bytes are the input's (UTF-8 and single-byte code pages)
+        Utf16,         // UTF-16 made UTF-8 (surrogates kept)
+        CodePage,      // a multi-byte code page, kept as it is (decoding)
+        CodePageText,  // a multi-byte code page, its literals made UTF-8 (encoding)
+        CodePageAll,   // a multi-byte code page, all made UTF-8 (check)
+    };
+
+    Reader(const EngineInput& input, const Failures& failures, std::string& raw,
+           std::string& work, std::size_t pieceSize)
+        : input_(input), failures_(failures), raw_(raw), work_(work), pieceSize_(pieceSize) {
+        raw_.clear();
+        work_.clear();
+    }
+
+    // Reads until at least n bytes or the end; the start of the input, for its mark.
+    std::string_view Peek(std::size_t n) {
+        while (raw_.size() < n && !ended_)
+            ReadMore();
+        return raw_;
+    }
+
+    void Start(TextEncoding found, std::size_t markBytes, Scan scan, Front front) {
+        found_ = found;
+        scan_ = scan;
+        front_ = front;
+        skipped_ = markBytes;
+        raw_.erase(0, markBytes);
+        offset_ = markBytes;
+    }
+
+    // The next whole characters after what was kept (the caller's unused tail, which stays at
+    // the front of work). False when the input has ended and nothing new came.
+    bool Next(std::size_t kept, bool& final) {
+        if (kept < work_.size()) work_.erase(0, work_.size() - kept);
+        if (!ended_) ReadMore();
+        if (raw_.empty()) {
+            FinishFront();
+            final = true;
+            return true;
+        }
+        // Where this piece's whole characters end; the rest waits for the next read.
+        const bool last = ended_;
+        std::size_t used = raw_.size();
+        switch (front_) {
+            case Front::Same:
+                used = CheckSame(last);
+                work_.append(raw_, 0, used);
+                break;
+            case Front::Utf16:
+                used = FromUtf16(last);
+                break;
+            case Front::CodePage:
+            case Front::CodePageText:
+            case Front::CodePageAll:
+                used = FromCodePage(last);
+                break;
+        }
+        offset_ += used;
+        raw_.erase(0, used);
+        final = false;
+        return true;
+    }
+
+    std::uint64_t bodyBytes() const { return offset_ - skipped_; }
+
+  private:
+    void ReadMore() {
+        const std::size_t at = raw_.size();
+        raw_.resize(at + pieceSize_);
+        const std::size_t got = input_.source->Read(std::span<char>(raw_.data() + at, pieceSize_));
+        raw_.resize(at + got);
+        if (got == 0) ended_ = true;
+    }
+
+    // UTF-8 or a single-byte code page: checked, used as it is.
+    std::size_t CheckSame(bool last) {
+        const char* s = raw_.data();
+        const std::size_t n = raw_.size();
+        const void* nulByte = std::memchr(s, 0, n);
+        const std::size_t nul = nulByte ? static_cast<const char*>(nulByte) - s : n;
+        if (scan_ == Scan::Utf8) {
+            std::size_t whole = n;
+            const std::size_t bad = CheckUtf8(s, n, last, whole);
+            // Whichever fault comes first in the file is the one reported.
+            if (bad < n && bad < nul) {
+                if (found_ == TextEncoding::Ansi) failures_.NotAnsi(offset_ + bad);
+                failures_.NotUtf8(offset_ + bad);
+            }
+            if (nul < whole) failures_.Nul(offset_ + nul);
+            return whole;
+        }
+        const SingleByteTable& table = AnsiTable();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!table.valid[static_cast<unsigned char>(s[i])]) {
+                if (nul < i) failures_.Nul(offset_ + nul);
+                failures_.NotAnsi(offset_ + i);
+            }
+        }
+        if (nul < n) failures_.Nul(offset_ + nul);
+        return n;
+    }
+
+    std::size_t FromUtf16(bool last) {
+        const bool big = IsBigEndian(found_);
+        std::size_t n = raw_.size() & ~std::size_t{1};
+        const auto* s = reinterpret_cast<const unsigned char*>(raw_.data());
+        const auto unitAt = [&](std::size_t i) {
+            return static_cast<char16_t>(big ? (s[i] << 8) | s[i + 1] : s[i] | (s[i + 1] << 8));
+        };
+        // A high surrogate at the end waits for its partner.
+        if (!last && n >= 2 && IsHighSurrogate(unitAt(n - 2))) n -= 2;
+        units_.clear();
+        for (std::size_t i = 0; i < n; i += 2) {
+            const char16_t unit = unitAt(i);
+            if (unit == 0) failures_.Nul(offset_ + i);
+            units_.push_back(unit);
+        }
+        AppendUnitsAsUtf8(work_, units_);
+        // At the end an odd last byte is taken too, for the message that refuses it.
+        return last ? raw_.size() : n;
+    }
+
+    std::size_t FromCodePage(bool last) {
+        const char* s = raw_.data();
+        std::size_t n = raw_.size();
+        const void* nulByte = std::memchr(s, 0, n);
+        const std::size_t nul = nulByte ? static_cast<const char*>(nulByte) - s : n;
+        if (!last) {
+            // Cut after the last byte below 0x30, which no longer character holds.
+            std::size_t cut = n;
+            while (cut > 0 && static_cast<unsigned char>(s[cut - 1]) >= 0x30)
+                --cut;
+            if (cut == 0) {
+                // No such byte: cut where a character is left incomplete, if one is.
+                std::size_t bad = 0;
+                if (!AnsiToUtf16Exact(std::string_view(s, n), &bad) && bad + 4 >= n) cut = bad;
+                if (cut == 0) cut = n;
+            }
+            n = cut;
+        }
+        std::size_t bad = 0;
+        auto units = AnsiToUtf16Exact(std::string_view(s, n), &bad);
+        if (!units || nul < n) {
+            if (nul < n && (units || nul < bad)) failures_.Nul(offset_ + nul);
+            failures_.NotAnsi(offset_ + bad);
+        }
+        switch (front_) {
+            case Front::CodePage:
+                work_.append(s, n);
+                break;
+            case Front::CodePageAll:
+                AppendUnitsAsUtf8(work_, *units);
+                break;
+            default:
+                LiteralsAsUtf8(std::string_view(s, n));
+                break;
+        }
+        return n;
+    }
+
+    // Outside the literals the bytes stay; inside, a stretch with any byte that is no ASCII
+    // character of its own is made UTF-8, which the encoder reads.
+    void LiteralsAsUtf8(std::string_view bytes) {
+        std::size_t p = 0;
+        while (p < bytes.size()) {
+            std::size_t q = bytes.find(kApostrophe, p);
+            if (q == std::string_view::npos) q = bytes.size();
+            const std::string_view stretch = bytes.substr(p, q - p);
+            if (inLiteral_ && std::any_of(stretch.begin(), stretch.end(), [](char c) {
+                    const auto b = static_cast<unsigned char>(c);
+                    return b >= 0x80 || (b < 0x20 && b != '\t' && b != '\r' && b != '\n');
+                })) {
+                AppendUnitsAsUtf8(work_, *AnsiToUtf16Exact(stretch));
+            } else {
+                work_.append(stretch);
+            }
+            if (q == bytes.size()) break;
+            work_.push_back(kApostrophe);
+            inLiteral_ = !inLiteral_;
+            p = q + 1;
+        }
+    }
+
+    // At the end: a last odd byte of UTF-16, or a high surrogate kept for a partner.
+    void FinishFront() {
+        if (front_ == Front::Utf16 && bodyBytes() % 2 != 0) failures_.OddUtf16(bodyBytes());
+    }
+
+    const EngineInput& input_;
+    const Failures& failures_;
+    std::string& raw_;
+    std::string& work_;
+    std::size_t pieceSize_;
+    std::u16string units_;
+    TextEncoding found_ = TextEncoding::Ansi;
+    Scan scan_ = Scan::Utf8;
+    Front front_ = Front::Same;
+    std::size_t skipped_ = 0;
+    std::uint64_t offset_ = 0;  // of raw's first byte in the input
+    bool ended_ = false;
+    bool inLiteral_ = false;
+};
+
+struct Plan {
+    TextEncoding found;
+    std::size_t markBytes;
+    Scan scan;
+    Reader::Front front;
+};
+
+// The input's encoding, by its mark or as forced, and how it is read. A code page other than
+// UTF-8 is worked on as it is when the output is in the same code page; otherwise (check, or
+// another output encoding) it is made UTF-8 first.
+Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
+               const EngineOutput& output) {
+    const std::string_view start = reader.Peek(3);
+    TextEncoding found;
+    if (input.forced) {
+        found = *input.forced;
+    } else if (start.starts_with(kUtf16LEMark)) {
+        found = TextEncoding::Utf16LEBom;
+    } else if (start.starts_with(kUtf16BEMark)) {
+        found = TextEncoding::Utf16BEBom;
+    } else if (start.starts_with(kUtf8Mark)) {
+        found = TextEncoding::Utf8Bom;
+    } else {
+        found = TextEncoding::Ansi;
+    }
+    // The one difference of standard input: with no mark to look for, a mark at its start is
+    // text unless the encoding named has one.
+    const std::string_view mark = input.isFile || HasMark(found) ? MarkOf(found) : "";
+    const bool marked = !mark.empty() && start.starts_with(mark);
+    Plan plan{AsWritten(found, marked), marked ? mark.size() : 0, Scan::Utf8,
+              Reader::Front::Same};
+    const TextEncoding to =
+        output.to ? *output.to : output.keepInput ? plan.found : output.fallback;
+    if (IsUtf16(found)) {
+        plan.front = Reader::Front::Utf16;
+    } else if (found == TextEncoding::Ansi) {
+        const CodePageKind kind = AnsiCodePageKind();
+        if (kind == CodePageKind::Utf8) return plan;
+        if (command == Command::Check || to != TextEncoding::Ansi) {
+            plan.front = Reader::Front::CodePageAll;
+        } else if (kind == CodePageKind::SingleByte) {
+            plan.scan = Scan::SingleByte;
+        } else {
+            plan.scan = Scan::MultiByte;
+            plan.front = command == Command::Decode ? Reader::Front::CodePage
+                                                    : Reader::Front::CodePageText;
+        }
+    }
+    return plan;
+}
+
+}  // namespace
+
+ConversionEngine::ConversionEngine(std::size_t pieceSize)
+    : pieceSize_(std::max<std::size_t>(pieceSize, 1)), buffers_(new Buffers) {}
+
+ConversionEngine::~ConversionEngine() = default;
+
+ConvertResult ConversionEngine::Convert(Command command, const EngineInput& input,
+                                        const EngineOutput& output, ByteSink& sink) {
+    Buffers& b = *buffers_;
+    const Failures failures(input);
+    Reader reader(input, failures, b.raw, b.work, pieceSize_);
+    const Plan plan = PlanInput(reader, input, command, output);
+    reader.Start(plan.found, plan.markBytes, plan.scan, plan.front);
+
+    ConvertResult result;
+    result.input = plan.found;
+    result.output = output.to ? *output.to : output.keepInput ? plan.found : output.fallback;
+    // The working bytes are written as they are when they are the output's bytes already.
+    const bool ansiIsUtf8 = AnsiCodePageKind() == CodePageKind::Utf8;
+    const bool outputUtf8 = IsUtf8(result.output) ||
+                            (result.output == TextEncoding::Ansi && ansiIsUtf8);
+    const bool direct = plan.scan == Scan::Utf8
+                            ? plan.front == Reader::Front::Same && outputUtf8
+                            : result.output == TextEncoding::Ansi;
+    Output out(b.out, b.transcoded, b.units, &sink, pieceSize_, plan.scan, result.output, direct,
+               failures);
+    Decoder decoder(out, b.run, !direct);
+    Encoder encoder(out);
+
+    std::size_t kept = 0;
+    bool final = false;
+    while (reader.Next(kept, final)) {
+        const char* work = b.work.data();
+        const std::size_t n = b.work.size();
+        const std::size_t used = command == Command::Encode
+                                     ? encoder.Process(work, n, final, plan.scan)
+                                     : decoder.Process(work, n, final);
+        kept = n - used;
+        out.FlushIfFull();
+        if (final) break;
+    }
+    if (command == Command::Decode) decoder.Finish();
+    out.Flush(true);
+    result.changed = (command == Command::Encode ? encoder.changed() : decoder.changed()) ||
+                     result.output != plan.found;
+    return result;
+}
+
+namespace {
+
+// Text for a report: the working bytes (UTF-8, surrogates allowed) with each lone surrogate
+// shown as U+FFFD.
+std::string Displayed(std::string_view bytes) {
+    std::string shown;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0xED && i + 2 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 0xA0) {
+            shown += "\xEF\xBF\xBD";
+            i += 2;
+        } else {
+            shown.push_back(bytes[i]);
+        }
+    }
+    return shown;
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The line around at, at most context characters on each side of it, "…" where it is cut.
+// The line starts at lineStart, or before the text when cutBefore.
+std::string ContextAround(std::string_view text, std::size_t lineStart, std::size_t at,
+                          std::size_t context, bool cutBefore) {
+    std::size_t start = at;
+    for (std::size_t shown = 0; start > lineStart && shown < context; ++shown) {
+        --start;
+        while (start > lineStart && IsContinuation(text[start]))
+            --start;
+    }
+    std::size_t end = at;
+    const auto atLineEnd = [&] {
+        return end >= text.size() || text[end] == '\r' || text[end] == '\n';
+    };
+    for (std::size_t shown = 0; !atLineEnd() && shown < context; ++shown) {
+        ++end;
+        while (end < text.size() && IsContinuation(text[end]))
+            ++end;
+    }
+    return (start > lineStart || (start == 0 && cutBefore) ? "…" : "") +
+           Displayed(text.substr(start, end - start)) + (atLineEnd() ? "" : "…");
+}
+
+}  // namespace
+
+std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
+                                                       std::size_t contextCharacters) {
+    Buffers& b = *buffers_;
+    const Failures failures(input);
+    Reader reader(input, failures, b.raw, b.work, pieceSize_);
+    const EngineOutput toUtf8{TextEncoding::Utf8, false, TextEncoding::Utf8};
+    const Plan plan = PlanInput(reader, input, Command::Check, toUtf8);
+    reader.Start(plan.found, plan.markBytes, plan.scan, plan.front);
+
+    // The text (UTF-8, surrogates allowed) is decoded into middle and encoded again into out,
+    // which is compared with the text as it comes. history holds the text from historyStart
+    // on: what is not compared yet, and some before it for the report.
+    Output middle(b.middle, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8,
+                  true, failures);
+    Output back(b.out, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8, true,
+                failures);
+    Decoder decoder(middle, b.run, true);
+    Encoder encoder(back);
+    std::string& history = b.history;
+    history.clear();
+    std::uint64_t historyStart = 0;
+    Position historyPosition;  // where history starts
+    std::uint64_t matched = 0;  // the text before this comes back the same
+    const std::size_t kept = 4 * contextCharacters + 64;  // bytes before matched, for the report
+
+    std::size_t unused = 0;
+    bool final = false;
+    std::optional<std::uint64_t> difference;
+    // Runs one piece through both conversions; false at the end.
+    const auto step = [&] {
+        if (final) return false;
+        reader.Next(unused, final);
+        const std::size_t n = b.work.size();
+        history.append(b.work, unused, std::string::npos);
+        const std::size_t used = decoder.Process(b.work.data(), n, final);
+        unused = n - used;
+        if (final) decoder.Finish();
+        const std::size_t encoded =
+            encoder.Process(b.middle.data(), b.middle.size(), final, Scan::Utf8);
+        b.middle.erase(0, encoded);
+        return true;
+    };
+
+    while (!difference && step()) {
+        const std::size_t from = static_cast<std::size_t>(matched - historyStart);
+        const std::size_t common = std::min(b.out.size(), history.size() - from);
+        const auto mismatch =
+            std::mismatch(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(common),
+                          history.begin() + static_cast<std::ptrdiff_t>(from));
+        const std::size_t same = static_cast<std::size_t>(mismatch.first - b.out.begin());
+        if (same < common) {
+            difference = matched + same;
+            break;
+        }
+        matched += same;
+        b.out.erase(0, same);
+        if (final) {
+            if (!b.out.empty() || matched < historyStart + history.size()) difference = matched;
+            break;
+        }
+        // Drop what the report can no longer need, at a character's start.
+        std::size_t drop = static_cast<std::size_t>(matched - historyStart);
+        if (drop > kept + (std::size_t{64} << 10)) {
+            drop -= kept;
+            while (drop > 0 && IsContinuation(history[drop]))
+                --drop;
+            historyPosition.AdvanceBytes(std::string_view(history).substr(0, drop), Scan::Utf8);
+            history.erase(0, drop);
+            historyStart += drop;
+        }
+    }
+    if (!difference) return std::nullopt;
+
+    // Enough of both texts after the difference for the report.
+    const std::uint64_t d = *difference;
+    while (history.size() - (d - historyStart) < kept || b.out.size() - (d - matched) < kept) {
+        if (!step()) break;
+    }
+    // Both texts as they stand from historyStart: equal up to the difference.
+    const std::size_t at0 = static_cast<std::size_t>(d - historyStart);
+    const std::string backText =
+        history.substr(0, at0) + b.out.substr(static_cast<std::size_t>(d - matched));
+    std::size_t at = at0;
+    while (at > 0 && at < history.size() && IsContinuation(history[at]))
+        --at;  // the character's start
+    // A difference at the LF of a CR LF belongs to the line that the CR LF ends.
+    std::size_t lineStart = at;
+    if (at > 0 && at < history.size() && history[at] == '\n' && history[at - 1] == '\r')
+        --lineStart;
+    while (lineStart > 0 && history[lineStart - 1] != '\r' && history[lineStart - 1] != '\n')
+        --lineStart;
+    Position position = historyPosition;
+    position.AdvanceBytes(std::string_view(history).substr(0, lineStart), Scan::Utf8);
+    if (lineStart > 0) position.column = 0;
+    position.column +=
+        Position::CountCharacters(std::string_view(history).substr(lineStart, at - lineStart),
+                                  Scan::Utf8);
+    const bool cutBefore = lineStart == 0 && historyPosition.column > 0;
+
+    CheckDifference report;
+    report.line = position.line;
+    report.column = position.column + 1;
+    report.text = ContextAround(history, lineStart, at, contextCharacters, cutBefore);
+    report.back = ContextAround(backText, lineStart, at, contextCharacters, cutBefore);
+    return report;
+}
+
+}  // namespace corvalen::cli
