@@ -99,6 +99,52 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     EXPECT_EQ(Utf16ToAnsi(u"中\U0001F600\u0E01\xD800"), "\xD6\xD0???");
 }
 
+// Vietnamese code pages join a letter with an accent that follows it, so their conversion holds
+// the last letter back until the end: strict reading must not lose it.
+TEST(CodePage, StrictReadingKeepsTheLastLetterWhereAccentsJoin) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"vi_VN.TCVN", "Cap", u"Cap"},
+        {"vi_VN.CP1258", "Cap", u"Cap"},
+        {"vi_VN.CP1258", "a\xEC", u"\u00E1"},  // a, then the combining acute accent
+    };
+    for (const Case& c : cases) {
+        if (!testing::ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(c.locale);
+        SCOPED_TRACE(c.locale + (" " + Hex(c.bytes)));
+        const std::optional<std::u16string> text = AnsiToUtf16Exact(c.bytes);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(Hex(*text), Hex(c.text));
+        EXPECT_EQ(AnsiCodePageKind(), CodePageKind::MultiByte);
+    }
+}
+
+// How a code page's bytes make characters, which decides how the tool may scan them.
+TEST(CodePage, KindOfTheCodePage) {
+    const std::pair<const char*, CodePageKind> cases[] = {
+        {"C.UTF-8", CodePageKind::Utf8},
+        {"C", CodePageKind::Utf8},
+        {"en_US.ISO-8859-1", CodePageKind::SingleByte},
+        {"zh_CN.GBK", CodePageKind::MultiByte},
+        {"zh_TW.BIG5", CodePageKind::MultiByte},
+    };
+    for (const auto& [name, kind] : cases) {
+        if (!testing::ScopedLocale::Installed(name)) {
+            ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(name);
+        EXPECT_EQ(AnsiCodePageKind(), kind) << name;
+    }
+}
+
 #endif
 
 }  // namespace

@@ -7,6 +7,11 @@ target_compile_definitions(CliToolTest PRIVATE CORVALEN_CORPUS_DIR="${CORVALEN_C
 # Files without a mark are read and written in the locale's character set: fix it to UTF-8.
 gtest_discover_tests(CliToolTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 
+add_executable(ConversionEngineTest ConversionEngineTest.cpp)
+target_link_libraries(ConversionEngineTest PRIVATE cli_core GTest::gtest GTest::gmock
+                                                   GTest::gtest_main)
+gtest_discover_tests(ConversionEngineTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+
 if(NOT WIN32)
     add_executable(CliProcessTest CliProcessTest.cpp)
     target_link_libraries(CliProcessTest PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)

@@ -224,6 +224,7 @@ class ConsoleSink : public ByteSink {
   public:
     explicit ConsoleSink(Console& console) : console_(console) {}
     void Write(std::string_view bytes) override { console_.WriteOutput(bytes); }
+    bool Streams() const override { return true; }
 
   private:
     Console& console_;
@@ -257,6 +258,7 @@ class HeldSink : public ByteSink {
         streaming_ = true;
         console_.WriteOutput(bytes);
     }
+    bool Streams() const override { return streaming_; }
     void Release() {
         if (!held_.empty()) console_.WriteOutput(held_);
         std::string().swap(held_);

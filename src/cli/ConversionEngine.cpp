@@ -489,8 +489,9 @@ class Output {
 
   private:
     void Deliver(std::string_view bytes) {
-        if (sink_) sink_->Write(bytes);
-        wroteSome_ = wroteSome_ || sink_ != nullptr;
+        if (!sink_) return;
+        sink_->Write(bytes);
+        wroteSome_ = wroteSome_ || sink_->Streams();
     }
 
     // The working bytes in the output's encoding; a high surrogate at the end waits for the
@@ -956,10 +957,10 @@ class Reader {
             while (cut > 0 && static_cast<unsigned char>(s[cut - 1]) >= 0x30)
                 --cut;
             if (cut == 0) {
-                // No such byte: cut where a character is left incomplete, if one is.
+                // No such byte: cut where a character is left incomplete, if one is (a fault
+                // further on is reported below).
                 std::size_t bad = 0;
-                if (!AnsiToUtf16Exact(std::string_view(s, n), &bad) && bad + 4 >= n) cut = bad;
-                if (cut == 0) cut = n;
+                cut = AnsiToUtf16Exact(std::string_view(s, n), &bad) || bad + 4 < n ? n : bad;
             }
             n = cut;
         }

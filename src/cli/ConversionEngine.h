@@ -32,6 +32,9 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual void Write(std::string_view bytes) = 0;
+    // Whether what is written leaves the tool at once (a stream), so that a failure later
+    // cannot take it back; otherwise nothing counts as written until the run succeeds.
+    virtual bool Streams() const { return false; }
 };
 
 // An input or output that the tool refuses; the message names it.

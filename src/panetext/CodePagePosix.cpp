@@ -273,16 +273,23 @@ std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes, std::size
     std::size_t outLeft = text.size() * sizeof(char16_t);
     const char* in = bytes.data();
     std::size_t inLeft = bytes.size();
+    const auto grow = [&] {
+        const std::size_t used = text.size() * sizeof(char16_t) - outLeft;
+        text.resize(text.size() * 2);
+        out = reinterpret_cast<char*>(text.data()) + used;
+        outLeft = text.size() * sizeof(char16_t) - used;
+    };
     while (!converter.Convert(in, inLeft, out, outLeft)) {
         if (errno != E2BIG) {
             if (errorOffset) *errorOffset = static_cast<std::size_t>(in - bytes.data());
             return std::nullopt;
         }
-        const std::size_t used = text.size() * sizeof(char16_t) - outLeft;
-        text.resize(text.size() * 2);
-        out = reinterpret_cast<char*>(text.data()) + used;
-        outLeft = text.size() * sizeof(char16_t) - used;
+        grow();
     }
+    // Character sets that join a letter with an accent after it (TCVN, CP1258) hold the last
+    // letter back until they know: it comes out only here.
+    if (outLeft < 16) grow();
+    converter.Finish(out, outLeft);
     text.resize((text.size() * sizeof(char16_t) - outLeft) / sizeof(char16_t));
     // A character set of two bytes a character leaves half the room unused: give it back.
     if (text.capacity() - text.size() > text.size() / 4) text.shrink_to_fit();

@@ -1,0 +1,429 @@
+// The tool's engine, which converts in pieces and copies the bytes it does not change, held
+// against the whole-text conversions with the input cut into pieces of every size that matters.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CodeConversion.h"
+#include "ConversionEngine.h"
+#include "FileSystem.h"
+#include "PaneFile.h"
+#include "PaneTestSupport.h"
+#include "PaneTextErrors.h"
+#include "TextEncoding.h"
+#include "UnitText.h"
+
+namespace corvalen::cli {
+namespace {
+
+using corvalen::testing::Hex;
+using corvalen::testing::MessageOf;
+
+const std::size_t kPieceSizes[] = {1, 2, 3, 7, 64, kDefaultPieceSize};
+const std::filesystem::path kPath = "/forms/form.dfm";
+
+class StringSource : public ByteSource {
+  public:
+    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(std::span<char> buffer) override {
+        const std::size_t n = std::min(buffer.size(), bytes_.size() - at_);
+        std::copy_n(bytes_.data() + at_, n, buffer.data());
+        at_ += n;
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+class StringSink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override { bytes_.append(bytes); }
+    std::string bytes_;
+};
+
+struct Converted {
+    std::string bytes;
+    bool changed = false;
+};
+
+Converted Convert(Command command, std::string_view bytes, std::size_t pieceSize,
+            const EngineOutput& output = {std::nullopt, true, TextEncoding::Ansi},
+            std::optional<TextEncoding> forced = std::nullopt) {
+    ConversionEngine engine(pieceSize);
+    StringSource source(bytes);
+    StringSink sink;
+    const ConvertResult result =
+        engine.Convert(command, EngineInput{&source, kPath, true, forced}, output, sink);
+    return {sink.bytes_, result.changed};
+}
+
+// What the engine must give: the file decoded whole, converted whole and encoded whole.
+std::string WholeText(Command command, std::string_view bytes, const EngineOutput& output,
+                      std::optional<TextEncoding> forced = std::nullopt) {
+    const DecodedText decoded = DecodeFileBytes(bytes, kPath, forced, Reading::Strict);
+    const std::u16string converted =
+        command == Command::Decode ? CodesToChars(decoded.text) : CharsToCodes(decoded.text);
+    const TextEncoding to =
+        output.to ? *output.to : output.keepInput ? decoded.encoding : output.fallback;
+    return EncodeText(converted, to);
+}
+
+const std::u16string kTexts[] = {
+    u"Caption = 'Version '#20013#25991' (beta)'\r\n",
+    u"'abc'#20013'def'#25991\n'x'#55357#56832'y'\r\n#65#20013 #20013#65",
+    u"Caption = '中文' 'a中b' '😀' 'it''s中' ''''\r\n'中''s' '''中' 'a''中'",
+    u"#$4E2D#x4e2d #+200, # 200,#-200,#20abc#200133#1046a#70000#65600#",
+    u"''#20013 #20013'it''s' 'x'#20013#65'y'\r\n'never closed #20013\r\n more '中",
+    u"a\r#20013\rb\n\n\r\n'\r\n中'",
+    test::Repeat(u"#20013", 300) + u"'x'" + test::Repeat(u"中", 300) + u"\r\n'" +
+        test::Repeat(u"中", 300) + u"'",
+    u"",
+    u"'",
+    u"#",
+    u"#2001",
+    u"'中",
+};
+
+struct InputForm {
+    TextEncoding encoding;
+    std::optional<TextEncoding> forced;
+};
+
+const InputForm kInputs[] = {
+    {TextEncoding::Ansi, std::nullopt},  // UTF-8 here: the tests run under C.UTF-8
+    {TextEncoding::Utf8Bom, std::nullopt},
+    {TextEncoding::Utf16LEBom, std::nullopt},
+    {TextEncoding::Utf16BEBom, std::nullopt},
+    {TextEncoding::Utf16LE, TextEncoding::Utf16LE},
+    {TextEncoding::Utf8Bom, TextEncoding::Utf8},  // a mark skipped as --from names its encoding
+};
+
+const EngineOutput kOutputs[] = {
+    {std::nullopt, true, TextEncoding::Ansi},
+    {TextEncoding::Utf8, false, TextEncoding::Ansi},
+    {TextEncoding::Utf16BEBom, false, TextEncoding::Ansi},
+    {std::nullopt, false, TextEncoding::Ansi},
+};
+
+// Every text, input encoding, output encoding and piece size gives the whole text's bytes; a
+// text the output cannot hold fails at every piece size.
+TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
+    for (const std::u16string& text : kTexts) {
+        for (const InputForm& input : kInputs) {
+            const std::string bytes = EncodeText(text, input.encoding);
+            for (const Command command : {Command::Decode, Command::Encode}) {
+                for (const EngineOutput& output : kOutputs) {
+                    std::optional<std::string> expected;
+                    try {
+                        expected = WholeText(command, bytes, output, input.forced);
+                    } catch (const EUnencodableError&) {
+                    }
+                    for (const std::size_t size : kPieceSizes) {
+                        SCOPED_TRACE(test::Show(text) + " from " + Hex(bytes.substr(0, 3)) +
+                                     ", piece " + std::to_string(size) +
+                                     (command == Command::Decode ? ", decode" : ", encode"));
+                        if (expected) {
+                            EXPECT_EQ(Hex(Convert(command, bytes, size, output, input.forced).bytes),
+                                      Hex(*expected));
+                        } else {
+                            EXPECT_THROW(Convert(command, bytes, size, output, input.forced),
+                                         ConversionError);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// "changed" says whether the bytes written differ from the bytes read, which decides whether an
+// in-place conversion writes at all.
+TEST(ConversionEngine, SaysWhetherItChangedTheBytes) {
+    for (const std::size_t size : {std::size_t{1}, kDefaultPieceSize}) {
+        EXPECT_FALSE(Convert(Command::Decode, "'abc'#65\r\n", size).changed);
+        EXPECT_TRUE(Convert(Command::Decode, "'abc'#20013\r\n", size).changed);
+        EXPECT_FALSE(Convert(Command::Encode, "'abc'#20013\r\n", size).changed);
+        EXPECT_TRUE(Convert(Command::Encode, "'a\xE4\xB8\xAD'", size).changed);
+        EXPECT_TRUE(
+            Convert(Command::Decode, "x", size, {TextEncoding::Utf16LE, false, TextEncoding::Ansi})
+                .changed);
+    }
+}
+
+// The whole-text check, with its report: the first difference's line and column (from 1, in
+// characters) and the line around it on both sides, cut at contextCharacters.
+std::optional<CheckDifference> WholeCheck(std::u16string_view text, std::size_t context) {
+    const std::u16string back = CharsToCodes(CodesToChars(text));
+    if (back == text) return std::nullopt;
+    std::size_t at = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.end(), back.begin(), back.end()).first - text.begin());
+    const auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    const auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    if (at > 0 && at < text.size() && low(text[at]) && high(text[at - 1])) --at;
+    std::size_t lineStart = at;
+    if (at > 0 && at < text.size() && text[at] == u'\n' && text[at - 1] == u'\r') --lineStart;
+    while (lineStart > 0 && text[lineStart - 1] != u'\r' && text[lineStart - 1] != u'\n')
+        --lineStart;
+    CheckDifference d;
+    for (std::size_t i = 0; i < lineStart; ++i) {
+        if (text[i] == u'\n' ? i == 0 || text[i - 1] != u'\r' : text[i] == u'\r') ++d.line;
+    }
+    for (std::size_t i = lineStart; i < at; ++i) {
+        if (!(low(text[i]) && i > lineStart && high(text[i - 1]))) ++d.column;
+    }
+    const auto around = [&](std::u16string_view t) {
+        std::size_t start = at;
+        for (std::size_t shown = 0; start > lineStart && shown < context; ++shown) {
+            --start;
+            if (start > lineStart && low(t[start]) && high(t[start - 1])) --start;
+        }
+        std::size_t end = at;
+        const auto atEnd = [&] { return end >= t.size() || t[end] == u'\r' || t[end] == u'\n'; };
+        for (std::size_t shown = 0; !atEnd() && shown < context; ++shown)
+            end += end + 1 < t.size() && high(t[end]) && low(t[end + 1]) ? 2 : 1;
+        std::u16string shownText(t.substr(start, end - start));
+        for (std::size_t i = 0; i < shownText.size(); ++i) {
+            if (high(shownText[i]) && i + 1 < shownText.size() && low(shownText[i + 1])) {
+                ++i;
+            } else if (high(shownText[i]) || low(shownText[i])) {
+                shownText[i] = u'\uFFFD';
+            }
+        }
+        return (start > lineStart ? "…" : "") + *Utf16ToUtf8(shownText) + (atEnd() ? "" : "…");
+    };
+    d.text = around(text);
+    d.back = around(back);
+    return d;
+}
+
+std::optional<CheckDifference> Check(std::string_view bytes, std::size_t pieceSize,
+                                     std::size_t context = 200) {
+    ConversionEngine engine(pieceSize);
+    StringSource source(bytes);
+    return engine.Check(EngineInput{&source, kPath, true, std::nullopt}, context);
+}
+
+std::string Describe(const std::optional<CheckDifference>& d) {
+    if (!d) return "the same";
+    return std::to_string(d->line) + ":" + std::to_string(d->column) + " - " + d->text + " + " +
+           d->back;
+}
+
+TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
+    std::vector<std::u16string> texts(std::begin(kTexts), std::end(kTexts));
+    texts.push_back(u"a\r\n#$4E2D");       // a hex code comes back in decimal
+    texts.push_back(u"a #20013\r\n#020013");  // a leading zero
+    texts.push_back(u"x\r\nab#55357\r\nz");     // a lone surrogate shown as U+FFFD
+    texts.push_back(u"'😀'#$4E2D");          // a pair counts once in the column
+    texts.push_back(test::Repeat(u"ab ", 150) + u"#$4E2D" + test::Repeat(u" cd", 150));
+    texts.push_back(u"#0200\r\n");            // at the CR of a line's end
+    for (const std::u16string& text : texts) {
+        for (const TextEncoding encoding :
+             {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom}) {
+            std::string bytes;
+            try {
+                bytes = EncodeText(text, encoding);
+            } catch (const EUnencodableError&) {
+                continue;
+            }
+            for (const std::size_t context : {std::size_t{200}, std::size_t{3}}) {
+                const std::string expected = Describe(WholeCheck(text, context));
+                for (const std::size_t size : kPieceSizes) {
+                    SCOPED_TRACE(test::Show(text) + ", piece " + std::to_string(size));
+                    EXPECT_EQ(Describe(Check(bytes, size, context)), expected);
+                }
+            }
+        }
+    }
+}
+
+// Line numbers count on past many pieces, in messages and in check's report.
+TEST(ConversionEngine, CountsLinesAcrossPieces) {
+    const std::string lines = std::string(300000, '\n') + "ab #$4E2D\n";
+    for (const std::size_t size : {std::size_t{7}, std::size_t{4096}, kDefaultPieceSize}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Describe(Check(lines, size)), "300001:5 - ab #$4E2D + ab #20013");
+        EXPECT_EQ(MessageOf<ConversionError>([&] {
+                      Convert(Command::Decode, std::string(300000, '\n') + "ab #55357\n", size,
+                              {TextEncoding::Utf8, false, TextEncoding::Ansi});
+                  }),
+                  "/forms/form.dfm: the converted text holds a lone surrogate (U+D83D) on line "
+                  "300001, column 5, which UTF-8 cannot hold; nothing was written (--to "
+                  "utf-16le-bom keeps it)");
+    }
+}
+
+// What the tool refuses, with the same message wherever the pieces end.
+TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
+    const std::string lone16 = "\xFF\xFE" + std::string("a\0\r\0\n\0'\0\x3D\xD8'\0", 12);
+    struct Case {
+        std::string bytes;
+        EngineOutput output;
+        std::string message;
+    };
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
+    const std::string file = "Cannot read file \"/forms/form.dfm\". ";
+    const Case cases[] = {
+        {"abc\xE4\xB8", keep, "\"/forms/form.dfm\" is not valid UTF-8 at byte 3"},
+        {"\xEF\xBB\xBF" "ab\xC0\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF" "ab\xED\xA0\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF" "ab\xF0\x80\x80\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {std::string("ab\0c", 4), keep,
+         file + "Contains a NUL character at byte 2; a binary form file is not text"},
+        {std::string("ab\0\xFF", 4), keep,
+         file + "Contains a NUL character at byte 2; a binary form file is not text"},
+        {std::string("\xFF\xFE" "a\0\0\0", 6), keep,
+         file + "Contains a NUL character at byte 4; a binary form file is not text"},
+        {std::string("\xFF\xFE" "a\0b", 5), keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {"x\r\n #55296", utf8,
+         "/forms/form.dfm: the converted text holds a lone surrogate (U+D800) on line 2, column "
+         "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+        {lone16, utf8,
+         "/forms/form.dfm: the converted text holds a lone surrogate (U+D83D) on line 2, column "
+         "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(Hex(c.bytes) + ", piece " + std::to_string(size));
+            EXPECT_EQ(MessageOf<std::runtime_error>(
+                          [&] { Convert(Command::Decode, c.bytes, size, c.output); }),
+                      c.message);
+        }
+    }
+}
+
+#ifndef _WIN32
+using corvalen::testing::ScopedLocale;
+
+// In code pages where one character has two byte forms, or where an accent joins the letter
+// before it, decoding a file and encoding it again gives back every byte, both those that no
+// conversion touched and the codes.
+TEST(ConversionEngine, RoundTripsKeepEveryByteInEveryCodePage) {
+    struct Case {
+        const char* locale;
+        std::string untouched;  // bytes that decode and encode again differently
+        std::string codes;      // codes of characters the code page holds
+    };
+    const Case cases[] = {
+        {"ja_JP.WINDOWS-31J", "\xED\x40\x81\x5C", "#20013#12450"},
+        {"zh_TW.BIG5", "\xA2\xCC\xA4\x51", "#20013#25991"},
+        {"vi_VN.CP1258", "a\xEC" "e\xF2", "#225#233"},
+        {"vi_VN.TCVN", "a\xB3" "\x01", "#225#233"},
+        {"zh_CN.GBK", "\xD6\xD0\xA1\xA4", "#20013#25991"},
+        {"en_US.ISO-8859-1", "\xE9\xFF", "#233#255"},
+    };
+    for (const Case& c : cases) {
+        if (!ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        const ScopedLocale locale(c.locale);
+        const std::string form = "N = " + c.untouched + "\r\nC = 'x'" + c.codes + "'y'\r\n" +
+                                 "D = " + c.codes + "\r\n" + c.untouched;
+        for (const std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
+            SCOPED_TRACE(std::string(c.locale) + ", piece " + std::to_string(size));
+            const Converted decoded = Convert(Command::Decode, form, size);
+            EXPECT_TRUE(decoded.changed);
+            EXPECT_EQ(Hex(decoded.bytes.substr(0, 6 + c.untouched.size())),
+                      Hex(form.substr(0, 6 + c.untouched.size())));
+            const Converted encoded = Convert(Command::Encode, decoded.bytes, size);
+            EXPECT_EQ(Hex(encoded.bytes), Hex(form));
+            // Encoding a file that holds codes only leaves it as it is.
+            EXPECT_EQ(Hex(Convert(Command::Encode, form, size).bytes), Hex(form));
+        }
+    }
+}
+
+// In a multi-byte code page the engine scans the bytes; its result must be the whole text's.
+TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
+    for (const char* name : {"zh_CN.GBK", "zh_TW.BIG5", "en_US.ISO-8859-1", "vi_VN.TCVN"}) {
+        if (!ScopedLocale::Installed(name)) {
+            ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        const ScopedLocale locale(name);
+        for (const std::u16string& text : kTexts) {
+            std::string bytes;
+            try {
+                bytes = EncodeText(text, TextEncoding::Ansi);
+            } catch (const EUnencodableError&) {
+                continue;
+            }
+            for (const Command command : {Command::Decode, Command::Encode}) {
+                for (const EngineOutput& output : kOutputs) {
+                    std::optional<std::string> expected;
+                    try {
+                        expected = WholeText(command, bytes, output);
+                    } catch (const EUnencodableError&) {
+                    }
+                    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
+                        SCOPED_TRACE(std::string(name) + ": " + test::Show(text) + ", piece " +
+                                     std::to_string(size));
+                        if (expected) {
+                            EXPECT_EQ(Hex(Convert(command, bytes, size, output).bytes),
+                                      Hex(*expected));
+                        } else {
+                            EXPECT_THROW(Convert(command, bytes, size, output), ConversionError);
+                        }
+                    }
+                }
+                SCOPED_TRACE(std::string(name) + ": " + test::Show(text));
+                EXPECT_EQ(Describe(Check(bytes, 7)), Describe(WholeCheck(text, 200)));
+            }
+        }
+        // Bytes the code page does not define are refused with their offset.
+        EXPECT_THAT(MessageOf<EInvalidBytesError>([&] {
+                        Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2);
+                    }),
+                    ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
+    }
+}
+#endif
+
+// Random texts, random pieces: the same bytes as the whole text.
+TEST(ConversionEngine, RandomTextsInRandomPieces) {
+    std::mt19937 random(20261217);
+    const char16_t alphabet[] = {u'\'', u'#', u'0', u'1', u'2', u'5', u'9', u'$', u'x', u' ',
+                                 u'+', u'-', u'a', u'\r', u'\n', u'中', 0xD83D, 0xDE00, u'é'};
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random() % std::size(alphabet)];
+        const InputForm input = kInputs[random() % std::size(kInputs)];
+        std::string bytes;
+        try {
+            bytes = EncodeText(text, input.encoding);
+        } catch (const EUnencodableError&) {
+            continue;
+        }
+        const Command command = random() % 2 ? Command::Decode : Command::Encode;
+        const EngineOutput output = kOutputs[random() % std::size(kOutputs)];
+        const std::size_t size = 1 + random() % 9;
+        SCOPED_TRACE(test::Show(text) + ", piece " + std::to_string(size));
+        std::optional<std::string> expected;
+        try {
+            expected = WholeText(command, bytes, output, input.forced);
+        } catch (const EUnencodableError&) {
+        }
+        if (expected) {
+            ASSERT_EQ(Hex(Convert(command, bytes, size, output, input.forced).bytes),
+                      Hex(*expected));
+        } else {
+            ASSERT_THROW(Convert(command, bytes, size, output, input.forced), ConversionError);
+        }
+        if (input.encoding != TextEncoding::Ansi && !input.forced) {
+            ASSERT_EQ(Describe(Check(bytes, size)), Describe(WholeCheck(text, 200)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvalen::cli
