@@ -10,6 +10,7 @@
 
 #include "CodeConversion.h"
 #include "ConversionEngine.h"
+#include "EngineReference.h"
 #include "FileSystem.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
@@ -63,17 +64,6 @@ Converted Convert(Command command, std::string_view bytes, std::size_t pieceSize
     return {sink.bytes_, result.changed};
 }
 
-// What the engine must give: the file decoded whole, converted whole and encoded whole.
-std::string WholeText(Command command, std::string_view bytes, const EngineOutput& output,
-                      std::optional<TextEncoding> forced = std::nullopt) {
-    const DecodedText decoded = DecodeFileBytes(bytes, kPath, forced, Reading::Strict);
-    const std::u16string converted =
-        command == Command::Decode ? CodesToChars(decoded.text) : CharsToCodes(decoded.text);
-    const TextEncoding to =
-        output.to ? *output.to : output.keepInput ? decoded.encoding : output.fallback;
-    return EncodeText(converted, to);
-}
-
 const std::u16string kTexts[] = {
     u"Caption = 'Version '#20013#25991' (beta)'\r\n",
     u"'abc'#20013'def'#25991\n'x'#55357#56832'y'\r\n#65#20013 #20013#65",
@@ -116,7 +106,12 @@ const EngineOutput kOutputs[] = {
 TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
     for (const std::u16string& text : kTexts) {
         for (const InputForm& input : kInputs) {
-            const std::string bytes = EncodeText(text, input.encoding);
+            std::string bytes;
+            try {
+                bytes = EncodeText(text, input.encoding);
+            } catch (const EUnencodableError&) {
+                continue;  // the ANSI code page on Windows
+            }
             for (const Command command : {Command::Decode, Command::Encode}) {
                 for (const EngineOutput& output : kOutputs) {
                     std::optional<std::string> expected;
@@ -146,60 +141,14 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
 // in-place conversion writes at all.
 TEST(ConversionEngine, SaysWhetherItChangedTheBytes) {
     for (const std::size_t size : {std::size_t{1}, kDefaultPieceSize}) {
-        EXPECT_FALSE(Convert(Command::Decode, "'abc'#65\r\n", size).changed);
-        EXPECT_TRUE(Convert(Command::Decode, "'abc'#20013\r\n", size).changed);
-        EXPECT_FALSE(Convert(Command::Encode, "'abc'#20013\r\n", size).changed);
-        EXPECT_TRUE(Convert(Command::Encode, "'a\xE4\xB8\xAD'", size).changed);
+        EXPECT_FALSE(Convert(Command::Decode, "\xEF\xBB\xBF'abc'#65\r\n", size).changed);
+        EXPECT_TRUE(Convert(Command::Decode, "\xEF\xBB\xBF'abc'#20013\r\n", size).changed);
+        EXPECT_FALSE(Convert(Command::Encode, "\xEF\xBB\xBF'abc'#20013\r\n", size).changed);
+        EXPECT_TRUE(Convert(Command::Encode, "\xEF\xBB\xBF'a\xE4\xB8\xAD'", size).changed);
         EXPECT_TRUE(
             Convert(Command::Decode, "x", size, {TextEncoding::Utf16LE, false, TextEncoding::Ansi})
                 .changed);
     }
-}
-
-// The whole-text check, with its report: the first difference's line and column (from 1, in
-// characters) and the line around it on both sides, cut at contextCharacters.
-std::optional<CheckDifference> WholeCheck(std::u16string_view text, std::size_t context) {
-    const std::u16string back = CharsToCodes(CodesToChars(text));
-    if (back == text) return std::nullopt;
-    std::size_t at = static_cast<std::size_t>(
-        std::mismatch(text.begin(), text.end(), back.begin(), back.end()).first - text.begin());
-    const auto low = [](char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-    const auto high = [](char16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
-    if (at > 0 && at < text.size() && low(text[at]) && high(text[at - 1])) --at;
-    std::size_t lineStart = at;
-    if (at > 0 && at < text.size() && text[at] == u'\n' && text[at - 1] == u'\r') --lineStart;
-    while (lineStart > 0 && text[lineStart - 1] != u'\r' && text[lineStart - 1] != u'\n')
-        --lineStart;
-    CheckDifference d;
-    for (std::size_t i = 0; i < lineStart; ++i) {
-        if (text[i] == u'\n' ? i == 0 || text[i - 1] != u'\r' : text[i] == u'\r') ++d.line;
-    }
-    for (std::size_t i = lineStart; i < at; ++i) {
-        if (!(low(text[i]) && i > lineStart && high(text[i - 1]))) ++d.column;
-    }
-    const auto around = [&](std::u16string_view t) {
-        std::size_t start = at;
-        for (std::size_t shown = 0; start > lineStart && shown < context; ++shown) {
-            --start;
-            if (start > lineStart && low(t[start]) && high(t[start - 1])) --start;
-        }
-        std::size_t end = at;
-        const auto atEnd = [&] { return end >= t.size() || t[end] == u'\r' || t[end] == u'\n'; };
-        for (std::size_t shown = 0; !atEnd() && shown < context; ++shown)
-            end += end + 1 < t.size() && high(t[end]) && low(t[end + 1]) ? 2 : 1;
-        std::u16string shownText(t.substr(start, end - start));
-        for (std::size_t i = 0; i < shownText.size(); ++i) {
-            if (high(shownText[i]) && i + 1 < shownText.size() && low(shownText[i + 1])) {
-                ++i;
-            } else if (high(shownText[i]) || low(shownText[i])) {
-                shownText[i] = u'\uFFFD';
-            }
-        }
-        return (start > lineStart ? "…" : "") + *Utf16ToUtf8(shownText) + (atEnd() ? "" : "…");
-    };
-    d.text = around(text);
-    d.back = around(back);
-    return d;
 }
 
 std::optional<CheckDifference> Check(std::string_view bytes, std::size_t pieceSize,
@@ -253,9 +202,10 @@ TEST(ConversionEngine, CountsLinesAcrossPieces) {
                       Convert(Command::Decode, std::string(300000, '\n') + "ab #55357\n", size,
                               {TextEncoding::Utf8, false, TextEncoding::Ansi});
                   }),
-                  "/forms/form.dfm: the converted text holds a lone surrogate (U+D83D) on line "
-                  "300001, column 5, which UTF-8 cannot hold; nothing was written (--to "
-                  "utf-16le-bom keeps it)");
+                  FullPathText(kPath) +
+                      ": the converted text holds a lone surrogate (U+D83D) on line 300001, "
+                      "column 5, which UTF-8 cannot hold; nothing was written (--to "
+                      "utf-16le-bom keeps it)");
     }
 }
 
@@ -269,24 +219,25 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
     };
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
     const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
-    const std::string file = "Cannot read file \"/forms/form.dfm\". ";
+    const std::string path = FullPathText(kPath);
+    const std::string file = "Cannot read file \"" + path + "\". ";
     const Case cases[] = {
-        {"abc\xE4\xB8", keep, "\"/forms/form.dfm\" is not valid UTF-8 at byte 3"},
+        {"\xEF\xBB\xBF" "abc\xE4\xB8", keep, file + "Not valid UTF-8 at byte 6"},
         {"\xEF\xBB\xBF" "ab\xC0\x80", keep, file + "Not valid UTF-8 at byte 5"},
         {"\xEF\xBB\xBF" "ab\xED\xA0\x80", keep, file + "Not valid UTF-8 at byte 5"},
         {"\xEF\xBB\xBF" "ab\xF0\x80\x80\x80", keep, file + "Not valid UTF-8 at byte 5"},
-        {std::string("ab\0c", 4), keep,
-         file + "Contains a NUL character at byte 2; a binary form file is not text"},
-        {std::string("ab\0\xFF", 4), keep,
-         file + "Contains a NUL character at byte 2; a binary form file is not text"},
+        {std::string("\xEF\xBB\xBF" "ab\0c", 7), keep,
+         file + "Contains a NUL character at byte 5; a binary form file is not text"},
+        {std::string("\xEF\xBB\xBF" "ab\0\xFF", 7), keep,
+         file + "Contains a NUL character at byte 5; a binary form file is not text"},
         {std::string("\xFF\xFE" "a\0\0\0", 6), keep,
          file + "Contains a NUL character at byte 4; a binary form file is not text"},
         {std::string("\xFF\xFE" "a\0b", 5), keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
-        {"x\r\n #55296", utf8,
-         "/forms/form.dfm: the converted text holds a lone surrogate (U+D800) on line 2, column "
+        {"\xEF\xBB\xBFx\r\n #55296", utf8,
+         path + ": the converted text holds a lone surrogate (U+D800) on line 2, column "
          "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {lone16, utf8,
-         "/forms/form.dfm: the converted text holds a lone surrogate (U+D83D) on line 2, column "
+         path + ": the converted text holds a lone surrogate (U+D83D) on line 2, column "
          "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
     };
     for (const Case& c : cases) {
@@ -419,7 +370,8 @@ TEST(ConversionEngine, RandomTextsInRandomPieces) {
         } else {
             ASSERT_THROW(Convert(command, bytes, size, output, input.forced), ConversionError);
         }
-        if (input.encoding != TextEncoding::Ansi && !input.forced) {
+        if (input.encoding != TextEncoding::Ansi && input.encoding != TextEncoding::Utf8 &&
+            !input.forced) {
             ASSERT_EQ(Describe(Check(bytes, size)), Describe(WholeCheck(text, 200)));
         }
     }

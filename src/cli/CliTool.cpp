@@ -276,8 +276,12 @@ class HeldSink : public ByteSink {
 constexpr std::uint64_t kHeldInput = std::uint64_t{4} << 20;
 constexpr std::size_t kHeldOutput = std::size_t{32} << 20;
 
-// check's report in the locale's character set, as the file names it shows.
+// check's report in the locale's character set, as the file names it shows; on Windows the
+// names are UTF-8, and so is the report.
 std::string InLocaleCharacters(const std::string& text) {
+#ifdef _WIN32
+    return text;
+#endif
     if (AnsiCodePageKind() == CodePageKind::Utf8) return text;
     const std::optional<std::u16string> units = Utf8ToUtf16(text);
     return units ? Utf16ToAnsi(*units) : text;
@@ -368,7 +372,9 @@ class Run {
             FileReplacement replacement(path, WriteOptions{reader.Identity()});
             ReplacementSink sink(replacement);
             const ConvertResult result = engine_.Convert(options_.command, input, output, sink);
-            // A file that does not change keeps its time stamp.
+            // A file that does not change keeps its time stamp. The file is closed first: on
+            // Windows an open file cannot be replaced.
+            reader.Close();
             if (result.changed) replacement.Commit();
             return;
         }

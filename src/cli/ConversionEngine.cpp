@@ -311,21 +311,44 @@ struct Position {
     void AdvanceBytes(std::string_view bytes, Scan scan) {
         const char* s = bytes.data();
         const std::size_t n = bytes.size();
-        std::size_t lastBreak = n;  // after the last line break, or n when none
-        // Line breaks are counted bytewise; CR is rare, and LF after CR is no second break.
-        for (std::size_t p = FindEither(s, 0, n, '\n', '\r'); p < n;
-             p = FindEither(s, p + 1, n, '\n', '\r')) {
-            if (s[p] == '\r' || !(p > 0 ? s[p - 1] == '\r' : afterCr)) ++line;
-            lastBreak = p;
-        }
         if (n == 0) return;
-        std::size_t from = 0;
-        if (lastBreak < n) {
-            column = 0;
-            from = lastBreak + 1;
-        }
+        line += CountLineBreaks(s, n, afterCr);
+        // The column: the characters after the last line break, or all of them.
+        std::size_t from = n;
+        while (from > 0 && s[from - 1] != '\n' && s[from - 1] != '\r')
+            --from;
+        if (from > 0) column = 0;
         column += CountCharacters(bytes.substr(from), scan);
         afterCr = s[n - 1] == '\r';
+    }
+
+    // CR LF, a lone CR and a lone LF, each once; afterCr: the byte before s was a CR.
+    static std::uint64_t CountLineBreaks(const char* s, std::size_t n, bool afterCr) {
+        std::uint64_t lf = 0, cr = 0, pairs = afterCr && s[0] == '\n' ? 1 : 0;
+        std::size_t i = 0;
+#ifdef CORVALEN_HAVE_SSE2
+        const __m128i wantLf = _mm_set1_epi8('\n');
+        const __m128i wantCr = _mm_set1_epi8('\r');
+        for (; i + 17 <= n; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+            const unsigned lfs =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wantLf)));
+            const unsigned crs =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wantCr)));
+            const unsigned crBeforeLf = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpeq_epi8(block, wantCr), _mm_cmpeq_epi8(next, wantLf))));
+            lf += static_cast<unsigned>(std::popcount(lfs));
+            cr += static_cast<unsigned>(std::popcount(crs));
+            pairs += static_cast<unsigned>(std::popcount(crBeforeLf));
+        }
+#endif
+        for (; i < n; ++i) {
+            lf += s[i] == '\n';
+            cr += s[i] == '\r';
+            pairs += s[i] == '\r' && i + 1 < n && s[i + 1] == '\n';
+        }
+        return lf + cr - pairs;
     }
 
     static std::uint64_t CountCharacters(std::string_view bytes, Scan scan) {

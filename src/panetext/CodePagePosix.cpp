@@ -53,12 +53,15 @@ std::string LocaleCharset() {
         environment += value ? value : "";
         environment += '\n';
     }
-    // The first of the three that is set decides; when it names UTF-8 itself, no locale needs
-    // loading to know the character set.
-    std::string_view deciding = environment.substr(0, environment.find('\n'));
-    for (std::size_t at = 0; deciding.empty() && at < environment.size();) {
-        at = environment.find('\n', at) + 1;
-        deciding = std::string_view(environment).substr(at, environment.find('\n', at) - at);
+    // The first of the three that is set decides; when it names UTF-8 itself, or the C
+    // locale, no locale needs loading to know the character set.
+    std::string_view deciding;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            deciding = value;
+            break;
+        }
     }
     if (deciding.empty() || deciding == "C" || deciding == "POSIX") return {};
     if (const std::size_t dot = deciding.find('.'); dot != std::string_view::npos) {

@@ -66,6 +66,8 @@ class FileReader {
 
     // Reads up to buffer.size() bytes into buffer; 0 at the end. Throws EFReadError.
     std::size_t Read(std::span<char> buffer);
+    // Closes the file now (on Windows an open file cannot be replaced).
+    void Close();
     // The file as it stood when it was opened.
     const FileIdentity& Identity() const { return identity_; }
     const std::filesystem::path& Path() const { return path_; }

@@ -466,7 +466,12 @@ FileReader::FileReader(const fs::path& path)
 }
 
 FileReader::~FileReader() {
-    ::close(static_cast<int>(handle_));
+    Close();
+}
+
+void FileReader::Close() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 std::size_t FileReader::Read(std::span<char> buffer) {

@@ -258,7 +258,12 @@ FileReader::FileReader(const fs::path& path) : path_(path) {
 }
 
 FileReader::~FileReader() {
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    Close();
+}
+
+void FileReader::Close() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
 }
 
 std::size_t FileReader::Read(std::span<char> buffer) {

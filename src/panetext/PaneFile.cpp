@@ -168,15 +168,16 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
         case TextEncoding::Utf16BE:
         case TextEncoding::Utf16LEBom:
         case TextEncoding::Utf16BEBom: {
+            const bool bigEndian =
+                found == TextEncoding::Utf16BE || found == TextEncoding::Utf16BEBom;
+            decoded.text = Utf16BytesToUnits(body, bigEndian);
+            // A NUL comes before the odd last byte in the file.
+            const std::size_t nul = FindUnit(decoded.text, u'\0');
+            if (nul < decoded.text.size()) ThrowNul(path, skipped + 2 * nul);
             if (strict && body.size() % 2 != 0) {
                 ThrowReadError(path, "UTF-16 text with an odd number of bytes (" +
                                          std::to_string(body.size()) + " after the mark)");
             }
-            const bool bigEndian =
-                found == TextEncoding::Utf16BE || found == TextEncoding::Utf16BEBom;
-            decoded.text = Utf16BytesToUnits(body, bigEndian);
-            const std::size_t nul = FindUnit(decoded.text, u'\0');
-            if (nul < decoded.text.size()) ThrowNul(path, skipped + 2 * nul);
             break;
         }
         case TextEncoding::Utf8:
@@ -197,19 +198,22 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
         case TextEncoding::Ansi: {
             // Every locale character set keeps the byte 0 for NUL and NUL for the byte 0.
             const void* nulByte = std::memchr(body.data(), 0, body.size());
-            if (nulByte)
-                ThrowNul(path, skipped + (static_cast<const char*>(nulByte) - body.data()));
+            const std::size_t nul =
+                nulByte ? static_cast<const char*>(nulByte) - body.data() : body.size();
             if (!strict) {
+                if (nul < body.size()) ThrowNul(path, skipped + nul);
                 decoded.text = AnsiToUtf16(body);
                 break;
             }
             std::size_t bad = 0;
             auto text = AnsiToUtf16Exact(body, &bad);
-            if (!text) {
+            // Whichever fault comes first in the file is the one reported.
+            if (!text && bad < nul) {
                 throw EInvalidBytesError("\"" + FullPathText(path) + "\" is not valid " +
                                          AnsiCodePageName() + " at byte " +
                                          std::to_string(skipped + bad));
             }
+            if (nul < body.size()) ThrowNul(path, skipped + nul);
             decoded.text = std::move(*text);
             break;
         }
