@@ -45,6 +45,8 @@ std::uint16_t VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
         return static_cast<std::uint16_t>((modifiers & Qt::KeypadModifier) ? 96 + digit
                                                                            : 48 + digit);
     }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(112 + (qtKey - Qt::Key_F1));
     return 0;
 }
 
@@ -59,7 +61,17 @@ QtMemo::QtMemo(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), owner_(o
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { owner_.VerticallyScrolled(); });
     show();
+}
+
+int QtMemo::FirstVisibleLine() const {
+    return verticalScrollBar()->value();
+}
+
+void QtMemo::SetFirstVisibleLine(int line) {
+    verticalScrollBar()->setValue(line);
 }
 
 void QtMemo::SetBounds(const TRect& bounds) {
