@@ -61,9 +61,18 @@ QtMemo::QtMemo(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), owner_(o
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { owner_.VerticallyScrolled(); });
+    // The widget moves its view with the scroll bar's signals blocked (keys, the caret, page
+    // steps), but asks for the view to be drawn again each time.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScrolled(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] { CheckScrolled(); });
     show();
+}
+
+void QtMemo::CheckScrolled() {
+    const int line = FirstVisibleLine();
+    if (line == firstLineTold_) return;
+    firstLineTold_ = line;
+    owner_.VerticallyScrolled();
 }
 
 int QtMemo::FirstVisibleLine() const {

@@ -40,7 +40,11 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Tells the owner when the first line in view is not the one it was last told.
+    void CheckScrolled();
+
     TMemo& owner_;
+    int firstLineTold_ = 0;
 };
 
 // The virtual-key code of a Qt key: letters 65-90 (the upper-case code whatever the case),
