@@ -57,7 +57,7 @@ bool IsFileDialog(HWND dialog) {
 // The system's find dialog: modeless, never one a command waits for.
 bool IsFindDialog(HWND dialog) {
     return GetDlgItem(dialog, rad1) != nullptr && GetDlgItem(dialog, rad2) != nullptr &&
-           GetDlgItem(dialog, chx4) != nullptr;
+           GetDlgItem(dialog, chx2) != nullptr;
 }
 
 void AnswerBox(HWND box, BoxSeen& seen) {
@@ -436,9 +436,10 @@ FindDialogSeen LookAtFindDialog(TFindDialog& dialog) {
     auto* window = static_cast<HWND>(dialog.Handle());
     if (window == nullptr || !IsWindowVisible(window)) return seen;
     seen.shown = true;
-    seen.title = TextOf(window);
+    wchar_t title[64] = {};  // the window's own text, as its caption shows it
+    seen.title.assign(title, title + InternalGetWindowText(window, title, std::size(title)));
     seen.findWhat = TextOf(GetWindow(GetDlgItem(window, edt1), GW_HWNDPREV));
-    seen.matchCase = TextOf(GetDlgItem(window, chx4));
+    seen.matchCase = TextOf(GetDlgItem(window, chx2));
     seen.up = TextOf(GetDlgItem(window, rad1));
     seen.down = TextOf(GetDlgItem(window, rad2));
     seen.findNext = TextOf(GetDlgItem(window, IDOK));
@@ -452,8 +453,8 @@ void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCas
     ASSERT_NE(window, nullptr) << "no find dialog";
     // Typed into its box: the box tells the dialog, which enables its "find next" button.
     SetDlgItemTextW(window, edt1, std::wstring(text.begin(), text.end()).c_str());
-    if ((IsDlgButtonChecked(window, chx4) == BST_CHECKED) != matchCase)
-        SendDlgItemMessageW(window, chx4, BM_CLICK, 0, 0);
+    if ((IsDlgButtonChecked(window, chx2) == BST_CHECKED) != matchCase)
+        SendDlgItemMessageW(window, chx2, BM_CLICK, 0, 0);
     SendDlgItemMessageW(window, down ? rad2 : rad1, BM_CLICK, 0, 0);
     ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDOK))) << "find next is disabled";
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

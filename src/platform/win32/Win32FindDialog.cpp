@@ -53,7 +53,7 @@ class Win32FindDialog final : public NativeFindDialog {
         findWhat_[length] = L'\0';
         if (dialog_ != nullptr) {
             SetDlgItemTextW(dialog_, edt1, findWhat_);
-            CheckDlgButton(dialog_, chx4, matchCase ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(dialog_, chx2, matchCase ? BST_CHECKED : BST_UNCHECKED);
             CheckRadioButton(dialog_, rad1, rad2, down ? rad2 : rad1);
             EnableWindow(GetDlgItem(dialog_, IDOK), length > 0);
             SetActiveWindow(dialog_);
@@ -95,9 +95,13 @@ class Win32FindDialog final : public NativeFindDialog {
         auto* self = reinterpret_cast<Win32FindDialog*>(
             reinterpret_cast<FINDREPLACEW*>(lParam)->lCustData);
         const TFindDialogTexts& texts = self->texts_;
-        SetText(dialog, texts.title);
+        // Straight to the window's own text: some systems make this dialog an ANSI window,
+        // whose WM_SETTEXT would pass the caption through the ANSI code page.
+        DefWindowProcW(dialog, WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(win32::ToWide(texts.title).c_str()));
         SetText(GetWindow(GetDlgItem(dialog, edt1), GW_HWNDPREV), texts.findWhat);
-        SetText(GetDlgItem(dialog, chx4), texts.matchCase);
+        SetDlgItemTextW(dialog, edt1, self->findWhat_);
+        SetText(GetDlgItem(dialog, chx2), texts.matchCase);
         SetText(GetDlgItem(dialog, grp1), texts.direction);
         SetText(GetDlgItem(dialog, rad1), texts.up);
         SetText(GetDlgItem(dialog, rad2), texts.down);
@@ -115,8 +119,12 @@ class Win32FindDialog final : public NativeFindDialog {
                 Dialogs().erase(self->dialog_);
                 self->dialog_ = nullptr;
             } else if (find->Flags & FR_FINDNEXT) {
+                // The text as its box holds it: the structure's copy may have passed through
+                // the ANSI code page, and is cut at the structure's room.
+                HWND box = self->dialog_ != nullptr ? GetDlgItem(self->dialog_, edt1) : nullptr;
                 self->owner_.FindNext(
-                    win32::FromWide(find->lpstrFindWhat, wcslen(find->lpstrFindWhat)),
+                    box != nullptr ? win32::WindowText(box)
+                                   : win32::FromWide(find->lpstrFindWhat, wcslen(find->lpstrFindWhat)),
                     (find->Flags & FR_MATCHCASE) != 0, (find->Flags & FR_DOWN) != 0);
             }
             return 0;
