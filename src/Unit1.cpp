@@ -4,8 +4,8 @@
 
 #include "Clipboard.h"
 #include "CodeConversion.h"
-#include "ConversionPlace.h"
 #include "CommandGuard.h"
+#include "ConversionPlace.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
@@ -26,7 +26,7 @@ constexpr char16_t kNotFound[] = u"找不到";
 
 // Find, find what, match case, direction, up, down, find next, cancel.
 const TFindDialogTexts kFindDialogTexts{u"查找", u"查找内容", u"区分大小写", u"方向",
-                                        u"向上", u"向下", u"查找下一个", u"取消"};
+                                        u"向上", u"向下",     u"查找下一个", u"取消"};
 
 std::u16string Decimal(std::size_t number) {
     std::u16string digits;
@@ -160,7 +160,8 @@ void TForm1::GoToOtherPane(TMemo& pane) {
         return std::min(corvalen::ConvertedOffset(text, offset, direction), otherText.size());
     };
     const std::size_t start = place(pane.SelStart());
-    const std::size_t end = pane.SelLength() == 0 ? start : place(pane.SelStart() + pane.SelLength());
+    const std::size_t end =
+        pane.SelLength() == 0 ? start : place(pane.SelStart() + pane.SelLength());
     other.SetSelStart(start);
     other.SetSelLength(end - start);
     other.SetFocus();

@@ -118,9 +118,11 @@ std::size_t ReferenceOffset(std::u16string_view text, std::size_t offset,
 // A form-like coded text of many lines, longer than one piece of the conversion.
 std::u16string GeneratedCodedText(std::mt19937& random, std::size_t length) {
     static const std::u16string kTokens[] = {
-        u"  Caption = ", u"'abc'", u"#20013", u"#25991#26412", u"'it''s'", u"''",
-        u"#55357#56832", u" + ",   u"#200",   u"'x'#65'y'",    u"#$4E2D",  u"\r\n",
-        u"\r\n",         u"\r\n",  u"'open",  u"'",            u"#12",
+        u"  Caption = ", u"'abc'",     u"#20013",       u"#25991#26412",
+        u"'it''s'",      u"''",        u"#55357#56832", u" + ",
+        u"#200",         u"'x'#65'y'", u"#$4E2D",       u"\r\n",
+        u"\r\n",         u"\r\n",      u"'open",        u"'",
+        u"#12",
     };
     std::uniform_int_distribution<std::size_t> pick(0, std::size(kTokens) - 1);
     std::u16string text;
@@ -133,9 +135,8 @@ TEST(ConvertedOffset, AgreesWithTheReferenceOnLongTexts) {
     std::mt19937 random(17);
     const std::u16string coded = GeneratedCodedText(random, 70000);
     const std::u16string decoded = CodesToChars(coded);
-    for (const auto& [text, direction] :
-         {std::pair{&coded, ConversionDirection::Decode},
-          std::pair{&decoded, ConversionDirection::Encode}}) {
+    for (const auto& [text, direction] : {std::pair{&coded, ConversionDirection::Decode},
+                                          std::pair{&decoded, ConversionDirection::Encode}}) {
         std::uniform_int_distribution<std::size_t> place(0, text->size());
         std::vector<std::size_t> offsets{0, text->size()};
         for (int i = 0; i < 150; ++i)

@@ -43,10 +43,10 @@ TEST(PositionOf, LinesAndColumnsFromOne) {
 TEST(OffsetAt, LinesAndColumnsClamped) {
     const std::u16string text = u"ab\r\ncd\r\n\r\nlonger\ry\nz";
     const std::pair<TextPosition, std::size_t> cases[] = {
-        {{1, 1}, 0},  {{1, 3}, 2},   {{2, 2}, 5},   {{3, 1}, 8},
-        {{1, 9}, 2},                               // past the line's end: before its break
+        {{1, 1}, 0},  {{1, 3}, 2},  {{2, 2}, 5},
+        {{3, 1}, 8},  {{1, 9}, 2},                 // past the line's end: before its break
         {{3, 5}, 8},                               // an empty line
-        {{4, 7}, 16}, {{5, 2}, 18},  {{6, 1}, 19},  // after a lone CR, a lone LF
+        {{4, 7}, 16}, {{5, 2}, 18}, {{6, 1}, 19},  // after a lone CR, a lone LF
         {{9, 1}, 19},                              // past the last line: the last
         {{9, 9}, 20},                              // and its end
         {{1, 0}, 0},                               // column 0 counts as 1

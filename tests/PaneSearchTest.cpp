@@ -24,7 +24,7 @@ TEST(FindInText, ForwardFromAPlaceAndBackwardToIt) {
     const std::u16string pairs = u"a\U0001F600b\U0001F600";  // a 😀 b 😀
     const SearchCase cases[] = {
         {u"abcabc", u"bc", 0, kForward, 1},
-        {u"abcabc", u"bc", 1, kForward, 1},   // a match at the place itself
+        {u"abcabc", u"bc", 1, kForward, 1},  // a match at the place itself
         {u"abcabc", u"bc", 2, kForward, 4},
         {u"abcabc", u"bc", 5, kForward, kNone},
         {u"abcabc", u"bc", 6, kBackward, 4},
@@ -51,8 +51,7 @@ TEST(FindInText, ForwardFromAPlaceAndBackwardToIt) {
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text.size()) + " units, from " +
-                     std::to_string(c.from) +
-                     (c.direction == kForward ? " forward" : " backward"));
+                     std::to_string(c.from) + (c.direction == kForward ? " forward" : " backward"));
         EXPECT_EQ(FindInText(c.text, c.what, c.from, c.direction), c.expected);
     }
 }

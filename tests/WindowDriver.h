@@ -101,8 +101,8 @@ TRect OuterRect(TForm& form);
 // A real left click on a button.
 void Click(TSpeedButton& button);
 // Presses a key in a pane that has the focus: a virtual-key code with modifiers, as the
-// keyboard sends it (a letter, keypad, Tab, Enter, Backspace, F3, arrow, Page Up or Down, Home or End
-// key), typing what the key types.
+// keyboard sends it (a letter, keypad, Tab, Enter, Backspace, F3, arrow, Page Up or Down, Home or
+// End key), typing what the key types.
 void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift);
 // Types text into the pane that has the focus.
 void TypeText(TMemo& pane, std::u16string_view text);

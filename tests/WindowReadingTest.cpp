@@ -199,9 +199,9 @@ TEST_F(ReadingTest, FindsForwardAndBackwardWithAndWithoutCase) {
                 driver::FindWithDialog(form_->FindDialog(), step.text, step.matchCase, step.down);
             } else {
                 pane.SetFocus();
-                driver::PressKey(pane, kVirtualKeyF3,
-                                 step.how == FindStep::ShiftF3 ? TShiftState(ssShift)
-                                                               : TShiftState());
+                driver::PressKey(
+                    pane, kVirtualKeyF3,
+                    step.how == FindStep::ShiftF3 ? TShiftState(ssShift) : TShiftState());
             }
         }
         EXPECT_EQ(box.shown, step.notFound);

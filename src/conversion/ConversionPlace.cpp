@@ -48,10 +48,8 @@ std::size_t ConvertedOffset(std::u16string_view text, std::size_t offset,
     const std::size_t lineEnd = ConversionPieceEnd(text, start, offset - start);
     const std::u16string head = Convert(text.substr(start, offset - start), direction);
     const std::u16string line = Convert(text.substr(start, lineEnd - start), direction);
-    std::size_t same =
-        static_cast<std::size_t>(std::mismatch(head.begin(), head.end(), line.begin(), line.end())
-                                     .first -
-                                 head.begin());
+    std::size_t same = static_cast<std::size_t>(
+        std::mismatch(head.begin(), head.end(), line.begin(), line.end()).first - head.begin());
     if (same > 0 && same < line.size() && IsHighSurrogate(line[same - 1]) &&
         IsLowSurrogate(line[same]))
         --same;

@@ -50,8 +50,8 @@ std::size_t OffsetAt(std::u16string_view text, TextPosition position) {
     for (std::size_t line = 1; line < position.line; ++line) {
         const std::size_t lineBreak = text.find_first_of(u"\r\n", lineStart);
         if (lineBreak == std::u16string_view::npos) break;
-        const bool crLf = text[lineBreak] == u'\r' && lineBreak + 1 < text.size() &&
-                          text[lineBreak + 1] == u'\n';
+        const bool crLf =
+            text[lineBreak] == u'\r' && lineBreak + 1 < text.size() && text[lineBreak + 1] == u'\n';
         lineStart = lineBreak + (crLf ? 2 : 1);
     }
     const std::size_t lineEnd = std::min(text.find_first_of(u"\r\n", lineStart), text.size());

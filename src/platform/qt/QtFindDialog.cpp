@@ -48,23 +48,22 @@ class FindWindow : public QDialog {
         buttons->addStretch();
         grid->addLayout(buttons, 0, 3, 2, 1);
 
-        for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
-                 {label_, "findWhat"},
-                 {text_, "findText"},
-                 {matchCase_, "matchCase"},
-                 {direction_, "direction"},
-                 {up_, "up"},
-                 {down_, "down"},
-                 {findNext_, "findNext"},
-                 {cancel_, "cancel"}})
+        for (auto [widget, name] :
+             std::initializer_list<std::pair<QWidget*, const char*>>{{label_, "findWhat"},
+                                                                     {text_, "findText"},
+                                                                     {matchCase_, "matchCase"},
+                                                                     {direction_, "direction"},
+                                                                     {up_, "up"},
+                                                                     {down_, "down"},
+                                                                     {findNext_, "findNext"},
+                                                                     {cancel_, "cancel"}})
             widget->setObjectName(QString::fromLatin1(name));
 
         // Nothing to find in an empty text.
         connect(text_, &QLineEdit::textChanged, this,
                 [this](const QString& text) { findNext_->setEnabled(!text.isEmpty()); });
         connect(findNext_, &QPushButton::clicked, this, [this, &owner] {
-            owner.FindNext(ToU16String(text_->text()), matchCase_->isChecked(),
-                           down_->isChecked());
+            owner.FindNext(ToU16String(text_->text()), matchCase_->isChecked(), down_->isChecked());
         });
         connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     }

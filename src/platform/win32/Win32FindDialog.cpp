@@ -92,8 +92,8 @@ class Win32FindDialog final : public NativeFindDialog {
     // the control before the text's box.
     static UINT_PTR CALLBACK Hook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
         if (message != WM_INITDIALOG) return 0;
-        auto* self = reinterpret_cast<Win32FindDialog*>(
-            reinterpret_cast<FINDREPLACEW*>(lParam)->lCustData);
+        auto* self =
+            reinterpret_cast<Win32FindDialog*>(reinterpret_cast<FINDREPLACEW*>(lParam)->lCustData);
         const TFindDialogTexts& texts = self->texts_;
         // Straight to the window's own text: some systems make this dialog an ANSI window,
         // whose WM_SETTEXT would pass the caption through the ANSI code page.
@@ -123,8 +123,9 @@ class Win32FindDialog final : public NativeFindDialog {
                 // the ANSI code page, and is cut at the structure's room.
                 HWND box = self->dialog_ != nullptr ? GetDlgItem(self->dialog_, edt1) : nullptr;
                 self->owner_.FindNext(
-                    box != nullptr ? win32::WindowText(box)
-                                   : win32::FromWide(find->lpstrFindWhat, wcslen(find->lpstrFindWhat)),
+                    box != nullptr
+                        ? win32::WindowText(box)
+                        : win32::FromWide(find->lpstrFindWhat, wcslen(find->lpstrFindWhat)),
                     (find->Flags & FR_MATCHCASE) != 0, (find->Flags & FR_DOWN) != 0);
             }
             return 0;

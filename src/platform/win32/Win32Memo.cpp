@@ -169,11 +169,25 @@ class Win32Memo final : public NativeMemo {
     // parent of no scroll made by the keyboard, the caret or a program.
     static bool MayScroll(UINT message) {
         switch (message) {
-            case WM_VSCROLL: case WM_MOUSEWHEEL: case WM_KEYDOWN: case WM_CHAR:
-            case WM_LBUTTONDOWN: case WM_MOUSEMOVE: case WM_TIMER: case WM_SIZE:
-            case WM_PASTE: case WM_CUT: case WM_CLEAR: case WM_UNDO: case WM_SETTEXT:
-            case EM_SETSEL: case EM_SCROLLCARET: case EM_LINESCROLL: case EM_SCROLL:
-            case EM_REPLACESEL: case EM_UNDO:
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL:
+            case WM_KEYDOWN:
+            case WM_CHAR:
+            case WM_LBUTTONDOWN:
+            case WM_MOUSEMOVE:
+            case WM_TIMER:
+            case WM_SIZE:
+            case WM_PASTE:
+            case WM_CUT:
+            case WM_CLEAR:
+            case WM_UNDO:
+            case WM_SETTEXT:
+            case EM_SETSEL:
+            case EM_SCROLLCARET:
+            case EM_LINESCROLL:
+            case EM_SCROLL:
+            case EM_REPLACESEL:
+            case EM_UNDO:
                 return true;
             default:
                 return false;
@@ -251,9 +265,10 @@ class Win32Memo final : public NativeMemo {
     TMemo& owner_;
     HWND window_ = nullptr;
     bool undone_ = false;  // the control's own undo was used, and nothing edited since
-    bool watchingScroll_ = false;  // inside a message after which the first line is compared
     std::wstring accessibleName_;
     bool annotated_ = false;
+    // Inside a message after which the first line in view is compared.
+    bool watchingScroll_ = false;
 };
 
 }  // namespace
