@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -191,6 +193,89 @@ void BM_CompareWithoutBox(benchmark::State& state) {
     });
 }
 
+// The left pane holding the coded file; the right one the decoded file (same lines), or empty.
+void ReadyToScroll(bool bothPanes) {
+    Setting& s = Shared();
+    QPlainTextEdit* left = Editor(s.form.Memo1);
+    static int codedCount = -1;  // the widget's count of characters with the coded file
+    if (left->document()->characterCount() != codedCount) {
+        left->setPlainText(s.coded);
+        codedCount = left->document()->characterCount();
+    }
+    const bool rightFilled = Editor(s.form.Memo2)->document()->characterCount() > 1;
+    if (bothPanes != rightFilled)
+        Editor(s.form.Memo2)->setPlainText(bothPanes ? s.decoded : QString());
+    // Back to the top, untimed, before the view reaches the end.
+    if (left->verticalScrollBar()->value() > left->verticalScrollBar()->maximum() - 100)
+        s.form.Memo1->SetFirstVisibleLine(0);
+    QApplication::processEvents();
+}
+
+void WheelStep(QPlainTextEdit* editor) {
+    QWidget* viewport = editor->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+// One notch of the wheel over the left pane: alone (the right pane empty), and with the right
+// pane holding the same lines, which then scrolls with it.
+void BM_WheelStepOnePane(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(
+        state, "WheelStepOnePane", [] { ReadyToScroll(false); },
+        [&] { WheelStep(Editor(s.form.Memo1)); });
+    state.SetBytesProcessed(0);
+}
+
+void BM_WheelStepBothPanes(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(
+        state, "WheelStepBothPanes", [] { ReadyToScroll(true); },
+        [&] { WheelStep(Editor(s.form.Memo1)); });
+    if (s.form.Memo2->FirstVisibleLine() != s.form.Memo1->FirstVisibleLine())
+        state.SkipWithError("the right pane did not follow");
+    state.SetBytesProcessed(0);
+}
+
+// Ctrl+J with the caret at the end of the left pane: the right pane's caret goes to its end.
+void BM_CtrlJAtTheEnd(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(
+        state, "CtrlJAtTheEnd",
+        [&] {
+            ReadyToScroll(true);
+            s.form.Memo1->SetFocus();
+            s.form.Memo1->SetSelStart(s.file.coded.size());
+        },
+        [&] { QTest::keyClick(Editor(s.form.Memo1), Qt::Key_J, Qt::ControlModifier); });
+    if (s.form.Memo2->SelStart() != s.file.decoded.size()) state.SkipWithError("wrong place");
+}
+
+// Finding a text that the left pane does not hold, ignoring case and matching it (the box that
+// says so is left out).
+void FindAbsent(benchmark::State& state, const char* key, bool matchCase) {
+    Setting& s = Shared();
+    bool found = true;
+    TimeSteps(
+        state, key,
+        [&] {
+            ReadyToScroll(false);
+            s.form.Memo1->SetSelStart(0);
+        },
+        [&] {
+            found = FindInPane(*s.form.Memo1, u"Caption = 'not in this text'", matchCase, true);
+        });
+    if (found) state.SkipWithError("found");
+}
+void BM_FindAbsentIgnoringCase(benchmark::State& state) {
+    FindAbsent(state, "FindAbsentIgnoringCase", false);
+}
+void BM_FindAbsentMatchingCase(benchmark::State& state) {
+    FindAbsent(state, "FindAbsentMatchingCase", true);
+}
+
 std::int64_t MonotonicNanoseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -251,6 +336,11 @@ BENCHMARK(BM_DecodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_EncodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompareClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CompareWithoutBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WheelStepOnePane)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_WheelStepBothPanes)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_CtrlJAtTheEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindAbsentIgnoringCase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FindAbsentMatchingCase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartUpMinimalQt)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartUpCorvalen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -278,6 +368,13 @@ int main(int argc, char* argv[]) {
     PrintRatio("read file / widget takes text", "ReadFileIntoPane", "WidgetTakesCodedText", 1.5);
     PrintRatio("decode click / widget takes text", "DecodeClick", "WidgetTakesDecodedText", 1.5);
     PrintRatio("start-up / minimal Qt window", "StartUpCorvalen", "StartUpMinimalQt", 2.0);
+    const auto both = Seconds().find("WheelStepBothPanes");
+    const auto one = Seconds().find("WheelStepOnePane");
+    if (both != Seconds().end() && one != Seconds().end()) {
+        std::printf("%-34s %6.2fx  (%.2f ms against %.2f ms)\n",
+                    "wheel step, both panes / one pane", both->second / one->second,
+                    both->second * 1000, one->second * 1000);
+    }
     const auto compare = Seconds().find("CompareClick");
     if (compare != Seconds().end()) {
         std::printf("%-34s %6.1f ms (target under 100 ms: %s)\n", "compare two identical panes",

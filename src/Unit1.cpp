@@ -1,7 +1,11 @@
 #include "Unit1.h"
 
+#include <algorithm>
+
 #include "Clipboard.h"
 #include "CodeConversion.h"
+#include "CommandGuard.h"
+#include "ConversionPlace.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
@@ -18,6 +22,11 @@ constexpr char16_t kReportCaption[] = u"报告";
 constexpr char16_t kContactCaption[] = u"联系作者";
 constexpr char16_t kNoMailProgram[] =
     u"没有打开邮件链接的程序。作者的地址：\n" CORVALEN_CONTACT_ADDRESS;
+constexpr char16_t kNotFound[] = u"找不到";
+
+// Find, find what, match case, direction, up, down, find next, cancel.
+const TFindDialogTexts kFindDialogTexts{u"查找", u"查找内容", u"区分大小写", u"方向",
+                                        u"向上", u"向下",     u"查找下一个", u"取消"};
 
 std::u16string Decimal(std::size_t number) {
     std::u16string digits;
@@ -80,6 +89,12 @@ TForm1::TForm1() {
             ReadDroppedFile(sender, path);
         };
     }
+    paneLink_ = std::make_unique<TPaneLink>(*Memo1, *Memo2);
+    findDialog_ = std::make_unique<TFindDialog>(*this);
+    findDialog_->Texts = kFindDialogTexts;
+    findDialog_->OnFind = [this](TObject*) {
+        if (findPane_) FindNext(*findPane_, findDialog_->Down);
+    };
 }
 
 void TForm1::FormResize(TObject*) {
@@ -89,10 +104,67 @@ void TForm1::FormResize(TObject*) {
 }
 
 void TForm1::Memo1KeyDown(TObject* sender, std::uint16_t& key, TShiftState shift) {
+    auto* pane = dynamic_cast<TMemo*>(sender);
     if ((key == kVirtualKeyA || key == kVirtualKeyNumpad1) && shift.Contains(ssCtrl)) {
         key = 0;
-        if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->SelectAll();
+        if (pane) pane->SelectAll();
+        return;
     }
+    // The reading keys: Ctrl+F, F3, Shift+F3 and Ctrl+J (with AltGr, that is Ctrl+Alt, a key
+    // types a character instead).
+    if (!pane || shift.Contains(ssAlt)) return;
+    const bool ctrl = shift.Contains(ssCtrl);
+    if (ctrl && key == kVirtualKeyF) {
+        key = 0;
+        ShowFindDialog(*pane);
+    } else if (!ctrl && key == kVirtualKeyF3) {
+        key = 0;
+        RunCommand([&] { FindNext(*pane, !shift.Contains(ssShift)); });
+    } else if (ctrl && key == kVirtualKeyJ) {
+        key = 0;
+        RunCommand([&] { GoToOtherPane(*pane); });
+    }
+}
+
+void TForm1::ShowFindDialog(TMemo& pane) {
+    findPane_ = &pane;
+    if (pane.SelLength() > 0) {
+        const std::u16string selected = pane.Text().substr(pane.SelStart(), pane.SelLength());
+        if (selected.find_first_of(u"\r\n") == std::u16string::npos)
+            findDialog_->FindText = selected;
+    }
+    findDialog_->Execute();
+}
+
+void TForm1::FindNext(TMemo& pane, bool down) {
+    findPane_ = &pane;
+    const std::u16string& text = findDialog_->FindText;
+    if (text.empty()) {
+        findDialog_->Execute();
+        return;
+    }
+    if (!FindInPane(pane, text, findDialog_->MatchCase, down))
+        ShowInformationBox(kNotFound + text, kReportCaption);
+}
+
+void TForm1::GoToOtherPane(TMemo& pane) {
+    TMemo& other = paneLink_->Other(pane);
+    const std::u16string text = pane.Text();
+    const std::u16string otherText = other.Text();
+    const auto direction = &pane == Memo1 ? corvalen::ConversionDirection::Decode
+                                          : corvalen::ConversionDirection::Encode;
+    // Line for line the conversion's place; otherwise the same line and column.
+    const bool sameLines = pane.LineCount() == other.LineCount();
+    const auto place = [&](std::size_t offset) {
+        if (!sameLines) return corvalen::OffsetAt(otherText, corvalen::PositionOf(text, offset));
+        return std::min(corvalen::ConvertedOffset(text, offset, direction), otherText.size());
+    };
+    const std::size_t start = place(pane.SelStart());
+    const std::size_t end =
+        pane.SelLength() == 0 ? start : place(pane.SelStart() + pane.SelLength());
+    other.SetSelStart(start);
+    other.SetSelLength(end - start);
+    other.SetFocus();
 }
 
 void TForm1::RunFileCommand(const FileCommand& command) {
@@ -164,6 +236,8 @@ void TForm1::SpeedButton10Click(TObject*) {
             ShowInformationBox(u"两边文件长度不一致!", kReportCaption);
             break;
         case Outcome::Differ: {
+            // Each pane shows its own difference, however the lines fall.
+            const TPaneLink::Pause pause(*paneLink_);
             for (TMemo* pane : {Memo1, Memo2}) {
                 pane->SetSelStart(result.offset);
                 pane->SetSelLength(1);

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "FileDialog.h"
+#include "FindDialog.h"
 #include "Form.h"
 #include "KeyDown.h"
 #include "Memo.h"
+#include "PaneLink.h"
 #include "Panel.h"
 #include "SpeedButton.h"
 #include "Splitter.h"
@@ -51,6 +54,11 @@ class TForm1 : public TForm {
     // reads it, shown decoded in the right pane, and offered by the next file dialog.
     void OpenFile(const std::u16string& path);
 
+    // The panes scroll together while their line counts match.
+    TPaneLink& PaneLink() { return *paneLink_; }
+    // The find dialog (Ctrl+F), searching the pane it was last opened from.
+    TFindDialog& FindDialog() { return *findDialog_; }
+
   private:
     // The four file commands are one routine; each is a row of this data.
     struct FileCommand {
@@ -63,6 +71,17 @@ class TForm1 : public TForm {
     void RunFileCommand(const FileCommand& command);
     // A file dropped on a pane is read as that pane's read command reads it.
     void ReadDroppedFile(TObject* sender, const std::u16string& path);
+
+    // Ctrl+F: the find dialog for pane, offering the pane's selection when it is one line.
+    void ShowFindDialog(TMemo& pane);
+    // F3, Shift+F3 and the dialog's "find next": the next match in pane, or a box saying none.
+    void FindNext(TMemo& pane, bool down);
+    // Ctrl+J: the caret and selection at the same place in the other pane, which gets the focus.
+    void GoToOtherPane(TMemo& pane);
+
+    std::unique_ptr<TPaneLink> paneLink_;
+    std::unique_ptr<TFindDialog> findDialog_;
+    TMemo* findPane_ = nullptr;
 };
 
 // The one window, set before its constructor lays anything out.

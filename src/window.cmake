@@ -23,11 +23,13 @@ add_library(platform STATIC
     platform/Control.cpp
     platform/CommandGuard.cpp
     platform/FileDialog.cpp
+    platform/FindDialog.cpp
     platform/Form.cpp
     platform/FormDescription.cpp
     platform/Glyph.cpp
     platform/Memo.cpp
     platform/MessageBoxes.cpp
+    platform/PaneLink.cpp
     platform/Panel.cpp
     platform/SpeedButton.cpp
     platform/Splitter.cpp

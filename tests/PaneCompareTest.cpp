@@ -40,6 +40,30 @@ TEST(PositionOf, LinesAndColumnsFromOne) {
     EXPECT_EQ(PositionOf(u"", 0), (TextPosition{1, 1}));
 }
 
+TEST(OffsetAt, LinesAndColumnsClamped) {
+    const std::u16string text = u"ab\r\ncd\r\n\r\nlonger\ry\nz";
+    const std::pair<TextPosition, std::size_t> cases[] = {
+        {{1, 1}, 0},  {{1, 3}, 2},  {{2, 2}, 5},
+        {{3, 1}, 8},  {{1, 9}, 2},                 // past the line's end: before its break
+        {{3, 5}, 8},                               // an empty line
+        {{4, 7}, 16}, {{5, 2}, 18}, {{6, 1}, 19},  // after a lone CR, a lone LF
+        {{9, 1}, 19},                              // past the last line: the last
+        {{9, 9}, 20},                              // and its end
+        {{1, 0}, 0},                               // column 0 counts as 1
+    };
+    for (const auto& [position, expected] : cases) {
+        SCOPED_TRACE("line " + std::to_string(position.line) + ", column " +
+                     std::to_string(position.column));
+        EXPECT_EQ(OffsetAt(text, position), expected);
+    }
+    // The inverse of PositionOf wherever a place is not inside a line break.
+    for (std::size_t offset = 0; offset <= text.size(); ++offset) {
+        if (offset == 3 || offset == 7 || offset == 9) continue;  // the LFs of CR LF pairs
+        EXPECT_EQ(OffsetAt(text, PositionOf(text, offset)), offset) << "offset " << offset;
+    }
+    EXPECT_EQ(OffsetAt(u"", {3, 3}), 0u);
+}
+
 TEST(ComparePaneTexts, Outcomes) {
     const std::vector<CompareCase> cases = {
         {u"", u"", Outcome::Identical},

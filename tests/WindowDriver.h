@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FindDialog.h"
 #include "Form.h"
 #include "KeyDown.h"
 #include "Memo.h"
@@ -27,6 +28,19 @@ struct BoxSeen {
     TBoxIcon icon = TBoxIcon::Information;
     int buttons = 0;        // how many buttons it had
     void* owner = nullptr;  // the window that owns it (a QWidget* or an HWND)
+};
+
+// What the find dialog shows.
+struct FindDialogSeen {
+    bool shown = false;
+    std::u16string title;
+    std::u16string findWhat;  // the label of the text
+    std::u16string matchCase;
+    std::u16string up;
+    std::u16string down;
+    std::u16string findNext;
+    std::u16string cancel;
+    std::u16string text;  // the text to find it holds
 };
 
 // What the file dialog showed.
@@ -87,7 +101,8 @@ TRect OuterRect(TForm& form);
 // A real left click on a button.
 void Click(TSpeedButton& button);
 // Presses a key in a pane that has the focus: a virtual-key code with modifiers, as the
-// keyboard sends it (the letter, keypad or Tab key), typing what the key types.
+// keyboard sends it (a letter, keypad, Tab, Enter, Backspace, F3, arrow, Page Up or Down, Home or
+// End key), typing what the key types.
 void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift);
 // Types text into the pane that has the focus.
 void TypeText(TMemo& pane, std::u16string_view text);
@@ -110,6 +125,18 @@ int FirstVisibleLine(TMemo& pane);
 int HorizontalScroll(TMemo& pane);
 // Scrolls a pane sideways to its far right.
 void ScrollToRightEnd(TMemo& pane);
+// Turns the mouse wheel over a pane by notches, towards the end of the text.
+void Wheel(TMemo& pane, int notches);
+// Clicks a pane's vertical scroll bar below its thumb: a page down.
+void ClickScrollBarBelowThumb(TMemo& pane);
+
+// The find dialog's captions and text, as it shows them.
+FindDialogSeen LookAtFindDialog(TFindDialog& dialog);
+// Fills the find dialog as a user would (the text typed, match case ticked or not, a direction
+// chosen) and clicks its "find next" button.
+void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCase, bool down);
+// Clicks the find dialog's cancel button.
+void CancelFindDialog(TFindDialog& dialog);
 // True when the pane's caret is within its visible area.
 bool CaretVisible(TMemo& pane);
 

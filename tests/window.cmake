@@ -1,6 +1,6 @@
 # Tests on the real window. The behaviour tests are written once, against the form and the
 # window driver (WindowDriver.h), and run on this platform's back end through its driver.
-set(window_behaviour_tests WindowLayoutTest WindowCommandsTest WindowPaneTest)
+set(window_behaviour_tests WindowLayoutTest WindowCommandsTest WindowPaneTest WindowReadingTest)
 
 # What needs no back end: the form description, the glyphs, alignment.
 add_executable(FormDescriptionTest ${CMAKE_CURRENT_SOURCE_DIR}/FormDescriptionTest.cpp)

@@ -1,5 +1,6 @@
 #include "PaneCompare.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace corvalen {
@@ -42,6 +43,20 @@ TextPosition PositionOf(std::u16string_view text, std::size_t offset) {
     }
     position.column = offset - lineStart + 1;
     return position;
+}
+
+std::size_t OffsetAt(std::u16string_view text, TextPosition position) {
+    std::size_t lineStart = 0;
+    for (std::size_t line = 1; line < position.line; ++line) {
+        const std::size_t lineBreak = text.find_first_of(u"\r\n", lineStart);
+        if (lineBreak == std::u16string_view::npos) break;
+        const bool crLf =
+            text[lineBreak] == u'\r' && lineBreak + 1 < text.size() && text[lineBreak + 1] == u'\n';
+        lineStart = lineBreak + (crLf ? 2 : 1);
+    }
+    const std::size_t lineEnd = std::min(text.find_first_of(u"\r\n", lineStart), text.size());
+    const std::size_t column = position.column > 0 ? position.column - 1 : 0;
+    return lineStart + std::min(column, lineEnd - lineStart);
 }
 
 }  // namespace corvalen

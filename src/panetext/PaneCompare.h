@@ -24,4 +24,8 @@ struct TextPosition {
 };
 TextPosition PositionOf(std::u16string_view text, std::size_t offset);
 
+// The offset of a line and column in a text, each clamped: a line past the last is the last, a
+// column past its line's end is the end (before its line break).
+std::size_t OffsetAt(std::u16string_view text, TextPosition position);
+
 }  // namespace corvalen

@@ -29,10 +29,13 @@ constexpr TShiftState operator|(TShiftFlag a, TShiftFlag b) {
 }
 
 // Virtual-key codes the window knows: letters 65-90 (the upper-case code whatever the case),
-// the keypad's digits 96-105 (so the keypad's 1 is 97).
+// the keypad's digits 96-105 (so the keypad's 1 is 97), the function keys from 112 (F1).
 constexpr std::uint16_t kVirtualKeyA = 65;
+constexpr std::uint16_t kVirtualKeyF = 70;
+constexpr std::uint16_t kVirtualKeyJ = 74;
 constexpr std::uint16_t kVirtualKeyNumpad1 = 97;
 constexpr std::uint16_t kVirtualKeyZ = 90;
+constexpr std::uint16_t kVirtualKeyF3 = 114;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;

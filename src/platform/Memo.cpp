@@ -19,8 +19,16 @@ std::u16string TMemo::Text() const {
 
 void TMemo::SetText(std::u16string_view text) {
     std::u16string previous = Text();
-    Pane().SetText(text);
+    replacing_ = true;
+    try {
+        Pane().SetText(text);
+    } catch (...) {
+        replacing_ = false;
+        throw;
+    }
+    replacing_ = false;
     replacedText_ = std::move(previous);
+    if (OnTextReplaced) OnTextReplaced(this);
 }
 
 void TMemo::UndoReplacement() {
@@ -60,6 +68,22 @@ void TMemo::SetFocus() {
 
 bool TMemo::Focused() const {
     return Pane().Focused();
+}
+
+int TMemo::LineCount() const {
+    return Pane().LineCount();
+}
+
+int TMemo::FirstVisibleLine() const {
+    return Pane().FirstVisibleLine();
+}
+
+void TMemo::SetFirstVisibleLine(int line) {
+    Pane().SetFirstVisibleLine(line);
+}
+
+void TMemo::VerticallyScrolled() {
+    if (!replacing_ && OnVerticalScroll) OnVerticalScroll(this);
 }
 
 void TMemo::LoadFromFile(const std::u16string& path) {

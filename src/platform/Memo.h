@@ -36,6 +36,11 @@ class TMemo : public TControl {
     void SetFocus();
     bool Focused() const;
 
+    // The lines of the text (one more than its line breaks) and the first one in view, from 0.
+    int LineCount() const;
+    int FirstVisibleLine() const;
+    void SetFirstVisibleLine(int line);
+
     // The name accessibility tools give the pane.
     void SetAccessibleName(std::u16string_view name);
 
@@ -46,18 +51,25 @@ class TMemo : public TControl {
 
     TKeyEvent OnKeyDown;
     std::function<void(TObject* sender, const std::u16string& path)> OnFileDropped;
+    // The first line in view changed: scrolled by the user, or by the caret or a selection.
+    // Not raised while SetText replaces the text; OnTextReplaced follows that.
+    TNotifyEvent OnVerticalScroll;
+    TNotifyEvent OnTextReplaced;
 
     // From the back end: a key went down in the pane. True when the handler swallowed it (set
     // the key to 0), so that the pane does nothing more with it.
     bool KeyDown(std::uint16_t key, TShiftState shift);
     // From the back end: a local file was dropped on the pane.
     void FileDropped(const std::u16string& path);
+    // From the back end: the first line in view changed.
+    void VerticallyScrolled();
 
   private:
     NativeMemo& Pane() const;
     void UndoReplacement();
 
     std::optional<std::u16string> replacedText_;  // the text before the last SetText
+    bool replacing_ = false;                      // inside SetText
 };
 
 // A path as the file layer opens it: UTF-16 on Windows, UTF-8 bytes elsewhere.

@@ -80,6 +80,13 @@ class NativeMemo : public NativeControl {
     // True when the control's own undo has something to undo (an edit typed since the text
     // was last set).
     virtual bool CanUndo() const { return false; }
+    // The lines the control keeps (one more than the line breaks) and the first one in view,
+    // from 0; both without looking at the text. The control tells its owner
+    // (TMemo::VerticallyScrolled) whenever the first line in view changes.
+    virtual int LineCount() const = 0;
+    virtual int FirstVisibleLine() const = 0;
+    // Scrolls vertically so that line, as far as the text reaches, is the first in view.
+    virtual void SetFirstVisibleLine(int line) = 0;
 };
 
 struct FileDialogFilter {

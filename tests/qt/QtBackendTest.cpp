@@ -113,6 +113,9 @@ TEST(QtKeys, QtKeysToVirtualKeyCodes) {
         {Qt::Key_End, Qt::KeypadModifier, 0},  // the keypad's 1 with Num Lock off
         {Qt::Key_Tab, Qt::NoModifier, 0},
         {Qt::Key_Adiaeresis, Qt::NoModifier, 0},
+        {Qt::Key_F1, Qt::NoModifier, 112},
+        {Qt::Key_F3, Qt::ShiftModifier, 114},
+        {Qt::Key_F24, Qt::NoModifier, 135},
     };
     for (const KeyCodeCase& c : cases) {
         SCOPED_TRACE("Qt key " + std::to_string(c.key) + " modifiers " +

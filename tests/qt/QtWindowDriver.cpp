@@ -1,6 +1,7 @@
 // The window driver on Qt: QTest's mouse and key events, the modal widgets found from a timer.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -8,16 +9,20 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +190,18 @@ void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift) {
     } else if (virtualKey == 35) {  // End, as the keypad's 1 sends it with Num Lock off
         key = Qt::Key_End;
         modifiers |= Qt::KeypadModifier;
+    } else if (virtualKey == 8) {
+        key = Qt::Key_Backspace;
+    } else if (virtualKey == 13) {
+        key = Qt::Key_Return;
+        text = QStringLiteral("\r");
+    } else if (virtualKey >= 33 && virtualKey <= 40) {
+        static const Qt::Key kNavigation[] = {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,
+                                              Qt::Key_Home,   Qt::Key_Left,     Qt::Key_Up,
+                                              Qt::Key_Right,  Qt::Key_Down};
+        key = kNavigation[virtualKey - 33];
+    } else if (virtualKey >= 112 && virtualKey <= 135) {
+        key = static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - 112));
     }
     QTest::sendKeyEvent(QTest::Click, EditorOf(pane), key, text, modifiers);
 }
@@ -265,6 +282,72 @@ int HorizontalScroll(TMemo& pane) {
 void ScrollToRightEnd(TMemo& pane) {
     QScrollBar* bar = EditorOf(pane)->horizontalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void Wheel(TMemo& pane, int notches) {
+    QWidget* viewport = EditorOf(pane)->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    QApplication::processEvents();
+}
+
+void ClickScrollBarBelowThumb(TMemo& pane) {
+    EditorOf(pane)->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QApplication::processEvents();
+}
+
+namespace {
+
+template <class T>
+T* FindPart(TFindDialog& dialog, const char* name) {
+    auto* window = static_cast<QWidget*>(dialog.Handle());
+    T* part = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (!part) ADD_FAILURE() << "the find dialog has no " << name;
+    return part;
+}
+
+}  // namespace
+
+FindDialogSeen LookAtFindDialog(TFindDialog& dialog) {
+    QApplication::processEvents();
+    FindDialogSeen seen;
+    auto* window = static_cast<QWidget*>(dialog.Handle());
+    if (!window || !window->isVisible()) return seen;
+    seen.shown = true;
+    seen.title = U16(window->windowTitle());
+    if (auto* label = FindPart<QLabel>(dialog, "findWhat")) seen.findWhat = U16(label->text());
+    if (auto* box = FindPart<QCheckBox>(dialog, "matchCase")) seen.matchCase = U16(box->text());
+    if (auto* up = FindPart<QRadioButton>(dialog, "up")) seen.up = U16(up->text());
+    if (auto* down = FindPart<QRadioButton>(dialog, "down")) seen.down = U16(down->text());
+    if (auto* next = FindPart<QPushButton>(dialog, "findNext")) seen.findNext = U16(next->text());
+    if (auto* cancel = FindPart<QPushButton>(dialog, "cancel")) seen.cancel = U16(cancel->text());
+    if (auto* text = FindPart<QLineEdit>(dialog, "findText")) seen.text = U16(text->text());
+    return seen;
+}
+
+void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCase, bool down) {
+    auto* edit = FindPart<QLineEdit>(dialog, "findText");
+    auto* box = FindPart<QCheckBox>(dialog, "matchCase");
+    auto* direction = FindPart<QRadioButton>(dialog, down ? "down" : "up");
+    auto* next = FindPart<QPushButton>(dialog, "findNext");
+    if (!edit || !box || !direction || !next) return;
+    // As typed (or pasted) over what the field held.
+    edit->selectAll();
+    edit->insert(ToQString(text));
+    if (box->isChecked() != matchCase) QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(direction, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void CancelFindDialog(TFindDialog& dialog) {
+    if (auto* cancel = FindPart<QPushButton>(dialog, "cancel"))
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    QApplication::processEvents();
 }
 
 bool CaretVisible(TMemo& pane) {

@@ -2,12 +2,13 @@
 // decoded into the right one, and saves the picture:
 //     xvfb-run -s "-screen 0 1280x800x24" window_screenshot <picture.png> [form file]
 // With "--compare" before the picture's name: the panes made to differ and the screen taken
-// while the comparison's box shows.
+// while the comparison's box shows. With "--find": the screen taken with the find dialog open
+// over the left pane, its first "Caption" found.
 #include <QApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -19,7 +20,8 @@
 int main(int argc, char* argv[]) {
     InitializeApplication(argc, argv);
     const bool compare = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--compare");
-    if (compare) {
+    const bool find = argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--find");
+    if (compare || find) {
         --argc;
         ++argv;
     }
@@ -51,6 +53,16 @@ int main(int argc, char* argv[]) {
         });
         form.SpeedButton10->Click();
         return saved ? 0 : 1;
+    }
+    if (find) {
+        // Ctrl+F with "Caption" selected, then the dialog's "find next".
+        const std::size_t at = form.Memo1->Text().find(u"Caption");
+        form.Memo1->SetSelStart(at);
+        form.Memo1->SetSelLength(7);
+        form.Memo1->KeyDown(kVirtualKeyF, ssCtrl);
+        form.FindDialog().FindNext(u"Caption", false, true);
+        QTest::qWait(500);
+        return QGuiApplication::primaryScreen()->grabWindow(0).save(picture) ? 0 : 1;
     }
     if (!window->grab().save(picture)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

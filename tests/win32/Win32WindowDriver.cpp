@@ -4,6 +4,7 @@
 #include <windows.h>
 // clang-format off
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shellapi.h>
 #include <shlobj.h>
 // clang-format on
@@ -51,6 +52,12 @@ HWND FileNameBox(HWND dialog) {
 
 bool IsFileDialog(HWND dialog) {
     return FileNameBox(dialog) != nullptr && GetDlgItem(dialog, kFilterListId) != nullptr;
+}
+
+// The system's find dialog: modeless, never one a command waits for.
+bool IsFindDialog(HWND dialog) {
+    return GetDlgItem(dialog, rad1) != nullptr && GetDlgItem(dialog, rad2) != nullptr &&
+           GetDlgItem(dialog, chx2) != nullptr;
 }
 
 void AnswerBox(HWND box, BoxSeen& seen) {
@@ -121,7 +128,8 @@ std::vector<HWND> ThreadDialogs() {
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && IsWindowEnabled(window) && ClassOf(window) == L"#32770")
+            if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+                ClassOf(window) == L"#32770" && !IsFindDialog(window))
                 reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
             return TRUE;
         },
@@ -398,6 +406,67 @@ int HorizontalScroll(TMemo& pane) {
 
 void ScrollToRightEnd(TMemo& pane) {
     SendMessageW(WindowOf(pane), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    ProcessMessages();
+}
+
+void Wheel(TMemo& pane, int notches) {
+    HWND window = WindowOf(pane);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &centre);
+    for (int i = 0; i < notches; ++i) {
+        PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                     MAKELPARAM(centre.x, centre.y));
+        ProcessMessages();
+    }
+}
+
+void ClickScrollBarBelowThumb(TMemo& pane) {
+    // What the scroll bar sends its window for the click.
+    HWND window = WindowOf(pane);
+    PostMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    PostMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    ProcessMessages();
+}
+
+FindDialogSeen LookAtFindDialog(TFindDialog& dialog) {
+    ProcessMessages();
+    FindDialogSeen seen;
+    auto* window = static_cast<HWND>(dialog.Handle());
+    if (window == nullptr || !IsWindowVisible(window)) return seen;
+    seen.shown = true;
+    wchar_t title[64] = {};  // the window's own text, as its caption shows it
+    seen.title.assign(title, title + InternalGetWindowText(window, title, std::size(title)));
+    seen.findWhat = TextOf(GetWindow(GetDlgItem(window, edt1), GW_HWNDPREV));
+    seen.matchCase = TextOf(GetDlgItem(window, chx2));
+    seen.up = TextOf(GetDlgItem(window, rad1));
+    seen.down = TextOf(GetDlgItem(window, rad2));
+    seen.findNext = TextOf(GetDlgItem(window, IDOK));
+    seen.cancel = TextOf(GetDlgItem(window, IDCANCEL));
+    seen.text = TextOf(GetDlgItem(window, edt1));
+    return seen;
+}
+
+void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCase, bool down) {
+    auto* window = static_cast<HWND>(dialog.Handle());
+    ASSERT_NE(window, nullptr) << "no find dialog";
+    // Typed into its box: the box tells the dialog, which enables its "find next" button.
+    SetDlgItemTextW(window, edt1, std::wstring(text.begin(), text.end()).c_str());
+    if ((IsDlgButtonChecked(window, chx2) == BST_CHECKED) != matchCase)
+        SendDlgItemMessageW(window, chx2, BM_CLICK, 0, 0);
+    SendDlgItemMessageW(window, down ? rad2 : rad1, BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDOK))) << "find next is disabled";
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
+    ProcessMessages();
+}
+
+void CancelFindDialog(TFindDialog& dialog) {
+    auto* window = static_cast<HWND>(dialog.Handle());
+    if (window == nullptr) return;
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
     ProcessMessages();
 }
 

@@ -45,6 +45,8 @@ std::uint16_t VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
         return static_cast<std::uint16_t>((modifiers & Qt::KeypadModifier) ? 96 + digit
                                                                            : 48 + digit);
     }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<std::uint16_t>(112 + (qtKey - Qt::Key_F1));
     return 0;
 }
 
@@ -59,7 +61,26 @@ QtMemo::QtMemo(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), owner_(o
     colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      colours.brush(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
+    // The widget moves its view with the scroll bar's signals blocked (keys, the caret, page
+    // steps), but asks for the view to be drawn again each time.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScrolled(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this] { CheckScrolled(); });
     show();
+}
+
+void QtMemo::CheckScrolled() {
+    const int line = FirstVisibleLine();
+    if (line == firstLineTold_) return;
+    firstLineTold_ = line;
+    owner_.VerticallyScrolled();
+}
+
+int QtMemo::FirstVisibleLine() const {
+    return verticalScrollBar()->value();
+}
+
+void QtMemo::SetFirstVisibleLine(int line) {
+    verticalScrollBar()->setValue(line);
 }
 
 void QtMemo::SetBounds(const TRect& bounds) {

@@ -23,6 +23,10 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     bool Focused() const override { return hasFocus(); }
     bool CanUndo() const override { return document()->isUndoAvailable(); }
     void SetAccessibleName(std::u16string_view name) override;
+    // Without word wrap a block is a line, and the vertical scroll bar counts lines.
+    int LineCount() const override { return document()->blockCount(); }
+    int FirstVisibleLine() const override;
+    void SetFirstVisibleLine(int line) override;
 
     // Widget positions and pane-text offsets. An offset inside a line break (at its LF) has
     // no position of its own: it goes to the break's start, or past it with roundUp.
@@ -36,9 +40,14 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Tells the owner when the first line in view is not the one it was last told.
+    void CheckScrolled();
+
     TMemo& owner_;
+    int firstLineTold_ = 0;
 };
 
 // The virtual-key code of a Qt key: letters 65-90 (the upper-case code whatever the case),
-// digits 48-57, keypad digits 96-105 (so the keypad's 1 is 97). 0 for every other key.
+// digits 48-57, keypad digits 96-105 (so the keypad's 1 is 97), function keys 112-135. 0 for
+// every other key.
 std::uint16_t VirtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers);

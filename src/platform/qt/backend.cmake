@@ -4,6 +4,7 @@ target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/QtApplication.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtControls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtFileDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QtFindDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtMemo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/QtServices.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Images.cpp

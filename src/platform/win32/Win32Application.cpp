@@ -26,6 +26,7 @@ void RunApplication() {
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (win32::IsFindDialogMessage(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -38,6 +39,7 @@ void ProcessMessages() {
             quitSeen = true;
             break;
         }
+        if (win32::IsFindDialogMessage(&message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

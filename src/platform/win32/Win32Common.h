@@ -70,4 +70,7 @@ void MoveChild(HWND window, const TRect& bounds);
 // A hidden window of the program, made on first use: the clipboard's owner.
 HWND ApplicationWindow();
 
+// True when message went to a find dialog that shows, which has handled it (its keys).
+bool IsFindDialogMessage(MSG* message);
+
 }  // namespace win32

@@ -133,6 +133,16 @@ class Win32Memo final : public NativeMemo {
     void SetFocus() override { ::SetFocus(window_); }
     bool Focused() const override { return GetFocus() == window_; }
 
+    int LineCount() const override {
+        return static_cast<int>(SendMessageW(window_, EM_GETLINECOUNT, 0, 0));
+    }
+    int FirstVisibleLine() const override {
+        return static_cast<int>(SendMessageW(window_, EM_GETFIRSTVISIBLELINE, 0, 0));
+    }
+    void SetFirstVisibleLine(int line) override {
+        SendMessageW(window_, EM_LINESCROLL, 0, static_cast<LPARAM>(line - FirstVisibleLine()));
+    }
+
     // Given to accessibility tools once one first asks the pane (WM_GETOBJECT), so that
     // start-up loads nothing for it.
     void SetAccessibleName(std::u16string_view name) override {
@@ -155,9 +165,46 @@ class Win32Memo final : public NativeMemo {
         }
     }
 
+    // The messages after which the first line in view may have changed: the control tells its
+    // parent of no scroll made by the keyboard, the caret or a program.
+    static bool MayScroll(UINT message) {
+        switch (message) {
+            case WM_VSCROLL:
+            case WM_MOUSEWHEEL:
+            case WM_KEYDOWN:
+            case WM_CHAR:
+            case WM_LBUTTONDOWN:
+            case WM_MOUSEMOVE:
+            case WM_TIMER:
+            case WM_SIZE:
+            case WM_PASTE:
+            case WM_CUT:
+            case WM_CLEAR:
+            case WM_UNDO:
+            case WM_SETTEXT:
+            case EM_SETSEL:
+            case EM_SCROLLCARET:
+            case EM_LINESCROLL:
+            case EM_SCROLL:
+            case EM_REPLACESEL:
+            case EM_UNDO:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR, DWORD_PTR data) {
+                                         UINT_PTR id, DWORD_PTR data) {
         auto* self = reinterpret_cast<Win32Memo*>(data);
+        if (!self->watchingScroll_ && MayScroll(message)) {
+            self->watchingScroll_ = true;
+            const int firstLine = self->FirstVisibleLine();
+            const LRESULT result = SubclassProc(window, message, wParam, lParam, id, data);
+            self->watchingScroll_ = false;
+            if (self->FirstVisibleLine() != firstLine) self->owner_.VerticallyScrolled();
+            return result;
+        }
         switch (message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN: {
@@ -220,6 +267,8 @@ class Win32Memo final : public NativeMemo {
     bool undone_ = false;  // the control's own undo was used, and nothing edited since
     std::wstring accessibleName_;
     bool annotated_ = false;
+    // Inside a message after which the first line in view is compared.
+    bool watchingScroll_ = false;
 };
 
 }  // namespace

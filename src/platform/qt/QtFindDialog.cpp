@@ -1,0 +1,154 @@
+// The find dialog on Qt: a small modeless dialog of our own with the fields of the system's find
+// dialog on Windows (the text, match case, up or down), made when it first shows.
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "FindDialog.h"
+#include "Form.h"
+#include "QtText.h"
+
+namespace {
+
+class FindWindow : public QDialog {
+  public:
+    FindWindow(TFindDialog& owner, QWidget* parent) : QDialog(parent) {
+        setModal(false);
+        label_ = new QLabel(this);
+        text_ = new QLineEdit(this);
+        label_->setBuddy(text_);
+        matchCase_ = new QCheckBox(this);
+        direction_ = new QGroupBox(this);
+        up_ = new QRadioButton(direction_);
+        down_ = new QRadioButton(direction_);
+        auto* directions = new QHBoxLayout(direction_);
+        directions->addWidget(up_);
+        directions->addWidget(down_);
+        findNext_ = new QPushButton(this);
+        findNext_->setDefault(true);
+        cancel_ = new QPushButton(this);
+
+        // As the system's dialog: the fields on the left, the two buttons on the right.
+        auto* grid = new QGridLayout(this);
+        grid->addWidget(label_, 0, 0);
+        grid->addWidget(text_, 0, 1, 1, 2);
+        grid->addWidget(matchCase_, 1, 0, 1, 2, Qt::AlignBottom);
+        grid->addWidget(direction_, 1, 2);
+        auto* buttons = new QVBoxLayout;
+        buttons->addWidget(findNext_);
+        buttons->addWidget(cancel_);
+        buttons->addStretch();
+        grid->addLayout(buttons, 0, 3, 2, 1);
+
+        for (auto [widget, name] :
+             std::initializer_list<std::pair<QWidget*, const char*>>{{label_, "findWhat"},
+                                                                     {text_, "findText"},
+                                                                     {matchCase_, "matchCase"},
+                                                                     {direction_, "direction"},
+                                                                     {up_, "up"},
+                                                                     {down_, "down"},
+                                                                     {findNext_, "findNext"},
+                                                                     {cancel_, "cancel"}})
+            widget->setObjectName(QString::fromLatin1(name));
+
+        // Nothing to find in an empty text.
+        connect(text_, &QLineEdit::textChanged, this,
+                [this](const QString& text) { findNext_->setEnabled(!text.isEmpty()); });
+        connect(findNext_, &QPushButton::clicked, this, [this, &owner] {
+            owner.FindNext(ToU16String(text_->text()), matchCase_->isChecked(), down_->isChecked());
+        });
+        connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    void Fill(const TFindDialogTexts& texts, std::u16string_view text, bool matchCase, bool down) {
+        setWindowTitle(ToQString(texts.title));
+        label_->setText(ToQString(texts.findWhat));
+        matchCase_->setText(ToQString(texts.matchCase));
+        direction_->setTitle(ToQString(texts.direction));
+        up_->setText(ToQString(texts.up));
+        down_->setText(ToQString(texts.down));
+        findNext_->setText(ToQString(texts.findNext));
+        cancel_->setText(ToQString(texts.cancel));
+        text_->setText(ToQString(text));
+        text_->selectAll();
+        findNext_->setEnabled(!text.empty());
+        matchCase_->setChecked(matchCase);
+        (down ? down_ : up_)->setChecked(true);
+    }
+
+  private:
+    QLabel* label_;
+    QLineEdit* text_;
+    QCheckBox* matchCase_;
+    QGroupBox* direction_;
+    QRadioButton* up_;
+    QRadioButton* down_;
+    QPushButton* findNext_;
+    QPushButton* cancel_;
+};
+
+class QtFindDialog final : public NativeFindDialog {
+  public:
+    QtFindDialog(TFindDialog& owner, TForm& form) : owner_(owner), form_(form) {}
+    ~QtFindDialog() override { delete window_; }
+
+    void Show(const TFindDialogTexts& texts, std::u16string_view text, bool matchCase,
+              bool down) override {
+        if (!window_) {
+            window_ = new FindWindow(owner_, static_cast<QWidget*>(form_.Handle()));
+            window_->setFont(static_cast<QWidget*>(form_.Handle())->font());
+        }
+        window_->Fill(texts, text, matchCase, down);
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        window_->findChild<QLineEdit*>(QStringLiteral("findText"))->setFocus();
+    }
+    void Close() override {
+        if (window_) window_->hide();
+    }
+    bool Visible() const override { return window_ && window_->isVisible(); }
+    void* Handle() const override { return window_.data(); }
+
+  private:
+    TFindDialog& owner_;
+    TForm& form_;
+    QPointer<FindWindow> window_;
+};
+
+}  // namespace
+
+std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form) {
+    return std::make_unique<QtFindDialog>(owner, form);
+}
+
+std::u16string FoldCase(std::u16string_view text) {
+    std::u16string folded(text);
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        const char16_t unit = folded[i];
+        if (unit < 0x80) {
+            if (unit >= u'A' && unit <= u'Z') folded[i] = static_cast<char16_t>(unit + 32);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < folded.size() &&
+                   QChar::isLowSurrogate(folded[i + 1])) {
+            const char32_t point = QChar::surrogateToUcs4(unit, folded[i + 1]);
+            const char32_t fold = QChar::toCaseFolded(point);
+            if (QChar::requiresSurrogates(fold)) {
+                folded[i] = QChar::highSurrogate(fold);
+                folded[i + 1] = QChar::lowSurrogate(fold);
+            }
+            ++i;
+        } else {
+            const char32_t fold = QChar::toCaseFolded(static_cast<char32_t>(unit));
+            if (!QChar::requiresSurrogates(fold)) folded[i] = static_cast<char16_t>(fold);
+        }
+    }
+    return folded;
+}

@@ -1,0 +1,287 @@
+// Reading the two panes together on the real window: the panes scroll as one while their line
+// counts match, Ctrl+F, F3 and Shift+F3 find in a pane, and Ctrl+J goes to the same place in
+// the other pane.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "WindowTestSupport.h"
+
+namespace {
+
+constexpr std::uint16_t kEnter = 13;
+constexpr std::uint16_t kBackspace = 8;
+constexpr std::uint16_t kPageDown = 34;
+constexpr std::uint16_t kEnd = 35;
+constexpr std::uint16_t kDown = 40;
+
+class ReadingTest : public FormTest {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        ShowAt(1014);
+    }
+
+    // Both panes hold the same number of lines: a coded text and what it decodes to.
+    void FillLineForLine(int lines = 300) {
+        std::u16string coded;
+        for (int i = 0; i < lines; ++i) {
+            coded += u"  Caption = 'line " + std::u16string(1, char16_t(u'0' + i % 10)) +
+                     u"'#20013#25991' long enough to need the horizontal scroll bar of a pane, "
+                     u"and more, and more, to pass the right edge of the pane'\r\n";
+        }
+        form_->Memo1->SetText(coded);
+        driver::Click(*form_->SpeedButton6);
+        ASSERT_EQ(form_->Memo1->LineCount(), form_->Memo2->LineCount());
+    }
+
+    // Both panes at the top, the caret at the start of each.
+    void BothAtTheTop() {
+        for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
+            pane->SetSelStart(0);
+            pane->SetFirstVisibleLine(0);
+        }
+        ASSERT_EQ(driver::FirstVisibleLine(*form_->Memo1), 0);
+        ASSERT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    }
+};
+
+struct ScrollCase {
+    const char* name;
+    std::function<void(TMemo&)> scroll;
+};
+
+TEST_F(ReadingTest, TheOtherPaneFollowsEveryVerticalScroll) {
+    FillLineForLine();
+    // Sideways each pane scrolls alone.
+    BothAtTheTop();
+    driver::ScrollToRightEnd(*form_->Memo1);
+    EXPECT_GT(driver::HorizontalScroll(*form_->Memo1), 0);
+    EXPECT_EQ(driver::HorizontalScroll(*form_->Memo2), 0);
+    const ScrollCase cases[] = {
+        {"the wheel", [](TMemo& pane) { driver::Wheel(pane, 3); }},
+        {"the scroll bar", [](TMemo& pane) { driver::ClickScrollBarBelowThumb(pane); }},
+        {"Page Down", [](TMemo& pane) { driver::PressKey(pane, kPageDown, TShiftState()); }},
+        {"Ctrl+End", [](TMemo& pane) { driver::PressKey(pane, kEnd, ssCtrl); }},
+        {"the caret moved down past the view",
+         [](TMemo& pane) {
+             for (int i = 0; i < 80; ++i)
+                 driver::PressKey(pane, kDown, TShiftState());
+         }},
+        {"a command's selection",
+         [](TMemo& pane) {
+             pane.SetSelStart(pane.Text().size() - 5);
+             pane.SetSelLength(1);
+         }},
+    };
+    for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
+        TMemo& other = form_->PaneLink().Other(*pane);
+        for (const ScrollCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " in " + pane->Name());
+            BothAtTheTop();
+            pane->SetFocus();
+            c.scroll(*pane);
+            driver::ProcessEvents();
+            EXPECT_GT(driver::FirstVisibleLine(*pane), 0) << "the pane did not scroll";
+            EXPECT_EQ(driver::FirstVisibleLine(other), driver::FirstVisibleLine(*pane));
+        }
+    }
+}
+
+TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLineCountsDiffer) {
+    FillLineForLine();
+    BothAtTheTop();
+    TMemo& left = *form_->Memo1;
+    TMemo& right = *form_->Memo2;
+    right.SetFocus();
+    driver::PressKey(right, kEnter, TShiftState());  // one line more on the right
+    ASSERT_EQ(right.LineCount(), left.LineCount() + 1);
+
+    driver::Wheel(left, 3);
+    EXPECT_GT(driver::FirstVisibleLine(left), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(right), 0);
+    const int leftLine = driver::FirstVisibleLine(left);
+    driver::Wheel(right, 5);
+    EXPECT_GT(driver::FirstVisibleLine(right), leftLine);
+    EXPECT_EQ(driver::FirstVisibleLine(left), leftLine);
+
+    // The line typed is gone again: the lock is back.
+    driver::PressKey(right, kBackspace, TShiftState());
+    ASSERT_EQ(right.LineCount(), left.LineCount());
+    driver::Wheel(left, 2);
+    EXPECT_EQ(driver::FirstVisibleLine(right), driver::FirstVisibleLine(left));
+    driver::Wheel(right, 4);
+    EXPECT_EQ(driver::FirstVisibleLine(left), driver::FirstVisibleLine(right));
+}
+
+TEST_F(ReadingTest, AReplacedTextShowsTheLinesTheOtherPaneShows) {
+    FillLineForLine();
+    BothAtTheTop();
+    driver::Wheel(*form_->Memo1, 10);
+    const int line = driver::FirstVisibleLine(*form_->Memo1);
+    ASSERT_GT(line, 0);
+    driver::Click(*form_->SpeedButton6);  // decode again: the right pane's text is replaced
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo1), line);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), line);
+}
+
+TEST_F(ReadingTest, CtrlFOpensTheFindDialogInChinese) {
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(u"Caption = 'abc'");
+    pane.SetFocus();
+    pane.SetSelStart(11);
+    pane.SetSelLength(3);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    const FindDialogSeen seen = driver::LookAtFindDialog(form_->FindDialog());
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, u"查找");
+    EXPECT_EQ(seen.findWhat, u"查找内容");
+    EXPECT_EQ(seen.matchCase, u"区分大小写");
+    EXPECT_EQ(seen.up, u"向上");
+    EXPECT_EQ(seen.down, u"向下");
+    EXPECT_EQ(seen.findNext, u"查找下一个");
+    EXPECT_EQ(seen.cancel, u"取消");
+    EXPECT_EQ(seen.text, u"abc") << "a one-line selection is offered";
+    EXPECT_EQ(pane.Text(), u"Caption = 'abc'") << "the key typed nothing";
+    driver::CancelFindDialog(form_->FindDialog());
+    EXPECT_FALSE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+}
+
+// One step of a search and where it leaves the selection, or the box that says none.
+struct FindStep {
+    enum { Dialog, F3, ShiftF3 } how;
+    std::u16string text;  // what the dialog is given
+    bool matchCase;
+    bool down;
+    std::size_t start;  // in the searched lines
+    std::size_t length;
+    bool notFound;
+};
+
+TEST_F(ReadingTest, FindsForwardAndBackwardWithAndWithoutCase) {
+    // The searched lines come after enough lines that a match must be scrolled to.
+    std::u16string filler;
+    for (int i = 0; i < 200; ++i)
+        filler += u"object Label1: TLabel\r\n";
+    const std::u16string lines = u"Caption = 'Abc'\r\nabc 中文 ABC\r\nx\U0001F600y\U0001F600\r\n";
+    TMemo& pane = *form_->Memo2;
+    pane.SetText(filler + lines);
+    pane.SetFocus();
+    pane.SetSelStart(0);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    const std::size_t base = filler.size();
+    const FindStep steps[] = {
+        {FindStep::Dialog, u"abc", false, true, 11, 3, false},
+        {FindStep::F3, u"", false, true, 17, 3, false},
+        {FindStep::F3, u"", false, true, 24, 3, false},
+        {FindStep::F3, u"", false, true, 24, 3, true},  // no more: "找不到abc"
+        {FindStep::ShiftF3, u"", false, true, 17, 3, false},
+        {FindStep::ShiftF3, u"", false, true, 11, 3, false},
+        {FindStep::Dialog, u"ABC", true, false, 11, 3, true},  // none before, with case
+        {FindStep::Dialog, u"ABC", true, true, 24, 3, false},
+        {FindStep::Dialog, u"Abc", true, false, 11, 3, false},
+        {FindStep::Dialog, u"\U0001F600", false, true, 30, 2, false},  // a pair, whole
+        {FindStep::F3, u"", false, true, 33, 2, false},
+        {FindStep::ShiftF3, u"", false, true, 30, 2, false},
+        {FindStep::Dialog, u"中文", false, true, 30, 2, true},  // none after the pairs
+        {FindStep::ShiftF3, u"", false, true, 21, 2, false},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const FindStep& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            if (step.how == FindStep::Dialog) {
+                driver::FindWithDialog(form_->FindDialog(), step.text, step.matchCase, step.down);
+            } else {
+                pane.SetFocus();
+                driver::PressKey(
+                    pane, kVirtualKeyF3,
+                    step.how == FindStep::ShiftF3 ? TShiftState(ssShift) : TShiftState());
+            }
+        }
+        EXPECT_EQ(box.shown, step.notFound);
+        if (step.notFound) {
+            EXPECT_EQ(box.caption, u"报告");
+            EXPECT_EQ(box.text, u"找不到" + form_->FindDialog().FindText) << Show(box.text);
+            EXPECT_EQ(box.icon, TBoxIcon::Information);
+        }
+        EXPECT_EQ(pane.SelStart(), base + step.start);
+        EXPECT_EQ(pane.SelLength(), step.length);
+        EXPECT_TRUE(driver::CaretVisible(pane)) << "the match is in view";
+    }
+    driver::CancelFindDialog(form_->FindDialog());
+}
+
+// Ctrl+J from a selection in one pane, and the selection it gives in the other.
+struct JumpCase {
+    const char* what;
+    TMemo* TForm1::*pane;
+    std::size_t start;
+    std::size_t length;
+    std::size_t otherStart;
+    std::size_t otherLength;
+};
+
+TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
+    // "  Caption = 'abc中def'" and "  Hint = 'it''s文'" on the right.
+    form_->Memo1->SetText(u"  Caption = 'abc'#20013'def'\r\n  Hint = 'it''s'#25991");
+    driver::Click(*form_->SpeedButton6);
+    ASSERT_EQ(form_->Memo2->Text(), u"  Caption = 'abc中def'\r\n  Hint = 'it''s文'");
+    const JumpCase cases[] = {
+        {"start of the text", &TForm1::Memo1, 0, 0, 0, 0},
+        {"on a literal", &TForm1::Memo1, 14, 0, 14, 0},
+        {"before a code", &TForm1::Memo1, 17, 0, 16, 0},
+        {"inside a code", &TForm1::Memo1, 20, 0, 16, 0},
+        {"a code selected", &TForm1::Memo1, 17, 6, 16, 1},
+        {"on a doubled apostrophe", &TForm1::Memo1, 43, 0, 36, 0},
+        {"end of the text", &TForm1::Memo1, 52, 0, 40, 0},
+        {"after a character", &TForm1::Memo2, 17, 0, 23, 0},
+        {"a character selected", &TForm1::Memo2, 38, 1, 45, 7},  // '#25991
+        {"a line selected", &TForm1::Memo2, 0, 21, 0, 28},
+        {"start of the right pane", &TForm1::Memo2, 0, 0, 0, 0},
+        {"end of the right pane", &TForm1::Memo2, 40, 0, 52, 0},
+    };
+    for (const JumpCase& c : cases) {
+        TMemo& pane = *(form_.get()->*c.pane);
+        TMemo& other = form_->PaneLink().Other(pane);
+        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
+        pane.SetFocus();
+        pane.SetSelStart(c.start);
+        pane.SetSelLength(c.length);
+        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
+        EXPECT_TRUE(other.Focused());
+        EXPECT_EQ(other.SelStart(), c.otherStart);
+        EXPECT_EQ(other.SelLength(), c.otherLength);
+    }
+}
+
+TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
+    form_->Memo1->SetText(u"abc\r\ndefgh\r\nij");
+    form_->Memo2->SetText(u"12345\r\n123");
+    const JumpCase cases[] = {
+        {"same line and column", &TForm1::Memo1, 6, 0, 8, 0},
+        {"a column past the line", &TForm1::Memo1, 10, 0, 10, 0},
+        {"a line past the last", &TForm1::Memo1, 13, 0, 8, 0},
+        {"back", &TForm1::Memo2, 4, 0, 3, 0},
+    };
+    for (const JumpCase& c : cases) {
+        TMemo& pane = *(form_.get()->*c.pane);
+        TMemo& other = form_->PaneLink().Other(pane);
+        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
+        pane.SetFocus();
+        pane.SetSelStart(c.start);
+        pane.SetSelLength(c.length);
+        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
+        EXPECT_TRUE(other.Focused());
+        EXPECT_EQ(other.SelStart(), c.otherStart);
+        EXPECT_EQ(other.SelLength(), c.otherLength);
+    }
+    EXPECT_EQ(form_->Memo1->Text(), u"abc\r\ndefgh\r\nij") << "the key typed nothing";
+}
+
+}  // namespace
