@@ -108,12 +108,11 @@ const SingleByteTable& AnsiTable() {
     const std::lock_guard lock(mutex);
     const std::string name = AnsiCodePageName();
     if (name != known || table.byteOf.empty()) {
+        const std::array<std::int32_t, 256> units = AnsiByteUnits();
         table.byteOf.assign(65536, -1);
         for (unsigned byte = 0; byte < 256; ++byte) {
-            const char one = static_cast<char>(byte);
-            const auto units = AnsiToUtf16Exact(std::string_view(&one, 1));
-            table.valid[byte] = units && units->size() == 1;
-            table.unit[byte] = table.valid[byte] ? (*units)[0] : u'\0';
+            table.valid[byte] = units[byte] >= 0;
+            table.unit[byte] = table.valid[byte] ? static_cast<char16_t>(units[byte]) : u'\0';
             if (table.valid[byte] && table.byteOf[table.unit[byte]] < 0)
                 table.byteOf[table.unit[byte]] = static_cast<std::int16_t>(byte);
         }
@@ -324,31 +323,39 @@ struct Position {
 
     // CR LF, a lone CR and a lone LF, each once; afterCr: the byte before s was a CR.
     static std::uint64_t CountLineBreaks(const char* s, std::size_t n, bool afterCr) {
-        std::uint64_t lf = 0, cr = 0, pairs = afterCr && s[0] == '\n' ? 1 : 0;
+        std::uint64_t breaks = 0;
+        std::uint64_t pairs = afterCr && s[0] == '\n' ? 1 : 0;
         std::size_t i = 0;
 #ifdef CORVALEN_HAVE_SSE2
+        // Byte counters, each taking one from every block, summed before they can overflow.
         const __m128i wantLf = _mm_set1_epi8('\n');
         const __m128i wantCr = _mm_set1_epi8('\r');
-        for (; i + 17 <= n; i += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-            const unsigned lfs =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wantLf)));
-            const unsigned crs =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wantCr)));
-            const unsigned crBeforeLf = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-                _mm_cmpeq_epi8(block, wantCr), _mm_cmpeq_epi8(next, wantLf))));
-            lf += static_cast<unsigned>(std::popcount(lfs));
-            cr += static_cast<unsigned>(std::popcount(crs));
-            pairs += static_cast<unsigned>(std::popcount(crBeforeLf));
+        const auto sum = [](__m128i counts) {
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            return static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        };
+        while (i + 17 <= n) {
+            __m128i breakCounts = _mm_setzero_si128();
+            __m128i pairCounts = _mm_setzero_si128();
+            for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+                const __m128i cr = _mm_cmpeq_epi8(block, wantCr);
+                const __m128i lf = _mm_cmpeq_epi8(block, wantLf);
+                breakCounts = _mm_sub_epi8(breakCounts, _mm_or_si128(cr, lf));
+                pairCounts =
+                    _mm_sub_epi8(pairCounts, _mm_and_si128(cr, _mm_cmpeq_epi8(next, wantLf)));
+            }
+            breaks += sum(breakCounts);
+            pairs += sum(pairCounts);
         }
 #endif
         for (; i < n; ++i) {
-            lf += s[i] == '\n';
-            cr += s[i] == '\r';
+            breaks += s[i] == '\n' || s[i] == '\r';
             pairs += s[i] == '\r' && i + 1 < n && s[i + 1] == '\n';
         }
-        return lf + cr - pairs;
+        return breaks - pairs;
     }
 
     static std::uint64_t CountCharacters(std::string_view bytes, Scan scan) {
@@ -857,15 +864,14 @@ class Reader {
     Reader(const EngineInput& input, const Failures& failures, std::string& raw,
            std::string& work, std::size_t pieceSize)
         : input_(input), failures_(failures), raw_(raw), work_(work), pieceSize_(pieceSize) {
-        raw_.clear();
         work_.clear();
     }
 
     // Reads until at least n bytes or the end; the start of the input, for its mark.
     std::string_view Peek(std::size_t n) {
-        while (raw_.size() < n && !ended_)
+        while (Raw().size() < n && !ended_)
             ReadMore();
-        return raw_;
+        return Raw();
     }
 
     void Start(TextEncoding found, std::size_t markBytes, Scan scan, Front front) {
@@ -873,7 +879,7 @@ class Reader {
         scan_ = scan;
         front_ = front;
         skipped_ = markBytes;
-        raw_.erase(0, markBytes);
+        rawStart_ += markBytes;
         offset_ = markBytes;
     }
 
@@ -882,18 +888,18 @@ class Reader {
     bool Next(std::size_t kept, bool& final) {
         if (kept < work_.size()) work_.erase(0, work_.size() - kept);
         if (!ended_) ReadMore();
-        if (raw_.empty()) {
+        if (Raw().empty()) {
             FinishFront();
             final = true;
             return true;
         }
         // Where this piece's whole characters end; the rest waits for the next read.
         const bool last = ended_;
-        std::size_t used = raw_.size();
+        std::size_t used = 0;
         switch (front_) {
             case Front::Same:
                 used = CheckSame(last);
-                work_.append(raw_, 0, used);
+                work_.append(Raw().substr(0, used));
                 break;
             case Front::Utf16:
                 used = FromUtf16(last);
@@ -905,7 +911,7 @@ class Reader {
                 break;
         }
         offset_ += used;
-        raw_.erase(0, used);
+        rawStart_ += used;
         final = false;
         return true;
     }
@@ -913,18 +919,29 @@ class Reader {
     std::uint64_t bodyBytes() const { return offset_ - skipped_; }
 
   private:
+    // The bytes read and not yet used.
+    std::string_view Raw() const {
+        return std::string_view(raw_.data() + rawStart_, rawEnd_ - rawStart_);
+    }
+
+    // Reads a piece after what is left; the buffer only grows, and is never cleared.
     void ReadMore() {
-        const std::size_t at = raw_.size();
-        raw_.resize(at + pieceSize_);
-        const std::size_t got = input_.source->Read(std::span<char>(raw_.data() + at, pieceSize_));
-        raw_.resize(at + got);
+        if (rawStart_ > 0) {
+            std::memmove(raw_.data(), raw_.data() + rawStart_, rawEnd_ - rawStart_);
+            rawEnd_ -= rawStart_;
+            rawStart_ = 0;
+        }
+        if (raw_.size() < rawEnd_ + pieceSize_) raw_.resize(rawEnd_ + pieceSize_);
+        const std::size_t got =
+            input_.source->Read(std::span<char>(raw_.data() + rawEnd_, pieceSize_));
+        rawEnd_ += got;
         if (got == 0) ended_ = true;
     }
 
     // UTF-8 or a single-byte code page: checked, used as it is.
     std::size_t CheckSame(bool last) {
-        const char* s = raw_.data();
-        const std::size_t n = raw_.size();
+        const char* s = Raw().data();
+        const std::size_t n = Raw().size();
         const void* nulByte = std::memchr(s, 0, n);
         const std::size_t nul = nulByte ? static_cast<const char*>(nulByte) - s : n;
         if (scan_ == Scan::Utf8) {
@@ -951,8 +968,8 @@ class Reader {
 
     std::size_t FromUtf16(bool last) {
         const bool big = IsBigEndian(found_);
-        std::size_t n = raw_.size() & ~std::size_t{1};
-        const auto* s = reinterpret_cast<const unsigned char*>(raw_.data());
+        std::size_t n = Raw().size() & ~std::size_t{1};
+        const auto* s = reinterpret_cast<const unsigned char*>(Raw().data());
         const auto unitAt = [&](std::size_t i) {
             return static_cast<char16_t>(big ? (s[i] << 8) | s[i + 1] : s[i] | (s[i + 1] << 8));
         };
@@ -966,12 +983,12 @@ class Reader {
         }
         AppendUnitsAsUtf8(work_, units_);
         // At the end an odd last byte is taken too, for the message that refuses it.
-        return last ? raw_.size() : n;
+        return last ? Raw().size() : n;
     }
 
     std::size_t FromCodePage(bool last) {
-        const char* s = raw_.data();
-        std::size_t n = raw_.size();
+        const char* s = Raw().data();
+        std::size_t n = Raw().size();
         const void* nulByte = std::memchr(s, 0, n);
         const std::size_t nul = nulByte ? static_cast<const char*>(nulByte) - s : n;
         if (!last) {
@@ -1045,7 +1062,9 @@ class Reader {
     Scan scan_ = Scan::Utf8;
     Front front_ = Front::Same;
     std::size_t skipped_ = 0;
-    std::uint64_t offset_ = 0;  // of raw's first byte in the input
+    std::size_t rawStart_ = 0;  // raw_ holds the bytes read and not yet used from here
+    std::size_t rawEnd_ = 0;    // to here
+    std::uint64_t offset_ = 0;  // of the first byte not yet used, in the input
     bool ended_ = false;
     bool inLiteral_ = false;
 };

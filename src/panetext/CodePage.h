@@ -2,7 +2,9 @@
 // user's locale (LC_CTYPE), the C/POSIX locale taken as UTF-8.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ enum class CodePageKind {
     MultiByte,   // the rest: double-byte code pages, and those that join accents with letters
 };
 CodePageKind AnsiCodePageKind();
+
+// For a single-byte code page: the unit each byte reads as, or -1 where it defines none.
+std::array<std::int32_t, 256> AnsiByteUnits();
 
 // The code page's name for messages: the locale's character set on POSIX ("GBK", "UTF-8"),
 // "code page 936" and the like on Windows.

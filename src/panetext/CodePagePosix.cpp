@@ -231,14 +231,25 @@ std::string Utf16ToAnsi(std::u16string_view text) {
         });
 }
 
-CodePageKind AnsiCodePageKind() {
-    const std::string charset = LocaleCharset();
-    if (charset.empty()) return CodePageKind::Utf8;
-    // Vietnamese code pages join a letter and a following accent into one character.
-    if (charset.find("1258") != std::string::npos || strncasecmp(charset.c_str(), "TCVN", 4) == 0)
-        return CodePageKind::MultiByte;
+namespace {
+
+struct ByteProbe {
+    CodePageKind kind = CodePageKind::Utf8;
+    std::array<std::int32_t, 256> units{};
+};
+
+// Reads each byte alone, once for each character set: whether the code page is a single-byte
+// one, and what each byte reads as.
+ByteProbe ProbeBytes(const std::string& charset) {
+    ByteProbe probe;
+    probe.units.fill(-1);
+    if (charset.empty()) return probe;
     Converter converter(kInternalUtf16, charset.c_str());
-    if (!converter.ok()) return CodePageKind::Utf8;  // as the conversions above fall back
+    if (!converter.ok()) return probe;  // as the conversions above fall back
+    // Vietnamese code pages join a letter and a following accent into one character.
+    const bool joins =
+        charset.find("1258") != std::string::npos || strncasecmp(charset.c_str(), "TCVN", 4) == 0;
+    probe.kind = joins ? CodePageKind::MultiByte : CodePageKind::SingleByte;
     for (unsigned byte = 0; byte < 256; ++byte) {
         converter.Reset();
         const char one = static_cast<char>(byte);
@@ -247,16 +258,38 @@ CodePageKind AnsiCodePageKind() {
         char16_t units[4];
         char* out = reinterpret_cast<char*>(units);
         std::size_t outLeft = sizeof units;
-        const bool converted = converter.Convert(in, inLeft, out, outLeft);
+        bool converted = converter.Convert(in, inLeft, out, outLeft);
+        const int error = errno;
+        if (converted) converter.Finish(out, outLeft);
         const std::size_t count = (sizeof units - outLeft) / sizeof(char16_t);
         // A byte that starts a longer sequence is cut short here (EINVAL); an undefined byte
         // (EILSEQ) is fine: strict reading refuses it.
-        if (!converted && errno != EILSEQ) return CodePageKind::MultiByte;
+        if (!converted && error != EILSEQ) probe.kind = CodePageKind::MultiByte;
         if (converted && (count != 1 || (byte < 0x80 && units[0] != byte)))
-            return CodePageKind::MultiByte;
-        if (!converted && byte < 0x80) return CodePageKind::MultiByte;
+            probe.kind = CodePageKind::MultiByte;
+        if (!converted && byte < 0x80) probe.kind = CodePageKind::MultiByte;
+        if (converted && count == 1) probe.units[byte] = units[0];
     }
-    return CodePageKind::SingleByte;
+    return probe;
+}
+
+ByteProbe CachedProbe() {
+    const std::string charset = LocaleCharset();
+    static std::mutex mutex;
+    static std::optional<std::pair<std::string, ByteProbe>> known;  // charset, probe
+    const std::lock_guard lock(mutex);
+    if (!known || known->first != charset) known.emplace(charset, ProbeBytes(charset));
+    return known->second;
+}
+
+}  // namespace
+
+CodePageKind AnsiCodePageKind() {
+    return CachedProbe().kind;
+}
+
+std::array<std::int32_t, 256> AnsiByteUnits() {
+    return CachedProbe().units;
 }
 
 std::string AnsiCodePageName() {

@@ -133,6 +133,17 @@ CodePageKind AnsiCodePageKind() {
     return CodePageKind::SingleByte;
 }
 
+std::array<std::int32_t, 256> AnsiByteUnits() {
+    std::array<std::int32_t, 256> units;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const char one = static_cast<char>(byte);
+        wchar_t unit[2];
+        const int count = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &one, 1, unit, 2);
+        units[byte] = count == 1 ? static_cast<std::int32_t>(unit[0]) : -1;
+    }
+    return units;
+}
+
 std::string AnsiCodePageName() {
     return "code page " + std::to_string(GetACP());
 }
