@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Peak memory of corvalen-cli against the size of its input, measured with /usr/bin/time -v
-# (maximum resident set size) on form files of 40 MiB and 160 MiB: decode and check of a form
-# file with character codes, and encode of its decoded text, all of Chinese text in UTF-8 as the
-# worst case for encode. Prints each peak and its ratio to the input's size; the aim is at most
-# 4 times the input. A figure, not a test: it depends on the machine's allocator.
+# Peak memory of corvalen-cli, measured with /usr/bin/time -v (maximum resident set size), on
+# inputs of 40 MiB, 160 MiB and 1 GiB, each as ordinary form files and as one single line:
+# decode and check of a form file with character codes, encode of Chinese text in UTF-8 (the
+# worst case for encode), to a file and in place. The tool works in fixed pieces, so the peak
+# should stay the same few MiB whatever the input; the aim is at most 32 MiB. A figure, not a
+# test: it depends on the machine's allocator.
 #
-#   bash bench/cli-memory.sh [BUILD_DIR]
+#   bash bench/cli-memory.sh [BUILD_DIR] [MIB...]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(40 160 1024)
 cli="$build/src/cli/corvalen-cli"
 corpus="${CORVALEN_CORPUS_DIR:-$root/../shared/corpus/dfm}"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (the Debian package time)" >&2; exit 1; }
@@ -19,12 +23,15 @@ trap 'rm -rf "$work"' EXIT
 # Real form files without a mark, made CR LF, repeated up to a size; and a file of Chinese
 # captions (every character a code), whose decoded text encode turns back into codes.
 make_forms() {  # make_forms <file> <MiB>
-    : >"$1"
-    while [ "$(stat -c %s "$1")" -lt $(($2 << 20)) ]; do
+    if [ ! -s "$work/round.dfm" ]; then
         for file in "$corpus"/*.dfm; do
             if [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = "efbbbf" ]; then continue; fi
-            sed 's/\r$//; s/$/\r/' "$file" >>"$1"
+            sed 's/\r$//; s/$/\r/' "$file" >>"$work/round.dfm"
         done
+    fi
+    cp "$work/round.dfm" "$1"
+    while [ "$(stat -c %s "$1")" -lt $(($2 << 20)) ]; do
+        cat "$1" "$1" >"$1.twice" && mv "$1.twice" "$1"
     done
     head -c $(($2 << 20)) "$1" >"$1.cut" && mv "$1.cut" "$1"
 }
@@ -37,22 +44,21 @@ peak() {  # peak <command...>: the maximum resident set size in KiB
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 
-printf "%-34s %10s %10s %7s\n" "run" "input MiB" "peak MiB" "ratio"
-for mib in 40 160; do
+printf "%-40s %10s %10s\n" "run" "input MiB" "peak MiB"
+for mib in "${sizes[@]}"; do
     make_forms "$work/forms.dfm" "$mib"
+    tr -d '\r\n' <"$work/forms.dfm" >"$work/oneline.dfm"
     make_chinese "$work/chinese.txt" "$mib"
-    "$cli" encode --to ansi -o "$work/codes.dfm" "$work/chinese.txt" 2>/dev/null ||
-        LC_ALL=C.UTF-8 "$cli" encode -o "$work/codes.dfm" "$work/chinese.txt"
-    for run in "decode forms.dfm" "check forms.dfm" "decode codes.dfm" "encode chinese.txt" \
-               "encode -i chinese.txt"; do
+    for run in "decode forms.dfm" "check forms.dfm" "decode oneline.dfm" "check oneline.dfm" \
+               "encode chinese.txt" "encode -i chinese.txt"; do
         set -- $run
         file="$work/${!#}"
-        [ "$1" = encode ] && [ "$2" = -i ] && make_chinese "$work/chinese.txt" "$mib"
         bytes=$(stat -c %s "$file")
         if [ "$1" = check ]; then out=(); else out=(-o "$work/out"); fi
         [ "${2:-}" = -i ] && out=()
         kib=$(LC_ALL=C.UTF-8 peak "$cli" "${@:1:$#-1}" "${out[@]}" "$file" || true)
         awk -v r="$run" -v b="$bytes" -v k="$kib" \
-            'BEGIN { printf "%-34s %10.1f %10.1f %6.2fx\n", r, b / 1048576, k / 1024, k * 1024 / b }'
+            'BEGIN { printf "%-40s %10.1f %10.1f\n", r, b / 1048576, k / 1024 }'
     done
+    rm -f "$work/forms.dfm" "$work/oneline.dfm" "$work/chinese.txt" "$work/out"
 done

@@ -1,66 +1,113 @@
 #!/usr/bin/env bash
-# End-to-end speed of corvalen-cli on a 64 MiB form file: read, convert, write to a file.
-# Builds a realistic file from the real form files (CR LF line breaks, character codes in
-# captions, hints and string lists), then times each command several times and prints the
-# best and the median run with the input rate. `cat` copying the same file is the floor.
+# End-to-end speed of corvalen-cli, file to file, beside `cat` copying the same file in the same
+# run. Given several build folders (say this commit's and an older one's), every build's tool is
+# timed in the same run, turn by turn, so that their figures meet the same machine.
 #
-#   bash bench/cli-throughput.sh [BUILD_DIR] [RUNS]
+# - a 64 MiB form file made from the real form files (CR LF line breaks, character codes in
+#   captions, hints and string lists): decode, encode of its decoded text, check;
+# - a CJK-heavy file (Chinese captions, every character a code): decode and encode; writing the
+#   larger output dominates there, so its figure is given against `cat` of the output's size;
+# - the form file in GBK under zh_CN.GBK (a multi-byte code page, read through iconv);
+# - one run over 12,000 two-kilobyte form files, and one run on one such file.
+#
+#   bash bench/cli-throughput.sh [BUILD_DIR...]        (RUNS=7 by default)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build}"
-runs="${2:-10}"
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=("$root/build")
+runs="${RUNS:-7}"
 corpus="${CORVALEN_CORPUS_DIR:-$root/../shared/corpus/dfm}"
-cli="$build/src/cli/corvalen-cli"
-size=$((64 * 1024 * 1024))
+export LC_ALL=C.UTF-8
 
-cmake --build "$build" --target corvalen-cli >/dev/null
+clis=()
+for build in "${builds[@]}"; do
+    cmake --build "$build" --target corvalen-cli >/dev/null
+    clis+=("$build/src/cli/corvalen-cli")
+done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Whole corpus files, their line breaks made CR LF, until the file holds 64 MiB; then cut at
-# the last line break before 64 MiB.
-form="$work/form.dfm"
-: >"$form"
-while [ "$(stat -c %s "$form")" -lt "$size" ]; do
-    for file in "$corpus"/*.dfm; do
-        # Files with a byte-order mark would put a mark in the middle: leave them out.
-        if [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = "efbbbf" ]; then continue; fi
-        sed 's/\r$//; s/$/\r/' "$file" >>"$form"
+# Whole corpus files, their line breaks made CR LF, up to a size; then cut at a line break.
+make_forms() {  # make_forms <file> <bytes>
+    : >"$1"
+    while [ "$(stat -c %s "$1")" -lt "$2" ]; do
+        for file in "$corpus"/*.dfm; do
+            # Files with a byte-order mark would put a mark in the middle: leave them out.
+            if [ "$(head -c 3 "$file" | od -An -tx1 | tr -d ' ')" = "efbbbf" ]; then continue; fi
+            sed 's/\r$//; s/$/\r/' "$file" >>"$1"
+        done
     done
-done
-head -c "$size" "$form" >"$work/cut" && mv "$work/cut" "$form"
-"$cli" decode --to utf-8 "$form" >"$work/decoded.txt"
-bytes=$(stat -c %s "$form")
-codes=$(grep -o '#[0-9]\{3,5\}' "$form" | wc -l)
-echo "input: $bytes bytes, $(grep -c '' "$form") lines, $codes character codes"
-echo "decoded: $(stat -c %s "$work/decoded.txt") bytes (UTF-8)"
+    head -c "$2" "$1" | sed '$d' >"$1.cut" && mv "$1.cut" "$1"
+}
+form="$work/form.dfm"
+make_forms "$form" $((64 << 20))
+"${clis[0]}" decode --to utf-8 "$form" >"$work/decoded.txt"
+line="  Caption = '$(printf '中文读取文件汉字转%.0s' $(seq 1 8))'"$'\r'
+{ yes "$line" || true; } | head -c $((64 << 20)) | sed '$d' >"$work/cjk.txt"
+"${clis[0]}" encode -o "$work/cjk.dfm" "$work/cjk.txt"
+gbk="$work/gbk.dfm"
+LC_ALL=zh_CN.GBK "${clis[0]}" decode --from utf-8 --to ansi -o "$gbk" "$work/decoded.txt" ||
+    { echo "zh_CN.GBK is needed (scripts/setup.sh makes it)" >&2; exit 1; }
+mkdir -p "$work/small"
+head -c 2048 "$form" | sed '$d' >"$work/one.dfm"
+for i in $(seq 1 12000); do cp "$work/one.dfm" "$work/small/$i.dfm"; done
+echo "form file: $(stat -c %s "$form") bytes, $(grep -o '#[0-9]\{3,5\}' "$form" | wc -l) codes"
+echo "CJK file: $(stat -c %s "$work/cjk.dfm") bytes of codes, $(stat -c %s "$work/cjk.txt") decoded"
+echo "$runs runs each, medians; each ratio is cat's time over the command's (1 = as fast as cat)"
 echo
 
-# Runs a command line $runs times (after one warm-up run); prints best and median.
-measure() {
-    local name="$1" input="$2" command="$3" times=() start end
-    bash -c "$command" >/dev/null
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N)
-        bash -c "$command"
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000)))
+median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+
+# Times the command lines turn by turn, $runs times after a warm-up, and prints each median.
+# The first command is cat's, the floor.
+compare() {  # compare <title> <cat command> <command with CLI for the tool>...
+    local title="$1" floor="$2" commands=() names=() times=()
+    shift 2
+    commands+=("$floor")
+    names+=("cat")
+    for command in "$@"; do
+        for cli in "${clis[@]}"; do
+            commands+=("${command//CLI/$cli}")
+            names+=("$(basename "$(dirname "$(dirname "$(dirname "$cli")")")")")
+        done
     done
-    local sorted best median in
-    sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-    best=${sorted[0]}
-    median=${sorted[$((runs / 2))]}
-    in=$(stat -c %s "$input")
-    awk -v n="$name" -v b="$best" -v m="$median" -v s="$in" 'BEGIN {
-        printf "%-44s best %7.1f ms  median %7.1f ms  %7.0f MB/s (best)  %7.0f MB/s (median)\n",
-            n, b / 1000, m / 1000, s / b, s / m }'
+    for c in "${commands[@]}"; do bash -c "$c" >/dev/null 2>&1; done
+    local n=${#commands[@]}
+    for ((r = 0; r < runs; r++)); do
+        for ((i = 0; i < n; i++)); do
+            local start end
+            start=$(date +%s%N)
+            bash -c "${commands[$i]}" >/dev/null
+            end=$(date +%s%N)
+            times[$i]="${times[$i]:-} $(((end - start) / 1000))"
+        done
+    done
+    echo "$title"
+    local floorTime
+    floorTime=$(echo ${times[0]} | tr ' ' '\n' | median)
+    for ((i = 0; i < n; i++)); do
+        local t
+        t=$(echo ${times[$i]} | tr ' ' '\n' | median)
+        awk -v name="${names[$i]}" -v c="${commands[$i]}" -v t="$t" -v f="$floorTime" 'BEGIN {
+            printf "  %-14s %9.2f ms  %5.2fx cat   %s\n", name, t / 1000, f / t, c }'
+    done
 }
 
-echo "$runs runs each, times include starting the process; MB = 10^6 bytes of input"
-measure "cat (floor: read and write only)" "$form" "cat '$form' >'$work/out'"
-measure "decode FILE >OUT" "$form" "'$cli' decode '$form' >'$work/out'"
-measure "decode FILE -o OUT (atomic, flushed to disk)" "$form" "'$cli' decode '$form' -o '$work/out'"
-measure "decode --to utf-16le FILE >OUT" "$form" "'$cli' decode --to utf-16le '$form' >'$work/out'"
-measure "decode <FILE >OUT (standard streams)" "$form" "'$cli' decode <'$form' >'$work/out'"
-measure "encode FILE >OUT (the decoded text)" "$work/decoded.txt" "'$cli' encode '$work/decoded.txt' >'$work/out'"
-measure "check FILE" "$form" "'$cli' check '$form'"
+compare "decode, 64 MiB form file to a file" "cat '$form' >'$work/out'" \
+    "CLI decode '$form' -o '$work/out'" "CLI decode '$form' >'$work/out'"
+compare "encode, its decoded text to a file" "cat '$work/decoded.txt' >'$work/out'" \
+    "CLI encode '$work/decoded.txt' -o '$work/out'"
+compare "check, 64 MiB form file" "cat '$form' >'$work/out'" "CLI check '$form'"
+compare "decode, CJK-heavy codes to a file (cat of the output's size)" \
+    "cat '$work/cjk.txt' >'$work/out'" "CLI decode '$work/cjk.dfm' -o '$work/out'"
+compare "encode, CJK-heavy text to a file (cat of the output's size)" \
+    "cat '$work/cjk.dfm' >'$work/out'" "CLI encode '$work/cjk.txt' -o '$work/out'"
+compare "decode, GBK form file under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
+    "LC_ALL=zh_CN.GBK CLI decode '$gbk' -o '$work/out'"
+compare "check, GBK form file under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
+    "LC_ALL=zh_CN.GBK CLI check '$gbk'"
+compare "decode, 12,000 files of 2 KiB in one run" "cd '$work/small' && cat *.dfm >'$work/out'" \
+    "cd '$work/small' && CLI decode *.dfm >'$work/out'"
+compare "decode, one file of 2 KiB, 200 runs" \
+    "for i in \$(seq 200); do cat '$work/one.dfm' >'$work/out'; done" \
+    "for i in \$(seq 200); do CLI decode '$work/one.dfm' >'$work/out'; done"

@@ -141,6 +141,12 @@ std::size_t FindEither(const char* s, std::size_t p, std::size_t n, char a, char
     return p;
 }
 
+// The first c in [p, n), or n.
+std::size_t Find(const char* s, std::size_t p, std::size_t n, char c) {
+    const void* found = std::memchr(s + p, c, n - p);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - s) : n;
+}
+
 // The first apostrophe or byte of 0x80 or more in [p, n), or n.
 std::size_t FindApostropheOrHigh(const char* s, std::size_t p, std::size_t n) {
 #ifdef CORVALEN_HAVE_SSE2
@@ -600,7 +606,7 @@ class Decoder {
         std::size_t p = 0;
         while (p < n) {
             if (inLiteral_) {
-                const std::size_t q = FindEither(in, p, n, kApostrophe, kApostrophe);
+                const std::size_t q = Find(in, p, n, kApostrophe);
                 if (q > p) Write(in + p, q - p);
                 p = q;
                 if (p == n) break;
@@ -755,7 +761,7 @@ class Encoder {
         std::size_t p = 0;
         while (p < n) {
             if (!inLiteral_) {
-                const std::size_t q = FindEither(in, p, n, kApostrophe, kApostrophe);
+                const std::size_t q = Find(in, p, n, kApostrophe);
                 out.append(in + p, q - p);
                 p = q;
                 if (p == n) break;
@@ -818,15 +824,15 @@ class Encoder {
     enum class Previous { Opening, Low, High };
 
     static void PutCode(std::string& out, unsigned unit) {
-        char digits[6];
-        int count = 0;
+        char code[6];
+        char* end = code + 6;
+        char* at = end;
         do {
-            digits[count++] = static_cast<char>('0' + unit % 10);
+            *--at = static_cast<char>('0' + unit % 10);
             unit /= 10;
         } while (unit != 0);
-        out.push_back(kHash);
-        while (count > 0)
-            out.push_back(digits[--count]);
+        *--at = kHash;
+        out.append(at, static_cast<std::size_t>(end - at));
     }
 
     Output& out_;
@@ -883,15 +889,22 @@ class Reader {
         offset_ = markBytes;
     }
 
-    // The next whole characters after what was kept (the caller's unused tail, which stays at
-    // the front of work). False when the input has ended and nothing new came.
-    bool Next(std::size_t kept, bool& final) {
-        if (kept < work_.size()) work_.erase(0, work_.size() - kept);
+    // The next whole characters, after the unused tail of the last ones (kept bytes); final at
+    // the end of the input, with nothing new. The view lasts until the next call.
+    std::string_view Next(std::size_t kept, bool& final) {
+        // The tail moves to the front of work first: a read may move the bytes it lies in.
+        if (viewIsWork_) {
+            work_.erase(0, work_.size() - kept);
+        } else {
+            work_.assign(view_.substr(view_.size() - kept));
+        }
+        viewIsWork_ = true;
         if (!ended_) ReadMore();
+        final = false;
         if (Raw().empty()) {
             FinishFront();
             final = true;
-            return true;
+            return view_ = work_;
         }
         // Where this piece's whole characters end; the rest waits for the next read.
         const bool last = ended_;
@@ -899,7 +912,13 @@ class Reader {
         switch (front_) {
             case Front::Same:
                 used = CheckSame(last);
-                work_.append(Raw().substr(0, used));
+                if (work_.empty()) {
+                    // Nothing carried over: the bytes are used where they were read.
+                    view_ = Raw().substr(0, used);
+                    viewIsWork_ = false;
+                } else {
+                    work_.append(Raw().substr(0, used));
+                }
                 break;
             case Front::Utf16:
                 used = FromUtf16(last);
@@ -912,8 +931,8 @@ class Reader {
         }
         offset_ += used;
         rawStart_ += used;
-        final = false;
-        return true;
+        if (viewIsWork_) view_ = work_;
+        return view_;
     }
 
     std::uint64_t bodyBytes() const { return offset_ - skipped_; }
@@ -1062,6 +1081,8 @@ class Reader {
     Scan scan_ = Scan::Utf8;
     Front front_ = Front::Same;
     std::size_t skipped_ = 0;
+    std::string_view view_;    // what Next gave last
+    bool viewIsWork_ = true;   // whether that was work_, or bytes in raw_
     std::size_t rawStart_ = 0;  // raw_ holds the bytes read and not yet used from here
     std::size_t rawEnd_ = 0;    // to here
     std::uint64_t offset_ = 0;  // of the first byte not yet used, in the input
@@ -1151,16 +1172,13 @@ ConvertResult ConversionEngine::Convert(Command command, const EngineInput& inpu
     Encoder encoder(out);
 
     std::size_t kept = 0;
-    bool final = false;
-    while (reader.Next(kept, final)) {
-        const char* work = b.work.data();
-        const std::size_t n = b.work.size();
+    for (bool final = false; !final;) {
+        const std::string_view piece = reader.Next(kept, final);
         const std::size_t used = command == Command::Encode
-                                     ? encoder.Process(work, n, final, plan.scan)
-                                     : decoder.Process(work, n, final);
-        kept = n - used;
+                                     ? encoder.Process(piece.data(), piece.size(), final, plan.scan)
+                                     : decoder.Process(piece.data(), piece.size(), final);
+        kept = piece.size() - used;
         out.FlushIfFull();
-        if (final) break;
     }
     if (command == Command::Decode) decoder.Finish();
     out.Flush(true);
@@ -1247,10 +1265,10 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     // Runs one piece through both conversions; false at the end.
     const auto step = [&] {
         if (final) return false;
-        reader.Next(unused, final);
-        const std::size_t n = b.work.size();
-        history.append(b.work, unused, std::string::npos);
-        const std::size_t used = decoder.Process(b.work.data(), n, final);
+        const std::string_view piece = reader.Next(unused, final);
+        const std::size_t n = piece.size();
+        history.append(piece.substr(unused));
+        const std::size_t used = decoder.Process(piece.data(), n, final);
         unused = n - used;
         if (final) decoder.Finish();
         const std::size_t encoded =
@@ -1262,10 +1280,14 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     while (!difference && step()) {
         const std::size_t from = static_cast<std::size_t>(matched - historyStart);
         const std::size_t common = std::min(b.out.size(), history.size() - from);
-        const auto mismatch =
-            std::mismatch(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(common),
-                          history.begin() + static_cast<std::ptrdiff_t>(from));
-        const std::size_t same = static_cast<std::size_t>(mismatch.first - b.out.begin());
+        std::size_t same = common;
+        if (std::memcmp(b.out.data(), history.data() + from, common) != 0) {
+            same = static_cast<std::size_t>(
+                std::mismatch(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(common),
+                              history.begin() + static_cast<std::ptrdiff_t>(from))
+                    .first -
+                b.out.begin());
+        }
         if (same < common) {
             difference = matched + same;
             break;
