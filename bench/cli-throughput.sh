@@ -7,7 +7,7 @@
 #   captions, hints and string lists): decode, encode of its decoded text, check;
 # - a CJK-heavy file (Chinese captions, every character a code): decode and encode; writing the
 #   larger output dominates there, so its figure is given against `cat` of the output's size;
-# - the form file in GBK under zh_CN.GBK (a multi-byte code page, read through iconv);
+# - the CJK-heavy file in GBK under zh_CN.GBK (a multi-byte code page, read through iconv);
 # - one run over 12,000 two-kilobyte form files, and one run on one such file.
 #
 #   bash bench/cli-throughput.sh [BUILD_DIR...]        (RUNS=7 by default)
@@ -45,8 +45,8 @@ make_forms "$form" $((64 << 20))
 line="  Caption = '$(printf '中文读取文件汉字转%.0s' $(seq 1 8))'"$'\r'
 { yes "$line" || true; } | head -c $((64 << 20)) | sed '$d' >"$work/cjk.txt"
 "${clis[0]}" encode -o "$work/cjk.dfm" "$work/cjk.txt"
-gbk="$work/gbk.dfm"
-LC_ALL=zh_CN.GBK "${clis[0]}" decode --from utf-8 --to ansi -o "$gbk" "$work/decoded.txt" ||
+gbk="$work/gbk.txt"  # the Chinese captions in GBK
+LC_ALL=zh_CN.GBK "${clis[0]}" decode -o "$gbk" "$work/cjk.dfm" ||
     { echo "zh_CN.GBK is needed (scripts/setup.sh makes it)" >&2; exit 1; }
 mkdir -p "$work/small"
 head -c 2048 "$form" | sed '$d' >"$work/one.dfm"
@@ -102,10 +102,10 @@ compare "decode, CJK-heavy codes to a file (cat of the output's size)" \
     "cat '$work/cjk.txt' >'$work/out'" "CLI decode '$work/cjk.dfm' -o '$work/out'"
 compare "encode, CJK-heavy text to a file (cat of the output's size)" \
     "cat '$work/cjk.dfm' >'$work/out'" "CLI encode '$work/cjk.txt' -o '$work/out'"
-compare "decode, GBK form file under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
-    "LC_ALL=zh_CN.GBK CLI decode '$gbk' -o '$work/out'"
-compare "check, GBK form file under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
-    "LC_ALL=zh_CN.GBK CLI check '$gbk'"
+compare "decode, CJK-heavy codes to GBK under zh_CN.GBK (cat of the output's size)" \
+    "cat '$gbk' >'$work/out'" "LC_ALL=zh_CN.GBK CLI decode '$work/cjk.dfm' -o '$work/out'"
+compare "encode, CJK-heavy GBK text under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
+    "LC_ALL=zh_CN.GBK CLI encode '$gbk' -o '$work/out'"
 compare "decode, 12,000 files of 2 KiB in one run" "cd '$work/small' && cat *.dfm >'$work/out'" \
     "cd '$work/small' && CLI decode *.dfm >'$work/out'"
 compare "decode, one file of 2 KiB, 200 runs" \

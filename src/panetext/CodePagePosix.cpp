@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -185,6 +186,26 @@ bool ConvertPiece(Converter& converter, std::string_view input, std::string& out
     }
 }
 
+// Opening a converter costs far more than converting a short text, and the tool converts many:
+// one converter each way is kept for the character set in use, per thread, and reset for each
+// use.
+Converter& CachedConverter(const std::string& charset, bool toUtf16) {
+    struct Kept {
+        std::string charset;
+        std::unique_ptr<Converter> toUtf16;
+        std::unique_ptr<Converter> fromUtf16;
+    };
+    thread_local Kept kept;
+    if (!kept.toUtf16 || kept.charset != charset) {
+        kept.toUtf16 = std::make_unique<Converter>(kInternalUtf16, charset.c_str());
+        kept.fromUtf16 = std::make_unique<Converter>(charset.c_str(), kInternalUtf16);
+        kept.charset = charset;
+    }
+    Converter& converter = toUtf16 ? *kept.toUtf16 : *kept.fromUtf16;
+    if (converter.ok()) converter.Reset();
+    return converter;
+}
+
 std::string_view BytesOf(std::u16string_view text) {
     return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
 }
@@ -300,7 +321,7 @@ std::string AnsiCodePageName() {
 std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes, std::size_t* errorOffset) {
     const std::string charset = LocaleCharset();
     if (charset.empty()) return Utf8ToUtf16(bytes, errorOffset);
-    Converter converter(kInternalUtf16, charset.c_str());
+    Converter& converter = CachedConverter(charset, true);
     if (!converter.ok()) return Utf8ToUtf16(bytes, errorOffset);
     // Straight into the text, one unit a byte to begin with (enough for every locale character
     // set but a rare few), so that no second copy of the text is made.
@@ -335,8 +356,8 @@ std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes, std::size
 std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_t* errorIndex) {
     const std::string charset = LocaleCharset();
     if (charset.empty()) return Utf16ToUtf8(text, errorIndex);
-    Converter to(charset.c_str(), kInternalUtf16);
-    Converter back(kInternalUtf16, charset.c_str());
+    Converter& to = CachedConverter(charset, false);
+    Converter& back = CachedConverter(charset, true);
     if (!to.ok() || !back.ok()) return Utf16ToUtf8(text, errorIndex);
 
     std::string bytes;
