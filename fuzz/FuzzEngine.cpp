@@ -17,26 +17,6 @@ namespace {
 using namespace corvalen;
 using namespace corvalen::cli;
 
-class StringSource : public ByteSource {
-  public:
-    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t Read(std::span<char> buffer) override {
-        const std::size_t n = std::min(buffer.size(), bytes_.size() - at_);
-        std::copy_n(bytes_.data() + at_, n, buffer.data());
-        at_ += n;
-        return n;
-    }
-
-  private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
-class StringSink : public ByteSink {
-  public:
-    void Write(std::string_view bytes) override { out.append(bytes); }
-    std::string out;
-};
 
 const TextEncoding kEncodings[] = {
     TextEncoding::Ansi,    TextEncoding::Utf8,       TextEncoding::Utf8Bom,

@@ -27,26 +27,6 @@ using corvalen::testing::MessageOf;
 const std::size_t kPieceSizes[] = {1, 2, 3, 7, 64, kDefaultPieceSize};
 const std::filesystem::path kPath = "/forms/form.dfm";
 
-class StringSource : public ByteSource {
-  public:
-    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t Read(std::span<char> buffer) override {
-        const std::size_t n = std::min(buffer.size(), bytes_.size() - at_);
-        std::copy_n(bytes_.data() + at_, n, buffer.data());
-        at_ += n;
-        return n;
-    }
-
-  private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-};
-
-class StringSink : public ByteSink {
-  public:
-    void Write(std::string_view bytes) override { bytes_.append(bytes); }
-    std::string bytes_;
-};
 
 struct Converted {
     std::string bytes;
@@ -61,7 +41,7 @@ Converted Convert(Command command, std::string_view bytes, std::size_t pieceSize
     StringSink sink;
     const ConvertResult result =
         engine.Convert(command, EngineInput{&source, kPath, true, forced}, output, sink);
-    return {sink.bytes_, result.changed};
+    return {sink.out, result.changed};
 }
 
 const std::u16string kTexts[] = {
@@ -334,6 +314,47 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
                         Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2);
                     }),
                     ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
+    }
+}
+// Where a code page joins a letter with an accent after it, a decoded character must not join
+// with its neighbour when the file is read back: the text is refused, as the whole text's
+// encoding refuses it, wherever the pieces end.
+TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
+    if (!ScopedLocale::Installed("vi_VN.CP1258")) {
+        ADD_FAILURE() << "vi_VN.CP1258 is not installed (scripts/setup.sh makes it)";
+        return;
+    }
+    const ScopedLocale locale("vi_VN.CP1258");
+    struct Case {
+        std::string bytes;
+        Command command;
+        EngineOutput output;
+    };
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput ansi{TextEncoding::Ansi, false, TextEncoding::Ansi};
+    const Case cases[] = {
+        {"C = 'abc'#769", Command::Decode, keep},       // c, then the accent
+        {"C = #234'\xEC'", Command::Decode, keep},      // ê, then the accent byte
+        {"C = #234#769", Command::Decode, keep},         // within one run
+        {"C = 'a'#233 'b'#769", Command::Decode, keep},  // é alone, and b with the accent
+        {"C = #225'x' #7871", Command::Decode, keep},    // nothing joins
+        {"\xEF\xBB\xBF" "xyz a\xCC\x81 b", Command::Decode, ansi},  // a and U+0301 from UTF-8
+        {"\xEF\xBB\xBF" "xyz \xC3\xA1 b", Command::Decode, ansi},   // á itself
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> expected;
+        try {
+            expected = WholeText(c.command, c.bytes, c.output);
+        } catch (const EUnencodableError&) {
+        }
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(Hex(c.bytes) + ", piece " + std::to_string(size));
+            if (expected) {
+                EXPECT_EQ(Hex(Convert(c.command, c.bytes, size, c.output).bytes), Hex(*expected));
+            } else {
+                EXPECT_THROW(Convert(c.command, c.bytes, size, c.output), ConversionError);
+            }
+        }
     }
 }
 #endif

@@ -14,6 +14,29 @@
 
 namespace corvalen::cli {
 
+// Bytes in memory as the engine's input.
+class StringSource : public ByteSource {
+  public:
+    explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(std::span<char> buffer) override {
+        const std::size_t n = std::min(buffer.size(), bytes_.size() - at_);
+        std::copy_n(bytes_.data() + at_, n, buffer.data());
+        at_ += n;
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// The engine's output gathered in memory.
+class StringSink : public ByteSink {
+  public:
+    void Write(std::string_view bytes) override { out.append(bytes); }
+    std::string out;
+};
+
 // The file decoded whole, converted whole and encoded whole. Throws as DecodeFileBytes and
 // EncodeText do.
 inline std::string WholeText(Command command, std::string_view bytes, const EngineOutput& output,

@@ -25,9 +25,6 @@ namespace {
 constexpr char kApostrophe = '\'';
 constexpr char kHash = '#';
 constexpr std::string_view kStandardInput = "standard input";
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // Decoding looks at most this far past a '#': the five units of a code's candidate.
 constexpr std::size_t kCodeLookahead = 5;
 // Decoded units are written once this many have gathered.
@@ -48,37 +45,6 @@ bool IsUtf8(TextEncoding e) {
 }
 bool IsBigEndian(TextEncoding e) {
     return e == TextEncoding::Utf16BE || e == TextEncoding::Utf16BEBom;
-}
-
-std::string_view MarkOf(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16LEBom:
-            return kUtf16LEMark;
-        case TextEncoding::Utf16BE:
-        case TextEncoding::Utf16BEBom:
-            return kUtf16BEMark;
-        case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom:
-            return kUtf8Mark;
-        case TextEncoding::Ansi:
-            break;
-    }
-    return {};
-}
-
-bool HasMark(TextEncoding e) {
-    return e == TextEncoding::Utf8Bom || e == TextEncoding::Utf16LEBom ||
-           e == TextEncoding::Utf16BEBom;
-}
-
-// The encoding as the file is written: with its mark when it had one.
-TextEncoding AsWritten(TextEncoding encoding, bool marked) {
-    if (IsUtf8(encoding)) return marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-    if (IsUtf16(encoding) && IsBigEndian(encoding))
-        return marked ? TextEncoding::Utf16BEBom : TextEncoding::Utf16BE;
-    if (IsUtf16(encoding)) return marked ? TextEncoding::Utf16LEBom : TextEncoding::Utf16LE;
-    return TextEncoding::Ansi;
 }
 
 std::string UnitName(char32_t code) {
@@ -120,6 +86,46 @@ const SingleByteTable& AnsiTable() {
     }
     return table;
 }
+
+// A multi-byte code page's bytes for each unit, worked out once each: a run of decoded units
+// is written unit by unit from it. Not for code pages that join letters and accents, where a
+// character's bytes depend on its neighbours.
+class UnitBytes {
+  public:
+    // Appends the unit's bytes; false when the code page cannot hold it alone.
+    bool Append(char16_t unit, std::string& out) {
+        Entry& entry = Table()[unit];
+        if (entry.length == kUnknown) {
+            const auto bytes = Utf16ToAnsiExact(std::u16string_view(&unit, 1));
+            entry.length = bytes && bytes->size() <= sizeof entry.bytes
+                               ? static_cast<std::int8_t>(bytes->size())
+                               : kNone;
+            if (entry.length > 0) std::memcpy(entry.bytes, bytes->data(), bytes->size());
+        }
+        if (entry.length == kNone) return false;
+        out.append(entry.bytes, static_cast<std::size_t>(entry.length));
+        return true;
+    }
+
+  private:
+    static constexpr std::int8_t kUnknown = 0;
+    static constexpr std::int8_t kNone = -1;
+    struct Entry {
+        std::int8_t length = kUnknown;
+        char bytes[5];
+    };
+
+    static std::vector<Entry>& Table() {
+        static std::string known;
+        static std::vector<Entry> table;
+        const std::string name = AnsiCodePageName();
+        if (name != known || table.empty()) {
+            table.assign(65536, Entry{});
+            known = name;
+        }
+        return table;
+    }
+};
 
 // ---- Scanning
 
@@ -486,7 +492,7 @@ class Output {
         bytes_.clear();
         units_.clear();
         transcoded_.clear();
-        if (HasMark(encoding_)) transcoded_.append(MarkOf(encoding_));
+        if (WritesMark(encoding_)) transcoded_.append(MarkOf(encoding_));
     }
 
     std::string& bytes() { return bytes_; }
@@ -507,6 +513,9 @@ class Output {
         if (bytes_.size() >= flushAt_) Flush(false);
     }
 
+    // The last byte written before bytes(), or 0 when none was.
+    char LastByte() const { return lastByte_; }
+
     void Flush(bool final) {
         if (direct_) {
             if (!transcoded_.empty()) {
@@ -520,6 +529,7 @@ class Output {
             transcoded_.clear();
         }
         flushed_.AdvanceBytes(bytes_, scan_);
+        if (!bytes_.empty()) lastByte_ = bytes_.back();
         bytes_.clear();
     }
 
@@ -530,10 +540,11 @@ class Output {
         wroteSome_ = wroteSome_ || sink_->Streams();
     }
 
-    // The working bytes in the output's encoding; a high surrogate at the end waits for the
-    // unit that may pair with it.
+    // The working bytes in the output's encoding. A high surrogate at the end waits for the
+    // unit that may pair with it; in a code page that joins letters and accents, so does the
+    // text from the last unit that no accent can join on to.
     void Transcode(bool final) {
-        const std::size_t carried = units_.size();  // a high surrogate from the last time
+        const bool carried = !units_.empty();
         if (scan_ == Scan::Utf8) {
             AppendUtf8AsUnits(units_, bytes_);
         } else {
@@ -544,7 +555,14 @@ class Output {
         }
         std::size_t take = units_.size();
         if (!final && take > 0 && IsHighSurrogate(units_[take - 1])) --take;
+        if (!final && encoding_ == TextEncoding::Ansi && joins_) {
+            // Cut before a unit that is no accent; the last unit's follower is not known yet.
+            if (take > 0 && take == units_.size()) --take;
+            while (take > 0 && IsCombiningAccent(units_[take])) --take;
+        }
         const std::u16string_view units = std::u16string_view(units_).substr(0, take);
+        // Where the units begin: after what was carried over, or where the bytes began.
+        const Position start = carried ? carriedAt_ : flushed_;
         std::size_t bad = 0;
         if (IsUtf16(encoding_)) {
             const bool big = IsBigEndian(encoding_);
@@ -557,23 +575,22 @@ class Output {
             }
         } else if (IsUtf8(encoding_)) {
             auto bytes = Utf16ToUtf8(units, &bad);
-            if (!bytes) Fail(units, bad, carried);
+            if (!bytes) failures_.Unencodable(units, bad, start, encoding_, wroteSome_);
             transcoded_ += *bytes;
         } else {
             auto bytes = Utf16ToAnsiExact(units, &bad);
-            if (!bytes) Fail(units, bad, carried);
+            if (!bytes) failures_.Unencodable(units, bad, start, encoding_, wroteSome_);
             transcoded_ += *bytes;
+        }
+        if (take < units_.size()) {
+            carriedAt_ = start;
+            carriedAt_.AdvanceUnits(units);
         }
         units_.erase(0, take);
     }
 
-    [[noreturn]] void Fail(std::u16string_view units, std::size_t index, std::size_t carried) {
-        // The units begin with what was carried over, which the flushed position already
-        // counts: step back over it.
-        Position at = flushed_;
-        if (carried > 0 && at.column > 0) --at.column;
-        failures_.Unencodable(units, index, at, encoding_, wroteSome_);
-    }
+    // The combining accents that code pages join with the letter before them.
+    static bool IsCombiningAccent(char16_t unit) { return unit >= 0x0300 && unit <= 0x036F; }
 
     std::string& bytes_;
     std::string& transcoded_;
@@ -584,7 +601,10 @@ class Output {
     TextEncoding encoding_;
     bool direct_;
     const Failures& failures_;
+    bool joins_ = AnsiCodePageJoins();
     Position flushed_;
+    Position carriedAt_;  // where the units carried over to the next time begin
+    char lastByte_ = '\0';
     bool wroteSome_ = false;
 };
 
@@ -594,7 +614,10 @@ class Decoder {
   public:
     // surrogatesAllowed: a lone surrogate may be written (the output stage decides about it).
     Decoder(Output& out, std::u16string& run, bool surrogatesAllowed)
-        : out_(out), run_(run), surrogatesAllowed_(surrogatesAllowed) {
+        : out_(out),
+          run_(run),
+          surrogatesAllowed_(surrogatesAllowed),
+          joins_(out.scan() == Scan::MultiByte && AnsiCodePageJoins()) {
         run_.clear();
     }
 
@@ -688,7 +711,26 @@ class Decoder {
     void Write(const char* bytes, std::size_t n) {
         FlushPending();
         if (!run_.empty()) FlushRun();
+        if (pendingCheck_ && n > 0) {
+            // The last run's last character beside the first character after it.
+            pendingCheck_ = false;
+            if (!ReadsAs(std::string{lastByte_, bytes[0]}, lastByte_, u"", bytes[0])) {
+                run_.assign(1, lastUnit_);
+                Fail(0);
+            }
+        }
         out_.bytes().append(bytes, n);
+    }
+
+    // Whether the bytes of a single-byte code page that joins letters read as the unit of
+    // before, the units, and the unit of after (when given), each as they read alone.
+    static bool ReadsAs(const std::string& bytes, char before, std::u16string_view units,
+                        std::optional<char> after = std::nullopt) {
+        const auto alone = [](char c) { return AnsiToUtf16Exact(std::string_view(&c, 1)); };
+        const auto first = alone(before);
+        const auto last = after ? alone(*after) : std::optional<std::u16string>(u"");
+        const auto together = AnsiToUtf16Exact(bytes);
+        return first && last && together && *together == *first + std::u16string(units) + *last;
     }
 
     // The decoded units, in the working bytes.
@@ -720,10 +762,36 @@ class Decoder {
                 break;
             }
             case Scan::MultiByte: {
+                if (!joins_) {
+                    UnitBytes table;
+                    for (std::size_t i = 0; i < units.size(); ++i) {
+                        if (!IsHighSurrogate(units[i]) && !IsLowSurrogate(units[i])) {
+                            if (!table.Append(units[i], out)) Fail(i);
+                            continue;
+                        }
+                        // A pair goes whole; a lone surrogate, no code page holds.
+                        const bool pair = IsHighSurrogate(units[i]) && i + 1 < units.size() &&
+                                          IsLowSurrogate(units[i + 1]);
+                        const auto bytes = pair ? Utf16ToAnsiExact(units.substr(i, 2))
+                                                : std::optional<std::string>();
+                        if (!bytes) Fail(i);
+                        out += *bytes;
+                        ++i;
+                    }
+                    break;
+                }
                 std::size_t bad = 0;
                 auto bytes = Utf16ToAnsiExact(units, &bad);
                 if (!bytes) Fail(bad);
+                // The run must read back the same beside the character before it and, once it
+                // is written, the one after it.
+                const char before = out.empty() ? out_.LastByte() : out.back();
+                if (before != '\0' && !ReadsAs(std::string(1, before) + *bytes, before, units))
+                    Fail(0);
                 out += *bytes;
+                pendingCheck_ = true;
+                lastByte_ = bytes->back();
+                lastUnit_ = units.back();
                 break;
             }
         }
@@ -738,6 +806,10 @@ class Decoder {
     Output& out_;
     std::u16string& run_;
     bool surrogatesAllowed_;
+    bool joins_;  // the code page joins letters and accents: runs are checked in context
+    bool pendingCheck_ = false;
+    char lastByte_ = '\0';
+    char16_t lastUnit_ = 0;
     bool inLiteral_ = false;
     bool openRun_ = false;
     bool pendingApostrophe_ = false;
@@ -1103,21 +1175,10 @@ struct Plan {
 Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
                const EngineOutput& output) {
     const std::string_view start = reader.Peek(3);
-    TextEncoding found;
-    if (input.forced) {
-        found = *input.forced;
-    } else if (start.starts_with(kUtf16LEMark)) {
-        found = TextEncoding::Utf16LEBom;
-    } else if (start.starts_with(kUtf16BEMark)) {
-        found = TextEncoding::Utf16BEBom;
-    } else if (start.starts_with(kUtf8Mark)) {
-        found = TextEncoding::Utf8Bom;
-    } else {
-        found = TextEncoding::Ansi;
-    }
+    const TextEncoding found = input.forced ? *input.forced : EncodingByMark(start);
     // The one difference of standard input: with no mark to look for, a mark at its start is
     // text unless the encoding named has one.
-    const std::string_view mark = input.isFile || HasMark(found) ? MarkOf(found) : "";
+    const std::string_view mark = input.isFile || WritesMark(found) ? MarkOf(found) : "";
     const bool marked = !mark.empty() && start.starts_with(mark);
     Plan plan{AsWritten(found, marked), marked ? mark.size() : 0, Scan::Utf8,
               Reader::Front::Same};

@@ -27,6 +27,10 @@ enum class CodePageKind {
 };
 CodePageKind AnsiCodePageKind();
 
+// Whether the code page joins a letter and an accent after it into one character (CP1258,
+// TCVN), so that what a text's bytes read as depends on their neighbours.
+bool AnsiCodePageJoins();
+
 // For a single-byte code page: the unit each byte reads as, or -1 where it defines none.
 std::array<std::int32_t, 256> AnsiByteUnits();
 

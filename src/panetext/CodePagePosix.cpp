@@ -256,6 +256,7 @@ namespace {
 
 struct ByteProbe {
     CodePageKind kind = CodePageKind::Utf8;
+    bool joins = false;
     std::array<std::int32_t, 256> units{};
 };
 
@@ -271,6 +272,7 @@ ByteProbe ProbeBytes(const std::string& charset) {
     const bool joins =
         charset.find("1258") != std::string::npos || strncasecmp(charset.c_str(), "TCVN", 4) == 0;
     probe.kind = joins ? CodePageKind::MultiByte : CodePageKind::SingleByte;
+    probe.joins = joins;
     for (unsigned byte = 0; byte < 256; ++byte) {
         converter.Reset();
         const char one = static_cast<char>(byte);
@@ -307,6 +309,10 @@ ByteProbe CachedProbe() {
 
 CodePageKind AnsiCodePageKind() {
     return CachedProbe().kind;
+}
+
+bool AnsiCodePageJoins() {
+    return CachedProbe().joins;
 }
 
 std::array<std::int32_t, 256> AnsiByteUnits() {

@@ -133,6 +133,10 @@ CodePageKind AnsiCodePageKind() {
     return CodePageKind::SingleByte;
 }
 
+bool AnsiCodePageJoins() {
+    return GetACP() == 1258;
+}
+
 std::array<std::int32_t, 256> AnsiByteUnits() {
     std::array<std::int32_t, 256> units;
     for (unsigned byte = 0; byte < 256; ++byte) {

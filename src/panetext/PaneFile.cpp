@@ -10,34 +10,9 @@
 namespace corvalen {
 namespace {
 
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::string_view MarkOf(TextEncoding encoding) {
-    switch (encoding) {
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16LEBom:
-            return kUtf16LEMark;
-        case TextEncoding::Utf16BE:
-        case TextEncoding::Utf16BEBom:
-            return kUtf16BEMark;
-        case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom:
-            return kUtf8Mark;
-        case TextEncoding::Ansi:
-            break;
-    }
-    return {};
-}
-
-// The mark decides, in this order; no mark means the ANSI code page.
-TextEncoding DetectEncoding(std::string_view bytes) {
-    if (bytes.starts_with(kUtf16LEMark)) return TextEncoding::Utf16LEBom;
-    if (bytes.starts_with(kUtf16BEMark)) return TextEncoding::Utf16BEBom;
-    if (bytes.starts_with(kUtf8Mark)) return TextEncoding::Utf8Bom;
-    return TextEncoding::Ansi;
-}
+const std::string_view kUtf16LEMark = MarkOf(TextEncoding::Utf16LE);
+const std::string_view kUtf16BEMark = MarkOf(TextEncoding::Utf16BE);
+const std::string_view kUtf8Mark = MarkOf(TextEncoding::Utf8);
 
 [[noreturn]] void ThrowReadError(const std::filesystem::path& path, const std::string& why) {
     throw EFReadError("Cannot read file \"" + FullPathText(path) + "\". " + why);
@@ -46,24 +21,6 @@ TextEncoding DetectEncoding(std::string_view bytes) {
 [[noreturn]] void ThrowNul(const std::filesystem::path& path, std::size_t byte) {
     ThrowReadError(path, "Contains a NUL character at byte " + std::to_string(byte) +
                              "; a binary form file is not text");
-}
-
-// The encoding of a file written as it was read: with its mark when it had one.
-TextEncoding AsWritten(TextEncoding encoding, bool marked) {
-    switch (encoding) {
-        case TextEncoding::Utf8:
-        case TextEncoding::Utf8Bom:
-            return marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
-        case TextEncoding::Utf16LE:
-        case TextEncoding::Utf16LEBom:
-            return marked ? TextEncoding::Utf16LEBom : TextEncoding::Utf16LE;
-        case TextEncoding::Utf16BE:
-        case TextEncoding::Utf16BEBom:
-            return marked ? TextEncoding::Utf16BEBom : TextEncoding::Utf16BE;
-        case TextEncoding::Ansi:
-            break;
-    }
-    return TextEncoding::Ansi;
 }
 
 std::string UnitName(char16_t unit) {
@@ -153,7 +110,7 @@ std::u16string ExpandLoneBreaks(std::u16string_view text, std::size_t added) {
 
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
                             std::optional<TextEncoding> forced, Reading reading) {
-    const TextEncoding found = forced ? *forced : DetectEncoding(bytes);
+    const TextEncoding found = forced ? *forced : EncodingByMark(bytes);
     const std::string_view mark = MarkOf(found);
     const bool marked = !mark.empty() && bytes.starts_with(mark);
     const std::size_t skipped = marked ? mark.size() : 0;

@@ -269,4 +269,51 @@ std::string UnitsToUtf16Bytes(std::u16string_view text, bool bigEndian) {
     return bytes;
 }
 
+std::string_view MarkOf(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
+            return "\xFF\xFE";
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
+            return "\xFE\xFF";
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF";
+        case TextEncoding::Ansi:
+            break;
+    }
+    return {};
+}
+
+bool WritesMark(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf8Bom || encoding == TextEncoding::Utf16LEBom ||
+           encoding == TextEncoding::Utf16BEBom;
+}
+
+TextEncoding AsWritten(TextEncoding encoding, bool marked) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            return marked ? TextEncoding::Utf8Bom : TextEncoding::Utf8;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
+            return marked ? TextEncoding::Utf16LEBom : TextEncoding::Utf16LE;
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
+            return marked ? TextEncoding::Utf16BEBom : TextEncoding::Utf16BE;
+        case TextEncoding::Ansi:
+            break;
+    }
+    return TextEncoding::Ansi;
+}
+
+TextEncoding EncodingByMark(std::string_view start) {
+    for (const TextEncoding encoding :
+         {TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom, TextEncoding::Utf8Bom}) {
+        if (start.starts_with(MarkOf(encoding))) return encoding;
+    }
+    return TextEncoding::Ansi;
+}
+
 }  // namespace corvalen

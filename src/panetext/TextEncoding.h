@@ -18,6 +18,18 @@ enum class TextEncoding {
     Utf16BEBom,  // UTF-16 big-endian behind FE FF
 };
 
+// The byte-order mark of an encoding's family (FF FE, FE FF, EF BB BF); none for the ANSI code
+// page. Whether the encoding writes it is WritesMark.
+std::string_view MarkOf(TextEncoding encoding);
+bool WritesMark(TextEncoding encoding);
+
+// The encoding as a file in it is written: with its mark when it had one.
+TextEncoding AsWritten(TextEncoding encoding, bool marked);
+
+// The encoding that a file's first bytes name by their mark: FF FE, FE FF, EF BB BF, in that
+// order; the ANSI code page when they name none.
+TextEncoding EncodingByMark(std::string_view start);
+
 // Parses "ansi", "utf-8", "utf-8-bom", "utf-16le", "utf-16be", "utf-16le-bom", "utf-16be-bom";
 // nullopt for anything else.
 std::optional<TextEncoding> ParseTextEncoding(std::string_view name);
