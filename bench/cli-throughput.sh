@@ -60,11 +60,16 @@ median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 
 # Times the command lines turn by turn, $runs times after a warm-up, and prints each median.
 # The first command is cat's, the floor.
-compare() {  # compare <title> <cat command> <command with CLI for the tool>...
-    local title="$1" floor="$2" commands=() names=() times=()
-    shift 2
+compare() {  # compare <title> <cat command> <dd command or ""> <command with CLI for the tool>...
+    local title="$1" floor="$2" copy="$3" commands=() names=() times=()
+    shift 3
     commands+=("$floor")
     names+=("cat")
+    # cat copies inside the kernel (copy_file_range); dd reads and writes as the tool must.
+    if [ -n "$copy" ]; then
+        commands+=("$copy")
+        names+=("dd (read+write)")
+    fi
     for command in "$@"; do
         for cli in "${clis[@]}"; do
             commands+=("${command//CLI/$cli}")
@@ -89,25 +94,30 @@ compare() {  # compare <title> <cat command> <command with CLI for the tool>...
         local t
         t=$(echo ${times[$i]} | tr ' ' '\n' | median)
         awk -v name="${names[$i]}" -v c="${commands[$i]}" -v t="$t" -v f="$floorTime" 'BEGIN {
-            printf "  %-14s %9.2f ms  %5.2fx cat   %s\n", name, t / 1000, f / t, c }'
+            printf "  %-16s %9.2f ms  %5.2fx cat   %s\n", name, t / 1000, f / t, c }'
     done
 }
 
 compare "decode, 64 MiB form file to a file" "cat '$form' >'$work/out'" \
+    "dd if='$form' of='$work/out' bs=128K status=none" \
     "CLI decode '$form' -o '$work/out'" "CLI decode '$form' >'$work/out'"
 compare "encode, its decoded text to a file" "cat '$work/decoded.txt' >'$work/out'" \
+    "dd if='$work/decoded.txt' of='$work/out' bs=128K status=none" \
     "CLI encode '$work/decoded.txt' -o '$work/out'"
-compare "check, 64 MiB form file" "cat '$form' >'$work/out'" "CLI check '$form'"
+compare "check, 64 MiB form file" "cat '$form' >'$work/out'" "dd if='$form' of='$work/out' bs=128K status=none" \
+    "CLI check '$form'"
 compare "decode, CJK-heavy codes to a file (cat of the output's size)" \
-    "cat '$work/cjk.txt' >'$work/out'" "CLI decode '$work/cjk.dfm' -o '$work/out'"
+    "cat '$work/cjk.txt' >'$work/out'" "dd if='$work/cjk.txt' of='$work/out' bs=128K status=none" \
+    "CLI decode '$work/cjk.dfm' -o '$work/out'"
 compare "encode, CJK-heavy text to a file (cat of the output's size)" \
-    "cat '$work/cjk.dfm' >'$work/out'" "CLI encode '$work/cjk.txt' -o '$work/out'"
+    "cat '$work/cjk.dfm' >'$work/out'" "dd if='$work/cjk.dfm' of='$work/out' bs=128K status=none" \
+    "CLI encode '$work/cjk.txt' -o '$work/out'"
 compare "decode, CJK-heavy codes to GBK under zh_CN.GBK (cat of the output's size)" \
-    "cat '$gbk' >'$work/out'" "LC_ALL=zh_CN.GBK CLI decode '$work/cjk.dfm' -o '$work/out'"
-compare "encode, CJK-heavy GBK text under zh_CN.GBK" "cat '$gbk' >'$work/out'" \
+    "cat '$gbk' >'$work/out'" "" "LC_ALL=zh_CN.GBK CLI decode '$work/cjk.dfm' -o '$work/out'"
+compare "encode, CJK-heavy GBK text under zh_CN.GBK" "cat '$gbk' >'$work/out'" "" \
     "LC_ALL=zh_CN.GBK CLI encode '$gbk' -o '$work/out'"
-compare "decode, 12,000 files of 2 KiB in one run" "cd '$work/small' && cat *.dfm >'$work/out'" \
+compare "decode, 12,000 files of 2 KiB in one run" "cd '$work/small' && cat *.dfm >'$work/out'" "" \
     "cd '$work/small' && CLI decode *.dfm >'$work/out'"
 compare "decode, one file of 2 KiB, 200 runs" \
-    "for i in \$(seq 200); do cat '$work/one.dfm' >'$work/out'; done" \
+    "for i in \$(seq 200); do cat '$work/one.dfm' >'$work/out'; done" "" \
     "for i in \$(seq 200); do CLI decode '$work/one.dfm' >'$work/out'; done"
