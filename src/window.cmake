@@ -8,7 +8,9 @@ set(CORVALEN_CONTACT_ADDRESS "corvalen-author@example.org" CACHE STRING
 set(window_resources
     ${CMAKE_CURRENT_SOURCE_DIR}/Unit1.dfm
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-right.bmp
-    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left.bmp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left.bmp
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-right-2x.bmp
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left-2x.bmp)
 list(JOIN window_resources "|" window_resource_list)
 add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/EmbeddedResources.cpp

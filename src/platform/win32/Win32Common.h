@@ -70,4 +70,11 @@ void MoveChild(HWND window, const TRect& bounds);
 // A hidden window of the program, made on first use: the clipboard's owner.
 HWND ApplicationWindow();
 
+// The density of the screen a window is on, in pixels per inch; 0 or absurd counts as 96.
+int WindowPixelsPerInch(HWND window);
+// The outer rectangle of a window of this style around a client area, with the frame's sizes at
+// a density.
+RECT OuterRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
+                        int pixelsPerInch);
+
 }  // namespace win32
