@@ -57,4 +57,5 @@ if(WIN32)
     # A window program without a console, with its icon (MAINICON) and manifest as resources.
     set_target_properties(corvalen PROPERTIES WIN32_EXECUTABLE ON)
     target_sources(corvalen PRIVATE resources/corvalen.rc)
+    corvalen_version_info(corvalen "Corvalen: character codes of form files, in a window")
 endif()
