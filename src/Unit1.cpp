@@ -2,6 +2,7 @@
 
 #include "Clipboard.h"
 #include "CodeConversion.h"
+#include "CommandGuard.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
@@ -13,11 +14,14 @@ namespace {
 
 constexpr char16_t kFileFilter[] = u"所有文件(*.*)|*.*";
 constexpr char16_t kAcceptCaption[] = u"确定";
+constexpr char16_t kContactAddress[] = u"" CORVALEN_CONTACT_ADDRESS;
 constexpr char16_t kContactLink[] = u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen";
 constexpr char16_t kReportCaption[] = u"报告";
 constexpr char16_t kContactCaption[] = u"联系作者";
 constexpr char16_t kNoMailProgram[] =
     u"没有打开邮件链接的程序。作者的地址：\n" CORVALEN_CONTACT_ADDRESS;
+// "This build of the program has no contact address."
+constexpr char16_t kNoContactAddress[] = u"这个版本的程序没有作者的联系地址。";
 
 std::u16string Decimal(std::size_t number) {
     std::u16string digits;
@@ -113,6 +117,27 @@ void TForm1::OpenFile(const std::u16string& path) {
     SpeedButton6Click(this);
 }
 
+void TForm1::OpenFiles(const std::vector<std::u16string>& paths) {
+    if (paths.size() == 1) {
+        RunCommand([&] { OpenFile(paths.front()); });
+        return;
+    }
+    for (std::size_t i = 0; i < paths.size() && i < 2; ++i) {
+        TMemo* pane = i == 0 ? Memo1 : Memo2;
+        RunCommand([&] {
+            OpenDialog1->FileName = paths[i];
+            pane->LoadFromFile(paths[i]);
+        });
+    }
+    if (paths.size() > 2) {
+        // "Only two files are read at once; not read:" and the others, one a line.
+        std::u16string notRead = u"一次只读取两个文件；没有读取：";
+        for (std::size_t i = 2; i < paths.size(); ++i)
+            notRead += u"\n" + paths[i];
+        ShowInformationBox(notRead, kReportCaption);
+    }
+}
+
 void TForm1::ReadDroppedFile(TObject* sender, const std::u16string& path) {
     OpenDialog1->FileName = path;
     if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->LoadFromFile(path);
@@ -143,6 +168,11 @@ void TForm1::SpeedButton2Click(TObject*) {
 }
 
 void TForm1::SpeedButton5Click(TObject*) {
+    // A build made without an address says so, and mails nobody.
+    if (kContactAddress[0] == u'\0') {
+        ShowInformationBox(kNoContactAddress, kContactCaption);
+        return;
+    }
     // Without a program for mail links the address is shown, to be copied from the box.
     if (!OpenLink(kContactLink)) ShowInformationBox(kNoMailProgram, kContactCaption);
 }

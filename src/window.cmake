@@ -1,8 +1,6 @@
 # The window: the form TForm1 over the control layer, and the program `corvalen`. The control
 # layer is toolkit-free (platform/) with one back end: Qt Widgets on Linux (platform/qt/), the
 # Win32 API on Windows (platform/win32/).
-set(CORVALEN_CONTACT_ADDRESS "corvalen-author@example.org" CACHE STRING
-    "The address the contact command writes to (replace the placeholder)")
 
 # The form description and the glyphs, compiled in.
 set(window_resources

@@ -168,7 +168,8 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
         case TextEncoding::Utf16BE:
         case TextEncoding::Utf16LEBom:
         case TextEncoding::Utf16BEBom: {
-            if (strict && body.size() % 2 != 0) {
+            // A last byte without its pair is half a character: refused, never dropped.
+            if (body.size() % 2 != 0) {
                 ThrowReadError(path, "UTF-16 text with an odd number of bytes (" +
                                          std::to_string(body.size()) + " after the mark)");
             }
