@@ -77,12 +77,19 @@ bool TMemo::KeyDown(std::uint16_t key, TShiftState shift) {
         RunGuarded([&] { OnKeyDown(this, key, shift); });
         if (key == 0) return true;
     }
-    // Ctrl+Z with nothing typed to undo: the text a command replaced comes back.
-    if (key == kVirtualKeyZ && shift == TShiftState(ssCtrl) && replacedText_ && !Pane().CanUndo()) {
-        RunCommand([this] { UndoReplacement(); });
-        return true;
-    }
+    if (key == kVirtualKeyZ && shift == TShiftState(ssCtrl)) return Undo();
     return false;
+}
+
+// With nothing typed to undo, the text a command replaced comes back.
+bool TMemo::Undo() {
+    if (!replacedText_ || Pane().CanUndo()) return false;
+    RunCommand([this] { UndoReplacement(); });
+    return true;
+}
+
+bool TMemo::CanUndo() const {
+    return replacedText_.has_value() || Pane().CanUndo();
 }
 
 void TMemo::FileDropped(const std::u16string& path) {

@@ -52,6 +52,11 @@ class TMemo : public TControl {
     bool KeyDown(std::uint16_t key, TShiftState shift);
     // From the back end: a local file was dropped on the pane.
     void FileDropped(const std::u16string& path);
+    // From the back end: the pane's Undo was asked for (Ctrl+Z, its context menu). True when it
+    // brought back the text a command replaced; false leaves the undo to the control's own.
+    bool Undo();
+    // Whether Undo has something to undo, of a command's or of the control's own.
+    bool CanUndo() const;
 
   private:
     NativeMemo& Pane() const;
