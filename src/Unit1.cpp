@@ -2,6 +2,7 @@
 
 #include "Clipboard.h"
 #include "CodeConversion.h"
+#include "CodePage.h"
 #include "CommandGuard.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
@@ -35,6 +36,50 @@ std::u16string Decimal(std::size_t number) {
 // "Left window, line 3, column 7".
 std::u16string DifferenceWhere(std::size_t line, std::size_t column) {
     return u"左窗第 " + Decimal(line) + u" 行，第 " + Decimal(column) + u" 列";
+}
+
+std::u16string Hexadecimal(char32_t code) {
+    std::u16string digits;
+    for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+        digits += u"0123456789ABCDEF"[(code >> shift) & 0xF];
+    return digits;
+}
+
+// The character that starts at offset, as the box shows it: itself and its code point; a lone
+// surrogate by its code alone.
+std::u16string CharacterAt(std::u16string_view text, std::size_t offset) {
+    const char16_t unit = text[offset];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high && offset + 1 < text.size() && text[offset + 1] >= 0xDC00 &&
+        text[offset + 1] <= 0xDFFF) {
+        const char32_t code =
+            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[offset + 1]} - 0xDC00);
+        return u"“" + std::u16string(text.substr(offset, 2)) + u"”（U+" + Hexadecimal(code) + u"）";
+    }
+    if (high || low) return u"孤立的代理项 U+" + Hexadecimal(unit);  // "a lone surrogate"
+    return u"“" + std::u16string(1, unit) + u"”（U+" + Hexadecimal(unit) + u"）";
+}
+
+// Why a save did not write the ANSI code page, and what it wrote instead: "Saved in UTF-8 with
+// a byte order mark, because the ANSI code page (code page 936) cannot hold the character X
+// (U+XXXX) on line 2, column 9."
+std::u16string SaveFallbackText(std::u16string_view text, const corvalen::SaveOutcome& saved) {
+    const std::u16string encoding = saved.encoding == corvalen::TextEncoding::Utf8Bom
+                                        ? u"UTF-8（带字节顺序标记）"
+                                        : u"UTF-16LE（带字节顺序标记）";
+    std::u16string why;
+    if (saved.unheldByCodePage < text.size()) {
+        const std::string name = corvalen::AnsiCodePageName();
+        const corvalen::TextPosition at = corvalen::PositionOf(text, saved.unheldByCodePage);
+        why = u"ANSI 代码页（" + std::u16string(name.begin(), name.end()) + u"）无法保存第 " +
+              Decimal(at.line) + u" 行第 " + Decimal(at.column) + u" 列的字符" +
+              CharacterAt(text, saved.unheldByCodePage) + u"。";
+    } else {
+        // "its bytes in the ANSI code page would begin like a byte order mark"
+        why = u"按 ANSI 代码页写出的字节会以字节顺序标记开头，读取时会被当作标记。";
+    }
+    return u"已用 " + encoding + u"保存，因为" + why;
 }
 
 }  // namespace
@@ -107,7 +152,10 @@ void TForm1::RunFileCommand(const FileCommand& command) {
     if (command.operation == FileCommand::Read) {
         pane->LoadFromFile(OpenDialog1->FileName);
     } else {
-        pane->SaveToFile(OpenDialog1->FileName);
+        const corvalen::SaveOutcome saved = pane->SaveToFile(OpenDialog1->FileName);
+        // Not in the ANSI code page: the user is told in which encoding, and why.
+        if (saved.encoding != corvalen::TextEncoding::Ansi)
+            ShowInformationBox(SaveFallbackText(pane->Text(), saved), kReportCaption);
     }
 }
 

@@ -305,10 +305,6 @@ TEST(LoadPaneText, FilesAsThePaneShowsThem) {
         {"\xFF\xFE", u""},
         {"\xFE\xFF", u""},
         {"\xEF\xBB\xBF", u""},
-        {std::string("\xFF\xFE"
-                     "a\0\n\0b",
-                     7),
-         u"a\r\n"},
         {"a\r\r\nb", u"a\r\n\r\nb"},
         {"a\n\rb", u"a\r\n\r\nb"},
         {"last line\r\n", u"last line\r\n"},

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "CodePage.h"
 #include "CommandGuard.h"
 #include "WindowTestSupport.h"
 
@@ -204,6 +206,59 @@ TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     EXPECT_EQ(form_->Memo1->Text(), u"left");
     EXPECT_EQ(form_->Memo2->Text(), u"right");
     EXPECT_FALSE(std::filesystem::exists(ToPath(inMissingFolder)));
+}
+
+// A save that cannot write the ANSI code page says in which encoding it wrote instead, and why:
+// the first character the code page cannot hold, with its line and column.
+TEST_F(CommandTest, ASaveOutsideTheCodePageSaysWhatItWrote) {
+    const std::string codePage = corvalen::AnsiCodePageName();
+    const std::u16string name(codePage.begin(), codePage.end());
+    struct SaveCase {
+        std::u16string text;
+        std::u16string box;
+        std::string bytesStart;
+    };
+    std::vector<SaveCase> cases = {
+        // A lone surrogate: neither the code page nor UTF-8 holds it.
+        {u"ab\r\ncd\xD800",
+         u"已用 UTF-16LE（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+             u"）无法保存第 2 行第 3 列的字符孤立的代理项 U+D800。",
+         "\xFF\xFE"},
+    };
+    if (!corvalen::Utf16ToAnsiExact(u"한")) {
+        cases.push_back({u"x\r\n\r\nab한",
+                         u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+                             u"）无法保存第 3 行第 3 列的字符“한”（U+D55C）。",
+                         "\xEF\xBB\xBF"});
+    }
+    if (codePage == "UTF-8") {  // its bytes of U+FEFF are the mark itself
+        cases.push_back(
+            {u"\uFEFFx",
+             u"已用 UTF-8（带字节顺序标记）保存，因为按 ANSI 代码页写出的字节会以字节顺序"
+             u"标记开头，读取时会被当作标记。",
+             "\xEF\xBB\xBF\xEF\xBB\xBF"});
+    }
+    const std::u16string path = PathIn(u"saved.dfm");
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(Show(c.text));
+        form_->Memo2->SetText(c.text);
+        DialogSeen dialog;
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.FileDialog(dialog, path).Box(box);
+            driver::Click(*form_->SpeedButton1);
+        }
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Information);
+        EXPECT_EQ(box.caption, u"报告");
+        EXPECT_EQ(box.text, c.box) << Show(box.text);
+        EXPECT_TRUE(ReadBytes(path).starts_with(c.bytesStart));
+    }
+    // Text the code page holds is saved in it without a word.
+    form_->Memo2->SetText(u"plain");
+    RunFileCommand(form_->SpeedButton1, path);
+    EXPECT_EQ(ReadBytes(path), "plain");
 }
 
 // The copy commands: the pane's whole text, whatever is selected, and nothing else.

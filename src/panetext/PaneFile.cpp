@@ -253,7 +253,9 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
 SavedBytes PaneTextBytes(std::u16string_view text) {
     // The code page, unless it cannot hold the text or its bytes would begin like a mark, which
     // a load would take for one.
-    if (auto bytes = Utf16ToAnsiExact(text)) {
+    std::size_t unheld = std::u16string_view::npos;
+    if (auto bytes = Utf16ToAnsiExact(text, &unheld)) {
+        unheld = std::u16string_view::npos;
         const std::string_view view = *bytes;
         if (!view.starts_with(kUtf16LEMark) && !view.starts_with(kUtf16BEMark) &&
             !view.starts_with(kUtf8Mark)) {
@@ -263,9 +265,10 @@ SavedBytes PaneTextBytes(std::u16string_view text) {
     // UTF-8 holds every text but one with a lone surrogate; UTF-16 holds every text.
     if (auto bytes = Utf16ToUtf8(text)) {
         bytes->insert(0, kUtf8Mark);
-        return {std::move(*bytes), TextEncoding::Utf8Bom};
+        return {std::move(*bytes), TextEncoding::Utf8Bom, unheld};
     }
-    return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom};
+    return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom,
+            unheld};
 }
 
 std::u16string LoadPaneText(const std::filesystem::path& path) {
@@ -277,9 +280,10 @@ std::u16string LoadPaneText(const std::filesystem::path& path) {
     return ExpandLoneBreaks(text, added);
 }
 
-void SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
-    const std::string bytes = PaneTextBytes(text).bytes;
-    WriteFileAtomically(path, bytes);
+SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
+    const SavedBytes saved = PaneTextBytes(text);
+    WriteFileAtomically(path, saved.bytes);
+    return {saved.encoding, saved.unheldByCodePage};
 }
 
 }  // namespace corvalen

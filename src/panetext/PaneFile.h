@@ -44,6 +44,9 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding);
 struct SavedBytes {
     std::string bytes;
     TextEncoding encoding;
+    // Where the first character the code page cannot hold starts, or npos when it holds them
+    // all (the text is then not in the code page only because its bytes would read as a mark).
+    std::size_t unheldByCodePage = std::u16string_view::npos;
 };
 SavedBytes PaneTextBytes(std::u16string_view text);
 
@@ -52,7 +55,12 @@ std::u16string LoadPaneText(const std::filesystem::path& path);
 
 // Writes the pane's text exactly, as PaneTextBytes chooses, replacing the file whole or, where
 // it must be written in place, only once its new size is reserved.
-// Throws EFCreateError, EWriteError.
-void SavePaneText(const std::filesystem::path& path, std::u16string_view text);
+// Returns what was written: the encoding, and why it is not the code page. Throws EFCreateError,
+// EWriteError.
+struct SaveOutcome {
+    TextEncoding encoding;
+    std::size_t unheldByCodePage;  // as SavedBytes has it
+};
+SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text);
 
 }  // namespace corvalen

@@ -67,8 +67,8 @@ void TMemo::LoadFromFile(const std::u16string& path) {
     if (text != Text()) SetText(text);
 }
 
-void TMemo::SaveToFile(const std::u16string& path) const {
-    corvalen::SavePaneText(FileSystemPath(path), Text());
+corvalen::SaveOutcome TMemo::SaveToFile(const std::u16string& path) const {
+    return corvalen::SavePaneText(FileSystemPath(path), Text());
 }
 
 bool TMemo::KeyDown(std::uint16_t key, TShiftState shift) {

@@ -11,6 +11,7 @@
 
 #include "Control.h"
 #include "KeyDown.h"
+#include "PaneFile.h"
 
 class TMemo : public TControl {
   public:
@@ -42,7 +43,8 @@ class TMemo : public TControl {
     // Reads a file into the pane; a text equal to the pane's own changes nothing at all.
     // Throws the file layer's failures, and then the pane keeps its text.
     void LoadFromFile(const std::u16string& path);
-    void SaveToFile(const std::u16string& path) const;
+    // Returns what the save wrote: the encoding, and why it is not the ANSI code page.
+    corvalen::SaveOutcome SaveToFile(const std::u16string& path) const;
 
     TKeyEvent OnKeyDown;
     std::function<void(TObject* sender, const std::u16string& path)> OnFileDropped;
