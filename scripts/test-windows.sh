@@ -61,11 +61,12 @@ setup_window_prefix
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 
 # The 32-bit tests where wine can run 32-bit programs (Debian's wine32 and a kernel that runs
-# them); otherwise one line says so.
-if wine "$build-i686/src/cli/corvalen-cli.exe" --help >/dev/null 2>&1; then
+# them); otherwise one line says so. (Where it cannot, wine still ends with 0: what the program
+# prints tells.)
+if wine "$build-i686/src/cli/corvalen-cli.exe" --version 2>/dev/null | grep -q '^corvalen-cli '; then
     echo "-- 32-bit Windows: tests under wine"
     cmake --build "$build-i686" -j "$jobs"
     ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300
 else
-    echo "-- 32-bit Windows: corvalen.exe and corvalen-cli.exe built and their imports checked; not run: this machine's wine cannot run 32-bit programs"
+    echo "-- 32-bit Windows: built and their imports checked, not run: this wine cannot run 32-bit programs"
 fi

@@ -115,17 +115,18 @@ void AnswerDialog(HWND dialog, DialogSeen& seen, const std::u16string& fileName)
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
+// Collects a visible, enabled dialog (a system callback: the system's calling convention, which
+// a lambda does not have on 32-bit Windows).
+BOOL CALLBACK CollectDialog(HWND window, LPARAM list) {
+    if (IsWindowVisible(window) && IsWindowEnabled(window) && ClassOf(window) == L"#32770")
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 // The visible, enabled dialogs of this thread, top-level ones only.
 std::vector<HWND> ThreadDialogs() {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && IsWindowEnabled(window) && ClassOf(window) == L"#32770")
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), CollectDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
