@@ -6,11 +6,13 @@ include(GNUInstallDirs)
 
 set(CORVALEN_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(CORVALEN_RESOURCES_DIR ${PROJECT_SOURCE_DIR}/src/resources)
-# The address the packages name as their maintainer: the build's contact address.
+# The address the packages name as their maintainer: the build's contact address. Debian's
+# control file must name one; a build without an address names a domain reserved as invalid
+# (RFC 2606), which no mail ever reaches, rather than anybody's.
 if(CORVALEN_CONTACT_ADDRESS)
     set(CORVALEN_PACKAGE_ADDRESS "${CORVALEN_CONTACT_ADDRESS}")
 else()
-    set(CORVALEN_PACKAGE_ADDRESS "corvalen-author@example.org")
+    set(CORVALEN_PACKAGE_ADDRESS "no-contact-address@corvalen.invalid")
 endif()
 
 set(CPACK_PACKAGE_NAME corvalen)

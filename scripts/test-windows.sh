@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core, corvalen-cli.exe, corvalen.exe (the window on the Win32 API) and the
-# tests for Windows with mingw-w64 and runs the tests under wine, the window's without a display;
-# then builds both programs for 32-bit Windows. Needs what setup.sh installs. Ends non-zero when
+# tests for Windows with mingw-w64, for 32-bit Windows first (warnings are errors there), then
+# for 64-bit Windows, and runs the tests under wine, the window's without a display; the 64-bit
+# tests read the 32-bit programs' imports too. Needs what setup.sh installs. Ends non-zero when
 # a build or a test fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,9 +15,12 @@ build="${CORVALEN_WINDOWS_BUILD:-$root/build-windows}"
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$build/wine-prefix"
 
-configure() {  # configure <build folder> <toolchain file>
-    cmake -S "$root" -B "$1" -G Ninja --toolchain "$root/cmake/$2" -DCMAKE_BUILD_TYPE=Release \
-        -DCORVALEN_BUILD_GUI=ON -DCORVALEN_BUILD_TESTS=ON -DCORVALEN_WINE_PREFIX="$WINEPREFIX"
+configure() {  # configure <build folder> <toolchain file> [cmake option...]
+    local folder="$1" toolchain="$2"
+    shift 2
+    cmake -S "$root" -B "$folder" -G Ninja --toolchain "$root/cmake/$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCORVALEN_BUILD_GUI=ON -DCORVALEN_BUILD_TESTS=ON \
+        -DCORVALEN_WINE_PREFIX="$WINEPREFIX" "$@"
 }
 
 # The prefix for windows without a display: the null display driver, a font for the Chinese
@@ -32,8 +36,14 @@ setup_window_prefix() {
     touch "$stamp"
 }
 
+# 32-bit Windows: both programs with the core, every warning an error (nothing runs them here
+# unless wine can: see the end).
+echo "-- 32-bit Windows: build"
+configure "$build-i686" mingw-w64-i686.cmake -DCMAKE_CXX_FLAGS=-Werror
+cmake --build "$build-i686" -j "$jobs" --target corvalen-cli corvalen
+
 echo "-- 64-bit Windows: build"
-configure "$build" mingw-w64-x86_64.cmake
+configure "$build" mingw-w64-x86_64.cmake -DCORVALEN_I686_BUILD="$build-i686"
 cmake --build "$build" -j "$jobs"
 
 echo "-- 64-bit Windows: tests under wine"
@@ -50,18 +60,13 @@ LC_ALL=C.UTF-8 wineboot >>"$build/wineboot.log" 2>&1
 setup_window_prefix
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 
-# 32-bit Windows: both programs with the core; the tests too where wine can run them.
-if command -v i686-w64-mingw32-g++-posix >/dev/null; then
-    echo "-- 32-bit Windows: build"
-    configure "$build-i686" mingw-w64-i686.cmake
-    cmake --build "$build-i686" -j "$jobs" --target corvalen-cli corvalen
-    if wine "$build-i686/src/cli/corvalen-cli.exe" --help >/dev/null 2>&1; then
-        echo "-- 32-bit Windows: tests under wine"
-        cmake --build "$build-i686" -j "$jobs"
-        ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300
-    else
-        echo "-- 32-bit Windows: corvalen.exe and corvalen-cli.exe built; this wine cannot run" \
-            "32-bit programs (wine32 needs the i386 architecture), so the 32-bit tests are not" \
-            "built or run"
-    fi
+# The 32-bit tests where wine can run 32-bit programs (Debian's wine32 and a kernel that runs
+# them); otherwise one line says so. (Where it cannot, wine still ends with 0: what the program
+# prints tells.)
+if wine "$build-i686/src/cli/corvalen-cli.exe" --version 2>/dev/null | grep -q '^corvalen-cli '; then
+    echo "-- 32-bit Windows: tests under wine"
+    cmake --build "$build-i686" -j "$jobs"
+    ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300
+else
+    echo "-- 32-bit Windows: built and their imports checked, not run: this wine cannot run 32-bit programs"
 fi

@@ -8,8 +8,11 @@ jobs="$(nproc)"
 bash "$root/scripts/setup.sh"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# With a contact address (of a domain reserved for tests), so that the window's tests take the
+# mail link's path here; the other builds have none and take the other.
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1" -DCORVALEN_SANITIZE=ON
+    -DCMAKE_CXX_FLAGS="-O1" -DCORVALEN_SANITIZE=ON \
+    -DCORVALEN_CONTACT_ADDRESS=author@corvalen.test
 cmake --build "$root/build-sanitize" -j "$jobs"
 ctest --test-dir "$root/build-sanitize" -j "$jobs" --output-on-failure -LE slow
 

@@ -4,6 +4,7 @@
 
 #include "Clipboard.h"
 #include "CodeConversion.h"
+#include "CodePage.h"
 #include "CommandGuard.h"
 #include "ConversionPlace.h"
 #include "MessageBoxes.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr char16_t kFileFilter[] = u"所有文件(*.*)|*.*";
 constexpr char16_t kAcceptCaption[] = u"确定";
+constexpr char16_t kContactAddress[] = u"" CORVALEN_CONTACT_ADDRESS;
 constexpr char16_t kContactLink[] = u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen";
 constexpr char16_t kReportCaption[] = u"报告";
 constexpr char16_t kContactCaption[] = u"联系作者";
@@ -27,6 +29,8 @@ constexpr char16_t kNotFound[] = u"找不到";
 // Find, find what, match case, direction, up, down, find next, cancel.
 const TFindDialogTexts kFindDialogTexts{u"查找", u"查找内容", u"区分大小写", u"方向",
                                         u"向上", u"向下",     u"查找下一个", u"取消"};
+// "This build of the program has no contact address."
+constexpr char16_t kNoContactAddress[] = u"这个版本的程序没有作者的联系地址。";
 
 std::u16string Decimal(std::size_t number) {
     std::u16string digits;
@@ -40,6 +44,50 @@ std::u16string Decimal(std::size_t number) {
 // "Left window, line 3, column 7".
 std::u16string DifferenceWhere(std::size_t line, std::size_t column) {
     return u"左窗第 " + Decimal(line) + u" 行，第 " + Decimal(column) + u" 列";
+}
+
+std::u16string Hexadecimal(char32_t code) {
+    std::u16string digits;
+    for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+        digits += u"0123456789ABCDEF"[(code >> shift) & 0xF];
+    return digits;
+}
+
+// The character that starts at offset, as the box shows it: itself and its code point; a lone
+// surrogate by its code alone.
+std::u16string CharacterAt(std::u16string_view text, std::size_t offset) {
+    const char16_t unit = text[offset];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high && offset + 1 < text.size() && text[offset + 1] >= 0xDC00 &&
+        text[offset + 1] <= 0xDFFF) {
+        const char32_t code =
+            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[offset + 1]} - 0xDC00);
+        return u"“" + std::u16string(text.substr(offset, 2)) + u"”（U+" + Hexadecimal(code) + u"）";
+    }
+    if (high || low) return u"孤立的代理项 U+" + Hexadecimal(unit);  // "a lone surrogate"
+    return u"“" + std::u16string(1, unit) + u"”（U+" + Hexadecimal(unit) + u"）";
+}
+
+// Why a save did not write the ANSI code page, and what it wrote instead: "Saved in UTF-8 with
+// a byte order mark, because the ANSI code page (code page 936) cannot hold the character X
+// (U+XXXX) on line 2, column 9."
+std::u16string SaveFallbackText(std::u16string_view text, const corvalen::SaveOutcome& saved) {
+    const std::u16string encoding = saved.encoding == corvalen::TextEncoding::Utf8Bom
+                                        ? u"UTF-8（带字节顺序标记）"
+                                        : u"UTF-16LE（带字节顺序标记）";
+    std::u16string why;
+    if (saved.unheldByCodePage < text.size()) {
+        const std::string name = corvalen::AnsiCodePageName();
+        const corvalen::TextPosition at = corvalen::PositionOf(text, saved.unheldByCodePage);
+        why = u"ANSI 代码页（" + std::u16string(name.begin(), name.end()) + u"）无法保存第 " +
+              Decimal(at.line) + u" 行第 " + Decimal(at.column) + u" 列的字符" +
+              CharacterAt(text, saved.unheldByCodePage) + u"。";
+    } else {
+        // "its bytes in the ANSI code page would begin like a byte order mark"
+        why = u"按 ANSI 代码页写出的字节会以字节顺序标记开头，读取时会被当作标记。";
+    }
+    return u"已用 " + encoding + u"保存，因为" + why;
 }
 
 }  // namespace
@@ -175,7 +223,10 @@ void TForm1::RunFileCommand(const FileCommand& command) {
     if (command.operation == FileCommand::Read) {
         pane->LoadFromFile(OpenDialog1->FileName);
     } else {
-        pane->SaveToFile(OpenDialog1->FileName);
+        const corvalen::SaveOutcome saved = pane->SaveToFile(OpenDialog1->FileName);
+        // Not in the ANSI code page: the user is told in which encoding, and why.
+        if (saved.encoding != corvalen::TextEncoding::Ansi)
+            ShowInformationBox(SaveFallbackText(pane->Text(), saved), kReportCaption);
     }
 }
 
@@ -183,6 +234,27 @@ void TForm1::OpenFile(const std::u16string& path) {
     OpenDialog1->FileName = path;
     Memo1->LoadFromFile(path);
     SpeedButton6Click(this);
+}
+
+void TForm1::OpenFiles(const std::vector<std::u16string>& paths) {
+    if (paths.size() == 1) {
+        RunCommand([&] { OpenFile(paths.front()); });
+        return;
+    }
+    for (std::size_t i = 0; i < paths.size() && i < 2; ++i) {
+        TMemo* pane = i == 0 ? Memo1 : Memo2;
+        RunCommand([&] {
+            OpenDialog1->FileName = paths[i];
+            pane->LoadFromFile(paths[i]);
+        });
+    }
+    if (paths.size() > 2) {
+        // "Only two files are read at once; not read:" and the others, one a line.
+        std::u16string notRead = u"一次只读取两个文件；没有读取：";
+        for (std::size_t i = 2; i < paths.size(); ++i)
+            notRead += u"\n" + paths[i];
+        ShowInformationBox(notRead, kReportCaption);
+    }
 }
 
 void TForm1::ReadDroppedFile(TObject* sender, const std::u16string& path) {
@@ -215,6 +287,11 @@ void TForm1::SpeedButton2Click(TObject*) {
 }
 
 void TForm1::SpeedButton5Click(TObject*) {
+    // A build made without an address says so, and mails nobody.
+    if (kContactAddress[0] == u'\0') {
+        ShowInformationBox(kNoContactAddress, kContactCaption);
+        return;
+    }
     // Without a program for mail links the address is shown, to be copied from the box.
     if (!OpenLink(kContactLink)) ShowInformationBox(kNoMailProgram, kContactCaption);
 }

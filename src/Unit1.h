@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FileDialog.h"
 #include "FindDialog.h"
@@ -53,6 +54,11 @@ class TForm1 : public TForm {
     // A file named when the program starts: read into the left pane as the left read command
     // reads it, shown decoded in the right pane, and offered by the next file dialog.
     void OpenFile(const std::u16string& path);
+    // The files named when the program starts: one as OpenFile; two read into the left and the
+    // right pane as they are, nothing converted, ready to compare. Each file is a command of
+    // its own (a failure shows its error box and the other is still read); names past the
+    // second are not read, and a box says so.
+    void OpenFiles(const std::vector<std::u16string>& paths);
 
     // The panes scroll together while their line counts match.
     TPaneLink& PaneLink() { return *paneLink_; }

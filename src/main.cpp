@@ -1,6 +1,6 @@
 // Corvalen: starts the one window and runs until it is closed; a form file named on the
-// command line is read and decoded. A failure on the way is shown in the error box; the
-// program always ends with 0.
+// command line is read and decoded, two are read side by side. A failure on the way is shown in the
+// error box; the program always ends with 0.
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,10 +22,10 @@ int main(int argc, char* argv[]) {
         StartStartupProbe(*form);
 #endif
         form->Show();
-        // A file named on the command line (by the desktop's "Open with", say): read and
-        // decoded. A failure shows the error box and the window stays open.
-        const std::vector<std::u16string> arguments = ApplicationArguments();
-        if (!arguments.empty()) RunCommand([&] { form->OpenFile(arguments.front()); });
+        // Files named on the command line (by the desktop's "Open with", say): one is read and
+        // decoded, two are read side by side. A failure shows the error box and the window
+        // stays open.
+        form->OpenFiles(ApplicationArguments());
         RunApplication();
     });
     form.reset();

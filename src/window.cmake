@@ -1,14 +1,14 @@
 # The window: the form TForm1 over the control layer, and the program `corvalen`. The control
 # layer is toolkit-free (platform/) with one back end: Qt Widgets on Linux (platform/qt/), the
 # Win32 API on Windows (platform/win32/).
-set(CORVALEN_CONTACT_ADDRESS "corvalen-author@example.org" CACHE STRING
-    "The address the contact command writes to (replace the placeholder)")
 
 # The form description and the glyphs, compiled in.
 set(window_resources
     ${CMAKE_CURRENT_SOURCE_DIR}/Unit1.dfm
     ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-right.bmp
-    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left.bmp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left.bmp
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-right-2x.bmp
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/arrow-left-2x.bmp)
 list(JOIN window_resources "|" window_resource_list)
 add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/EmbeddedResources.cpp
@@ -57,4 +57,5 @@ if(WIN32)
     # A window program without a console, with its icon (MAINICON) and manifest as resources.
     set_target_properties(corvalen PROPERTIES WIN32_EXECUTABLE ON)
     target_sources(corvalen PRIVATE resources/corvalen.rc)
+    corvalen_version_info(corvalen "Corvalen: character codes of form files, in a window")
 endif()

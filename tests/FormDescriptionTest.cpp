@@ -172,20 +172,53 @@ TEST(Glyph, TheBottomLeftColourIsTransparentWhereverItStands) {
     }
 }
 
+// Each arrow, at 24 pixels and drawn anew at 48 for screens of twice the density.
 TEST(Glyph, TheArrowsPointFromTheirSourceToTheirTarget) {
-    for (const char* name : {"arrow-right.bmp", "arrow-left.bmp"}) {
-        SCOPED_TRACE(name);
-        const TGlyph glyph = ReadBitmapGlyph(EmbeddedResource(name));
-        ASSERT_EQ(glyph.Width, 24);
-        ASSERT_EQ(glyph.Height, 24);
-        EXPECT_EQ(glyph.Pixel(0, 23) >> 24, 0u) << "the background is transparent";
-        EXPECT_EQ(glyph.Pixel(12, 12) >> 24, 255u) << "the arrow is not";
+    const struct {
+        const char* name;
+        bool right;
+        int size;
+    } cases[] = {{"arrow-right.bmp", true, 24},
+                 {"arrow-left.bmp", false, 24},
+                 {"arrow-right-2x.bmp", true, 48},
+                 {"arrow-left-2x.bmp", false, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TGlyph glyph = ReadBitmapGlyph(EmbeddedResource(c.name));
+        ASSERT_EQ(glyph.Width, c.size);
+        ASSERT_EQ(glyph.Height, c.size);
+        const int last = c.size - 1;
+        const int half = c.size / 2;
+        EXPECT_EQ(glyph.Pixel(0, last) >> 24, 0u) << "the background is transparent";
+        EXPECT_EQ(glyph.Pixel(half, half) >> 24, 255u) << "the arrow is not";
         // The tip, on the middle row, reaches the edge it points to; the top of that edge
         // is background.
-        const bool right = std::string(name) == "arrow-right.bmp";
-        EXPECT_GT(glyph.Pixel(right ? 23 : 0, 11) >> 24, 0u);
-        EXPECT_EQ(glyph.Pixel(right ? 23 : 0, 4) >> 24, 0u);
+        EXPECT_GT(glyph.Pixel(c.right ? last : 0, half - 1) >> 24, 0u);
+        EXPECT_EQ(glyph.Pixel(c.right ? last : 0, c.size / 6) >> 24, 0u);
     }
+}
+
+// A glyph at a size between the images drawn: each pixel the average of what it covers, the
+// colour weighted by coverage, so that a transparent pixel's colour never bleeds in.
+TEST(Glyph, ResamplingAveragesTheAreaEachPixelCovers) {
+    TGlyph source;
+    source.Width = 2;
+    source.Height = 2;
+    // Opaque red, opaque blue on top; transparent green (its colour must not show), opaque red.
+    source.Pixels = {0xFFFF0000u, 0xFF0000FFu, 0x0000FF00u, 0xFFFF0000u};
+    const TGlyph one = ResampleGlyph(source, 1, 1);
+    EXPECT_EQ(one.Pixel(0, 0) >> 24, 191u);  // three of four covered
+    EXPECT_EQ(one.Pixel(0, 0) & 0xFFFFFFu, 0xAA0055u) << std::hex << one.Pixel(0, 0);
+    // Enlarged, each source pixel covers whole target pixels: the same pixels, repeated.
+    const TGlyph four = ResampleGlyph(source, 4, 4);
+    EXPECT_EQ(four.Pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(four.Pixel(3, 0), 0xFF0000FFu);
+    EXPECT_EQ(four.Pixel(0, 3) >> 24, 0u);
+    // 48 to 36 (200 % to 150 %): three target pixels for four source pixels along each side.
+    const TGlyph arrow = ReadBitmapGlyph(EmbeddedResource("arrow-right-2x.bmp"));
+    const TGlyph scaled = ResampleGlyph(arrow, 36, 36);
+    EXPECT_EQ(scaled.Pixel(0, 35) >> 24, 0u);
+    EXPECT_EQ(scaled.Pixel(18, 18), arrow.Pixel(24, 24)) << "inside the arrow's fill";
 }
 
 TEST(Glyph, AnythingButAPlainBitmapIsRefused) {

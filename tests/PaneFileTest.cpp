@@ -79,15 +79,6 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         {"\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFF")},
         {"\xEF\xBB", TextEncoding::Ansi, AnsiToUtf16("\xEF\xBB")},
         {"\xFE", TextEncoding::Ansi, AnsiToUtf16("\xFE")},
-        // An odd last byte of UTF-16 is dropped.
-        {std::string("\xFF\xFE"
-                     "a\0b",
-                     5),
-         TextEncoding::Utf16LEBom, u"a"},
-        {std::string("\xFE\xFF\0a\0", 5), TextEncoding::Utf16BEBom, u"a"},
-        {"\xFF\xFE"
-         "x",
-         TextEncoding::Utf16LEBom, u""},
         // A mark's character inside the text stays; UTF-16 takes any unit unchecked.
         {std::string("\xFF\xFE\xFF\xFE"
                      "a\0",
@@ -121,6 +112,16 @@ struct RefusedCase {
 TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
     // Byte offsets count from the file's first byte, the mark included.
     const std::vector<RefusedCase> cases = {
+        // Half a UTF-16 unit at the end: the pane refuses it as the command-line tool does.
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {std::string("\xFE\xFF\0a\0", 5),
+         "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {"\xFF\xFE"
+         "x",
+         "UTF-16 text with an odd number of bytes (1 after the mark)"},
         {std::string("\xFF\xFE\0\0", 4), "Contains a NUL character at byte 2"},
         {std::string("\xFE\xFF\0a\0\0", 6), "Contains a NUL character at byte 4"},
         {std::string("ab\0", 3), "Contains a NUL character at byte 2"},
@@ -304,10 +305,6 @@ TEST(LoadPaneText, FilesAsThePaneShowsThem) {
         {"\xFF\xFE", u""},
         {"\xFE\xFF", u""},
         {"\xEF\xBB\xBF", u""},
-        {std::string("\xFF\xFE"
-                     "a\0\n\0b",
-                     7),
-         u"a\r\n"},
         {"a\r\r\nb", u"a\r\n\r\nb"},
         {"a\n\rb", u"a\r\n\r\nb"},
         {"last line\r\n", u"last line\r\n"},

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "CodePage.h"
 #include "CommandGuard.h"
 #include "WindowTestSupport.h"
 
@@ -177,6 +179,22 @@ TEST_F(CommandTest, ABinaryFileIsRefusedWithOneCleanSentence) {
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
+// Half a UTF-16 unit at the end: refused, naming the file, as the command-line tool refuses it,
+// rather than read without its last byte.
+TEST_F(CommandTest, AnOddLengthUtf16FileIsRefused) {
+    const std::u16string path = PathIn(u"odd.dfm");
+    WriteBytes(path, std::string("\xFF\xFE"
+                                 "C\0=\0x",
+                                 7));
+    form_->Memo2->SetText(u"right");
+    const BoxSeen box = RunFailingFileCommand(form_->SpeedButton9, path);
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.text, u"Cannot read file \"" + path +
+                            u"\". UTF-16 text with an odd number of bytes (5 after the mark)")
+        << Show(box.text);
+    EXPECT_EQ(form_->Memo2->Text(), u"right");
+}
+
 TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");
@@ -188,6 +206,59 @@ TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     EXPECT_EQ(form_->Memo1->Text(), u"left");
     EXPECT_EQ(form_->Memo2->Text(), u"right");
     EXPECT_FALSE(std::filesystem::exists(ToPath(inMissingFolder)));
+}
+
+// A save that cannot write the ANSI code page says in which encoding it wrote instead, and why:
+// the first character the code page cannot hold, with its line and column.
+TEST_F(CommandTest, ASaveOutsideTheCodePageSaysWhatItWrote) {
+    const std::string codePage = corvalen::AnsiCodePageName();
+    const std::u16string name(codePage.begin(), codePage.end());
+    struct SaveCase {
+        std::u16string text;
+        std::u16string box;
+        std::string bytesStart;
+    };
+    std::vector<SaveCase> cases = {
+        // A lone surrogate: neither the code page nor UTF-8 holds it.
+        {u"ab\r\ncd\xD800",
+         u"已用 UTF-16LE（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+             u"）无法保存第 2 行第 3 列的字符孤立的代理项 U+D800。",
+         "\xFF\xFE"},
+    };
+    if (!corvalen::Utf16ToAnsiExact(u"한")) {
+        cases.push_back({u"x\r\n\r\nab한",
+                         u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+                             u"）无法保存第 3 行第 3 列的字符“한”（U+D55C）。",
+                         "\xEF\xBB\xBF"});
+    }
+    if (codePage == "UTF-8") {  // its bytes of U+FEFF are the mark itself
+        cases.push_back(
+            {u"\uFEFFx",
+             u"已用 UTF-8（带字节顺序标记）保存，因为按 ANSI 代码页写出的字节会以字节顺序"
+             u"标记开头，读取时会被当作标记。",
+             "\xEF\xBB\xBF\xEF\xBB\xBF"});
+    }
+    const std::u16string path = PathIn(u"saved.dfm");
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(Show(c.text));
+        form_->Memo2->SetText(c.text);
+        DialogSeen dialog;
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.FileDialog(dialog, path).Box(box);
+            driver::Click(*form_->SpeedButton1);
+        }
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Information);
+        EXPECT_EQ(box.caption, u"报告");
+        EXPECT_EQ(box.text, c.box) << Show(box.text);
+        EXPECT_TRUE(ReadBytes(path).starts_with(c.bytesStart));
+    }
+    // Text the code page holds is saved in it without a word.
+    form_->Memo2->SetText(u"plain");
+    RunFileCommand(form_->SpeedButton1, path);
+    EXPECT_EQ(ReadBytes(path), "plain");
 }
 
 // The copy commands: the pane's whole text, whatever is selected, and nothing else.
@@ -338,7 +409,12 @@ TEST_F(CommandTest, CompareScrollsBothPanesToTheDifference) {
     }
 }
 
+// The contact command as this build has it: with the address it was built with (the sanitizer
+// build of the test command has one), or without one.
+constexpr bool kHasContactAddress = sizeof(CORVALEN_CONTACT_ADDRESS) > 1;
+
 TEST_F(CommandTest, ContactOpensTheMailLink) {
+    if (!kHasContactAddress) GTEST_SKIP() << "this build has no contact address";
     driver::LinkCatcher catcher;
     form_->Memo1->SetText(u"left");
     driver::Click(*form_->SpeedButton5);
@@ -348,7 +424,18 @@ TEST_F(CommandTest, ContactOpensTheMailLink) {
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
+TEST_F(CommandTest, ContactWithoutAnAddressSaysSoAndMailsNobody) {
+    if (kHasContactAddress) GTEST_SKIP() << "this build has a contact address";
+    driver::LinkCatcher catcher;
+    const BoxSeen box = RunBoxCommand(form_->SpeedButton5);
+    EXPECT_TRUE(catcher.Links().empty());
+    EXPECT_EQ(box.icon, TBoxIcon::Information);
+    EXPECT_EQ(box.caption, u"联系作者");
+    EXPECT_EQ(box.text, u"这个版本的程序没有作者的联系地址。");
+}
+
 TEST_F(CommandTest, ContactWithoutAMailProgramShowsTheAddress) {
+    if (!kHasContactAddress) GTEST_SKIP() << "this build has no contact address";
     driver::LinkCatcher catcher(/*refuse=*/true);
     const BoxSeen box = RunBoxCommand(form_->SpeedButton5);
     EXPECT_EQ(catcher.Links().size(), 1u) << "the link was offered first";
@@ -404,6 +491,47 @@ TEST_F(CommandTest, OpeningAFileReadsAndDecodesIt) {
     ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");
     EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013#25991\r\n");
     EXPECT_EQ(form_->OpenDialog1->FileName, missing);
+}
+
+// Two files on the command line: read into the two panes as they are, nothing converted, so
+// that the compare command compares them at once; a failure of one leaves the other read; names
+// past the second are reported, not read.
+TEST_F(CommandTest, OpeningTwoFilesReadsThemSideBySide) {
+    const std::u16string left = PathIn(u"left.dfm");
+    const std::u16string right = PathIn(u"right.dfm");
+    WriteBytes(left, "Caption = #20013\n");
+    WriteBytes(right,
+               "\xEF\xBB\xBF"
+               "Caption = '中'\n");
+    form_->OpenFiles({left, right});
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013\r\n");
+    EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中'\r\n");
+    EXPECT_EQ(RunBoxCommand(form_->SpeedButton10).text, u"两边文件长度不一致!");
+
+    const std::u16string missing = PathIn(u"missing.dfm");
+    WriteBytes(left, "other");
+    BoxSeen failed;
+    {
+        ModalAnswers answers;
+        answers.Box(failed);
+        form_->OpenFiles({missing, left});
+    }
+    ASSERT_TRUE(failed.shown);
+    ExpectFailureText(failed.text, u"Cannot open file \"" + missing + u"\". ");
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013\r\n");
+    EXPECT_EQ(form_->Memo2->Text(), u"other") << "the second file is read all the same";
+
+    const std::u16string third = PathIn(u"third.dfm");
+    BoxSeen extra;
+    {
+        ModalAnswers answers;
+        answers.Box(extra);
+        form_->OpenFiles({right, left, third});
+    }
+    ASSERT_TRUE(extra.shown);
+    EXPECT_EQ(extra.text, u"一次只读取两个文件；没有读取：\n" + third) << Show(extra.text);
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = '中'\r\n");
+    EXPECT_EQ(form_->Memo2->Text(), u"other");
 }
 
 // Ctrl+Z in a pane that a command replaced brings its text back, and Ctrl+Z again the new one;

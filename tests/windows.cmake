@@ -41,10 +41,18 @@ if(TARGET corvalen)
         set(program_drive "Z:")
     endif()
     add_executable(Win32ProgramFilesTest ${CMAKE_CURRENT_LIST_DIR}/win32/Win32ProgramFilesTest.cpp)
-    target_link_libraries(Win32ProgramFilesTest PRIVATE GTest::gtest_main)
+    target_link_libraries(Win32ProgramFilesTest PRIVATE GTest::gtest_main version)
     target_compile_definitions(Win32ProgramFilesTest PRIVATE
+        CORVALEN_VERSION="${PROJECT_VERSION}"
         CORVALEN_WINDOW_EXE="${program_drive}$<TARGET_FILE:corvalen>"
         CORVALEN_CLI_EXE="${program_drive}$<TARGET_FILE:corvalen-cli>")
+    # The 32-bit programs' build folder, for their import tables (the Windows step gives it).
+    set(CORVALEN_I686_BUILD "" CACHE PATH "The 32-bit Windows build, whose programs are checked too")
+    if(CORVALEN_I686_BUILD)
+        target_compile_definitions(Win32ProgramFilesTest PRIVATE
+            CORVALEN_WINDOW_EXE_I686="${program_drive}${CORVALEN_I686_BUILD}/src/corvalen.exe"
+            CORVALEN_CLI_EXE_I686="${program_drive}${CORVALEN_I686_BUILD}/src/cli/corvalen-cli.exe")
+    endif()
     add_dependencies(Win32ProgramFilesTest corvalen corvalen-cli)
     add_test(NAME Win32ProgramFilesTest COMMAND Win32ProgramFilesTest)
 endif()

@@ -131,7 +131,8 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             // A NUL comes before the odd last byte in the file.
             const std::size_t nul = FindUnit(decoded.text, u'\0');
             if (nul < decoded.text.size()) ThrowNul(path, skipped + 2 * nul);
-            if (strict && body.size() % 2 != 0) {
+            // A last byte without its pair is half a character: refused, never dropped.
+            if (body.size() % 2 != 0) {
                 ThrowReadError(path, "UTF-16 text with an odd number of bytes (" +
                                          std::to_string(body.size()) + " after the mark)");
             }
@@ -213,7 +214,9 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
 SavedBytes PaneTextBytes(std::u16string_view text) {
     // The code page, unless it cannot hold the text or its bytes would begin like a mark, which
     // a load would take for one.
-    if (auto bytes = Utf16ToAnsiExact(text)) {
+    std::size_t unheld = std::u16string_view::npos;
+    if (auto bytes = Utf16ToAnsiExact(text, &unheld)) {
+        unheld = std::u16string_view::npos;
         const std::string_view view = *bytes;
         if (!view.starts_with(kUtf16LEMark) && !view.starts_with(kUtf16BEMark) &&
             !view.starts_with(kUtf8Mark)) {
@@ -223,9 +226,10 @@ SavedBytes PaneTextBytes(std::u16string_view text) {
     // UTF-8 holds every text but one with a lone surrogate; UTF-16 holds every text.
     if (auto bytes = Utf16ToUtf8(text)) {
         bytes->insert(0, kUtf8Mark);
-        return {std::move(*bytes), TextEncoding::Utf8Bom};
+        return {std::move(*bytes), TextEncoding::Utf8Bom, unheld};
     }
-    return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom};
+    return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom,
+            unheld};
 }
 
 std::u16string LoadPaneText(const std::filesystem::path& path) {
@@ -237,9 +241,10 @@ std::u16string LoadPaneText(const std::filesystem::path& path) {
     return ExpandLoneBreaks(text, added);
 }
 
-void SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
-    const std::string bytes = PaneTextBytes(text).bytes;
-    WriteFileAtomically(path, bytes);
+SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
+    const SavedBytes saved = PaneTextBytes(text);
+    WriteFileAtomically(path, saved.bytes);
+    return {saved.encoding, saved.unheldByCodePage};
 }
 
 }  // namespace corvalen

@@ -18,14 +18,14 @@ struct DecodedText {
 };
 
 // Lenient reading is the pane's: undefined bytes of the code page become what the system makes
-// of them, and an odd last byte of UTF-16 is dropped. Strict reading refuses both.
+// of them. Strict reading refuses them.
 enum class Reading { Lenient, Strict };
 
 // Decodes a file's bytes: FF FE UTF-16LE, FE FF UTF-16BE, EF BB BF UTF-8, otherwise the ANSI
 // code page; the mark's bytes skipped; line breaks left as they are. With forced, no mark is
 // looked for except the one of the forced encoding, which is skipped if present.
-// Throws EFReadError for malformed UTF-8 behind a mark and for a text holding a unit 0, and when
-// strict for an odd number of UTF-16 bytes and (EInvalidBytesError) bytes the code page does not
+// Throws EFReadError for malformed UTF-8 behind a mark, for an odd number of UTF-16 bytes and for
+// a text holding a unit 0, and when strict (EInvalidBytesError) for bytes the code page does not
 // define; path only names the file in those messages.
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
                             std::optional<TextEncoding> forced = std::nullopt,
@@ -44,6 +44,9 @@ std::string EncodeText(std::u16string_view text, TextEncoding encoding);
 struct SavedBytes {
     std::string bytes;
     TextEncoding encoding;
+    // Where the first character the code page cannot hold starts, or npos when it holds them
+    // all (the text is then not in the code page only because its bytes would read as a mark).
+    std::size_t unheldByCodePage = std::u16string_view::npos;
 };
 SavedBytes PaneTextBytes(std::u16string_view text);
 
@@ -52,7 +55,12 @@ std::u16string LoadPaneText(const std::filesystem::path& path);
 
 // Writes the pane's text exactly, as PaneTextBytes chooses, replacing the file whole or, where
 // it must be written in place, only once its new size is reserved.
-// Throws EFCreateError, EWriteError.
-void SavePaneText(const std::filesystem::path& path, std::u16string_view text);
+// Returns what was written: the encoding, and why it is not the code page. Throws EFCreateError,
+// EWriteError.
+struct SaveOutcome {
+    TextEncoding encoding;
+    std::size_t unheldByCodePage;  // as SavedBytes has it
+};
+SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text);
 
 }  // namespace corvalen

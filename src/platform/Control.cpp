@@ -12,7 +12,7 @@ TControl::~TControl() {
 
 void TControl::SetNative(std::unique_ptr<NativeControl> native) {
     native_ = std::move(native);
-    native_->SetFont(font_);
+    native_->SetFont(ScaledFont());
 }
 
 void* TControl::Handle() const {
@@ -46,7 +46,26 @@ void TControl::SetAlign(TAlign align) {
 
 void TControl::SetFont(const TFont& font) {
     font_ = font;
-    if (native_) native_->SetFont(font_);
+    if (native_) native_->SetFont(ScaledFont());
+}
+
+TFont TControl::ScaledFont() const {
+    return {font_.Name, ScaleFontHeight(font_.Height, PixelsPerInch())};
+}
+
+int TControl::PixelsPerInch() const {
+    return parent_ ? parent_->PixelsPerInch() : kDesignPixelsPerInch;
+}
+
+void TControl::RescaleChildren() {
+    for (const auto& child : children_) {
+        const TRect d = child->designBounds_;
+        child->ApplyBounds({Scaled(d.Left), Scaled(d.Top), Scaled(d.Width), Scaled(d.Height)});
+        child->SetFont(child->font_);
+        child->Rescaled();
+        child->RescaleChildren();
+        child->AlignChildren();
+    }
 }
 
 TRect TControl::AlignArea() const {

@@ -39,8 +39,15 @@ class TControl : public TObject {
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
 
+    // The font as the description gives it; the native control gets it at the screen's density.
     const TFont& Font() const { return font_; }
     virtual void SetFont(const TFont& font);
+
+    // The screen density the control is laid out for: its form's. Every size above is in pixels
+    // at that density.
+    virtual int PixelsPerInch() const;
+    // A size of the description in pixels at PixelsPerInch.
+    int Scaled(int designPixels) const { return ScalePixels(designPixels, PixelsPerInch()); }
 
     // The width and height of the client area: the whole control, its border drawn inside.
     int ClientWidth() const { return bounds_.Width; }
@@ -75,6 +82,13 @@ class TControl : public TObject {
 
     // Places the control without realigning its container (alignment itself does this).
     void ApplyBounds(const TRect& bounds);
+    // Gives the children (all the way down) their description's places and fonts at the
+    // density now in force; the caller realigns.
+    void RescaleChildren();
+    // The font at the density in force.
+    TFont ScaledFont() const;
+    // After RescaleChildren gave the control its sizes at a new density.
+    virtual void Rescaled() {}
 
   private:
     friend class TFormReader;
@@ -83,6 +97,7 @@ class TControl : public TObject {
     TControl* parent_;
     std::string name_;
     TRect bounds_;
+    TRect designBounds_;  // as the description gives it, at 96 pixels per inch
     TAlign align_ = TAlign::alNone;
     TFont font_;
     std::unique_ptr<NativeControl> native_;

@@ -140,16 +140,19 @@ class TFormReader {
             } else if (name == "WindowState") {
                 if (Identifier(root, name, value) != "wsMaximized")
                     Fail(root, "only a maximised start is known");
-            } else if (name == "OldCreateOrder" || name == "PixelsPerInch" ||
-                       name == "TextHeight") {
-                // Laid out for 96 pixels per inch; nothing else depends on these.
+            } else if (name == "PixelsPerInch") {
+                if (Integer(root, name, value) != kDesignPixelsPerInch)
+                    Fail(root, "only a form laid out for 96 pixels per inch is known");
+            } else if (name == "OldCreateOrder" || name == "TextHeight") {
+                // Nothing depends on these.
             } else {
                 Fail(root, "unknown property " + name);
             }
         }
         form_.SetFont(font);
-        form_.Window().SetOuterMinimumSize(form_.minWidth_, form_.minHeight_);
-        form_.ApplyBounds({0, 0, client.Width, client.Height});
+        form_.ApplyOuterMinimumSize();
+        form_.designBounds_ = {0, 0, client.Width, client.Height};
+        form_.ApplyBounds({0, 0, form_.Scaled(client.Width), form_.Scaled(client.Height)});
     }
 
     void Create(const TObjectDescription& object, TControl& parent) {
@@ -182,6 +185,7 @@ class TFormReader {
         TRect bounds;
         TFont font = parent.Font();
         std::optional<TGlyph> glyph;
+        std::optional<TGlyph> doubleGlyph;
         bool glyphRight = false;
         int tabOrder = 0;
         for (const auto& [name, value] : object.properties) {
@@ -192,8 +196,12 @@ class TFormReader {
             if (button && name == "Caption") {
                 button->SetCaption(String(object, name, value));
             } else if (button && name == "Glyph") {
+                // Beside each glyph "x.bmp" the same image drawn at twice the size, "x-2x.bmp".
                 const std::u16string& file = String(object, name, value);
-                glyph = ReadBitmapGlyph(EmbeddedResource(std::string(file.begin(), file.end())));
+                const std::string single(file.begin(), file.end());
+                const std::string stem = single.substr(0, single.rfind('.'));
+                glyph = ReadBitmapGlyph(EmbeddedResource(single));
+                doubleGlyph = ReadBitmapGlyph(EmbeddedResource(stem + "-2x.bmp"));
             } else if (button && name == "Layout") {
                 const std::string& layout = Identifier(object, name, value);
                 if (layout != "blGlyphRight" && layout != "blGlyphLeft")
@@ -215,9 +223,11 @@ class TFormReader {
             }
         }
         if (auto* button = dynamic_cast<TSpeedButton*>(control.get()); button && glyph)
-            button->SetGlyph(std::move(*glyph), glyphRight);
+            button->SetGlyph(std::move(*glyph), glyphRight, std::move(doubleGlyph));
         control->SetFont(font);
-        control->ApplyBounds(bounds);
+        control->designBounds_ = bounds;
+        control->ApplyBounds({control->Scaled(bounds.Left), control->Scaled(bounds.Top),
+                              control->Scaled(bounds.Width), control->Scaled(bounds.Height)});
         if (auto* memo = dynamic_cast<TMemo*>(control.get())) tabbed_.emplace_back(tabOrder, memo);
         TControl& created = *parent.Adopt(std::move(control));
         Bind(object, &created);
@@ -235,6 +245,7 @@ class TFormReader {
 
 TForm::TForm() : TControl(nullptr, std::string()) {
     SetNative(CreateNativeForm(*this));
+    pixelsPerInch_ = SanePixelsPerInch(Window().PixelsPerInch());
 }
 
 // The controls go before the form's own members: while a native window is destroyed the system
@@ -258,7 +269,18 @@ void TForm::SetCaption(std::u16string caption) {
 void TForm::SetOuterMinimumSize(int width, int height) {
     minWidth_ = width;
     minHeight_ = height;
-    Window().SetOuterMinimumSize(width, height);
+    ApplyOuterMinimumSize();
+}
+
+void TForm::ApplyOuterMinimumSize() {
+    Window().SetOuterMinimumSize(Scaled(minWidth_), Scaled(minHeight_));
+}
+
+void TForm::ChangePixelsPerInch(int pixelsPerInch) {
+    pixelsPerInch_ = SanePixelsPerInch(pixelsPerInch);
+    SetFont(Font());
+    ApplyOuterMinimumSize();
+    RescaleChildren();
 }
 
 void TForm::ReadForm(std::string_view description, const std::vector<TFieldBinding>& fields,

@@ -60,9 +60,10 @@ class TForm : public TControl {
     const std::u16string& Caption() const { return caption_; }
     void SetCaption(std::u16string caption);
 
-    // The smallest outer size, frame included; 0 by 0 removes the limit.
+    // The smallest outer size, frame included, in the description's pixels (scaled to the
+    // screen's density like every size); 0 by 0 removes the limit.
     void SetOuterMinimumSize(int width, int height);
-    int MinWidth() const { return minWidth_; }
+    int MinWidth() const { return minWidth_; }  // the description's (96 pixels per inch)
     int MinHeight() const { return minHeight_; }
 
     TNotifyEvent OnResize;
@@ -84,6 +85,13 @@ class TForm : public TControl {
     // first, then OnResize runs.
     void ClientResized(int width, int height);
 
+    // The density of the screen the window is on (96 until the window says otherwise).
+    int PixelsPerInch() const override { return pixelsPerInch_; }
+    // From the back end: the window is now on a screen of this density. The controls take
+    // their description's sizes and fonts at it; the back end then gives the window its new
+    // size, whose resize lays the form out. A density of 0 or an absurd one counts as 96.
+    void ChangePixelsPerInch(int pixelsPerInch);
+
   protected:
     // Builds the controls of the description (the root object is this form) and binds
     // fields and handlers by name. Throws std::runtime_error when the description names a
@@ -95,8 +103,11 @@ class TForm : public TControl {
     friend class TFormReader;
 
     std::u16string caption_;
-    int minWidth_ = 0;
+    void ApplyOuterMinimumSize();
+
+    int minWidth_ = 0;  // at 96 pixels per inch
     int minHeight_ = 0;
+    int pixelsPerInch_ = kDesignPixelsPerInch;
     std::vector<std::unique_ptr<TObject>> components_;  // the form's non-visual components
     std::vector<TMemo*> tabOrder_;
     bool resizing_ = false;

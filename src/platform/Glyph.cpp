@@ -1,7 +1,11 @@
 #include "Glyph.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,7 +17,56 @@ std::uint32_t ReadLittle(std::string_view bytes, std::size_t at, std::size_t siz
     return value;
 }
 
+// How much of each source pixel along one axis falls into each target pixel: for target pixel t,
+// the pairs (source index, weight), weights summing to 1.
+std::vector<std::vector<std::pair<int, double>>> AxisWeights(int sourceSize, int targetSize) {
+    std::vector<std::vector<std::pair<int, double>>> weights(static_cast<std::size_t>(targetSize));
+    const double step = static_cast<double>(sourceSize) / targetSize;
+    for (int t = 0; t < targetSize; ++t) {
+        const double from = t * step;
+        const double to = from + step;
+        for (int s = static_cast<int>(std::floor(from)); s < sourceSize && s < to; ++s) {
+            const double covered = std::min<double>(to, s + 1) - std::max<double>(from, s);
+            if (covered > 1e-9)
+                weights[static_cast<std::size_t>(t)].emplace_back(s, covered / step);
+        }
+    }
+    return weights;
+}
+
 }  // namespace
+
+TGlyph ResampleGlyph(const TGlyph& source, int width, int height) {
+    TGlyph glyph;
+    glyph.Width = width;
+    glyph.Height = height;
+    glyph.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto across = AxisWeights(source.Width, width);
+    const auto down = AxisWeights(source.Height, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double alpha = 0;
+            double channels[3] = {0, 0, 0};  // premultiplied by alpha
+            for (const auto& [sy, wy] : down[static_cast<std::size_t>(y)]) {
+                for (const auto& [sx, wx] : across[static_cast<std::size_t>(x)]) {
+                    const std::uint32_t pixel = source.Pixel(sx, sy);
+                    const double a = (pixel >> 24) / 255.0 * wx * wy;
+                    alpha += a;
+                    for (int c = 0; c < 3; ++c)
+                        channels[c] += ((pixel >> (16 - 8 * c)) & 0xFF) * a;
+                }
+            }
+            std::uint32_t pixel = static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24;
+            for (int c = 0; c < 3 && alpha > 0; ++c) {
+                const long value = std::lround(channels[c] / alpha);
+                pixel |= static_cast<std::uint32_t>(std::clamp(value, 0L, 255L)) << (16 - 8 * c);
+            }
+            glyph.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)] = pixel;
+        }
+    }
+    return glyph;
+}
 
 TGlyph ReadBitmapGlyph(std::string_view bytes) {
     if (bytes.size() < 54 || bytes.substr(0, 2) != "BM")

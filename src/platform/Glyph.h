@@ -8,7 +8,8 @@
 struct TGlyph {
     int Width = 0;
     int Height = 0;
-    // 0xAARRGGBB, top row first; alpha is 0 where the background colour was, 255 elsewhere.
+    // 0xAARRGGBB, top row first, not premultiplied; alpha is 0 where the background colour was,
+    // 255 elsewhere (a resampled glyph has partly covered pixels between them).
     std::vector<std::uint32_t> Pixels;
 
     std::uint32_t Pixel(int x, int y) const {
@@ -20,3 +21,7 @@ struct TGlyph {
 // Reads an uncompressed 24- or 32-bit Windows bitmap (a .bmp file's bytes). Throws
 // std::runtime_error for anything else.
 TGlyph ReadBitmapGlyph(std::string_view bytes);
+
+// The glyph at another size: each pixel the average of the source area it covers (colour
+// weighted by alpha), so that edges are smoothed rather than stretched into blocks.
+TGlyph ResampleGlyph(const TGlyph& source, int width, int height);

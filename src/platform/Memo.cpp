@@ -91,8 +91,8 @@ void TMemo::LoadFromFile(const std::u16string& path) {
     if (text != Text()) SetText(text);
 }
 
-void TMemo::SaveToFile(const std::u16string& path) const {
-    corvalen::SavePaneText(FileSystemPath(path), Text());
+corvalen::SaveOutcome TMemo::SaveToFile(const std::u16string& path) const {
+    return corvalen::SavePaneText(FileSystemPath(path), Text());
 }
 
 bool TMemo::KeyDown(std::uint16_t key, TShiftState shift) {
@@ -101,12 +101,19 @@ bool TMemo::KeyDown(std::uint16_t key, TShiftState shift) {
         RunGuarded([&] { OnKeyDown(this, key, shift); });
         if (key == 0) return true;
     }
-    // Ctrl+Z with nothing typed to undo: the text a command replaced comes back.
-    if (key == kVirtualKeyZ && shift == TShiftState(ssCtrl) && replacedText_ && !Pane().CanUndo()) {
-        RunCommand([this] { UndoReplacement(); });
-        return true;
-    }
+    if (key == kVirtualKeyZ && shift == TShiftState(ssCtrl)) return Undo();
     return false;
+}
+
+// With nothing typed to undo, the text a command replaced comes back.
+bool TMemo::Undo() {
+    if (!replacedText_ || Pane().CanUndo()) return false;
+    RunCommand([this] { UndoReplacement(); });
+    return true;
+}
+
+bool TMemo::CanUndo() const {
+    return replacedText_.has_value() || Pane().CanUndo();
 }
 
 void TMemo::FileDropped(const std::u16string& path) {

@@ -11,6 +11,7 @@
 
 #include "Control.h"
 #include "KeyDown.h"
+#include "PaneFile.h"
 
 class TMemo : public TControl {
   public:
@@ -47,7 +48,8 @@ class TMemo : public TControl {
     // Reads a file into the pane; a text equal to the pane's own changes nothing at all.
     // Throws the file layer's failures, and then the pane keeps its text.
     void LoadFromFile(const std::u16string& path);
-    void SaveToFile(const std::u16string& path) const;
+    // Returns what the save wrote: the encoding, and why it is not the ANSI code page.
+    corvalen::SaveOutcome SaveToFile(const std::u16string& path) const;
 
     TKeyEvent OnKeyDown;
     std::function<void(TObject* sender, const std::u16string& path)> OnFileDropped;
@@ -63,6 +65,11 @@ class TMemo : public TControl {
     void FileDropped(const std::u16string& path);
     // From the back end: the first line in view changed.
     void VerticallyScrolled();
+    // From the back end: the pane's Undo was asked for (Ctrl+Z, its context menu). True when it
+    // brought back the text a command replaced; false leaves the undo to the control's own.
+    bool Undo();
+    // Whether Undo has something to undo, of a command's or of the control's own.
+    bool CanUndo() const;
 
   private:
     NativeMemo& Pane() const;

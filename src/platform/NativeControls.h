@@ -50,6 +50,9 @@ class NativeForm : public NativeControl {
     // The available area of the screen the window is on.
     virtual TRect ScreenWorkArea() const = 0;
     virtual void Close() = 0;
+    // The density of the screen the window is on, in pixels per inch: the form's sizes are
+    // scaled to it. A toolkit that scales by itself (in device-independent pixels) answers 96.
+    virtual int PixelsPerInch() const { return kDesignPixelsPerInch; }
 };
 
 class NativePanel : public NativeControl {};
@@ -57,8 +60,10 @@ class NativePanel : public NativeControl {};
 class NativeSpeedButton : public NativeControl {
   public:
     virtual void SetCaption(std::u16string_view caption) = 0;
-    // The glyph's transparent pixels are already clear; null removes the glyph.
-    virtual void SetGlyph(const TGlyph* glyph, bool glyphRight) = 0;
+    // The glyph at the control's density, its transparent pixels already clear; null removes
+    // the glyph. doubleGlyph (or null) is the image drawn at twice the size, for a toolkit that
+    // draws on a denser screen by itself.
+    virtual void SetGlyph(const TGlyph* glyph, const TGlyph* doubleGlyph, bool glyphRight) = 0;
 };
 
 class NativeSplitter : public NativeControl {};

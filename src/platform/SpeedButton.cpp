@@ -16,10 +16,23 @@ void TSpeedButton::SetCaption(std::u16string caption) {
     Button().SetCaption(caption_);
 }
 
-void TSpeedButton::SetGlyph(TGlyph glyph, bool right) {
+void TSpeedButton::SetGlyph(TGlyph glyph, bool right, std::optional<TGlyph> doubleSize) {
     glyph_ = std::move(glyph);
+    doubleGlyph_ = std::move(doubleSize);
     glyphRight_ = right;
-    Button().SetGlyph(&*glyph_, glyphRight_);
+    ShowGlyph();
+}
+
+void TSpeedButton::ShowGlyph() {
+    if (!glyph_) return;
+    const int width = Scaled(glyph_->Width);
+    const int height = Scaled(glyph_->Height);
+    // Larger than the image drawn for 96 pixels per inch: from the double-size image.
+    const TGlyph& source = doubleGlyph_ && width > glyph_->Width ? *doubleGlyph_ : *glyph_;
+    shownGlyph_ = source.Width == width && source.Height == height
+                      ? source
+                      : ResampleGlyph(source, width, height);
+    Button().SetGlyph(&shownGlyph_, doubleGlyph_ ? &*doubleGlyph_ : nullptr, glyphRight_);
 }
 
 void TSpeedButton::Click() {

@@ -33,8 +33,9 @@ int TSplitter::WidthForBarAt(int x) const {
     if (!resized) return 0;
     const TControl* opposite = OppositeControl();
     const int room = resized->Width() + (opposite ? opposite->Width() : 0);
-    int width = std::clamp(x - resized->Left(), 0, std::max(room - kMinSize, 0));
-    if (width <= kMinSize) width = 0;
+    const int minSize = MinSize();
+    int width = std::clamp(x - resized->Left(), 0, std::max(room - minSize, 0));
+    if (width <= minSize) width = 0;
     return width;
 }
 

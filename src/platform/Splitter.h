@@ -1,6 +1,6 @@
 // The bar between two aligned controls. Dragging it shows a hatched line that follows the
 // mouse; on release the control on its left takes the new width. The control on the other
-// side keeps at least kMinSize pixels; the left control closes to 0 when dragged to kMinSize
+// side keeps at least MinSize pixels; the left control closes to 0 when dragged to MinSize
 // pixels or less.
 #pragma once
 
@@ -10,7 +10,9 @@ class TSplitter : public TControl {
   public:
     TSplitter(TControl& parent, std::string name);
 
-    static constexpr int kMinSize = 30;
+    static constexpr int kMinSize = 30;  // at 96 pixels per inch
+    // kMinSize at the screen's density.
+    int MinSize() const { return Scaled(kMinSize); }
 
     // The width the control on the left would get with the bar dragged to x (the bar's left
     // edge, in the container's coordinates).

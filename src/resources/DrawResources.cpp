@@ -1,5 +1,5 @@
 // Draws the program's icon (16, 24, 32 and 48 pixels, PNG and one multi-size .ico) and the two
-// 24 x 24 arrow glyphs of the conversion buttons (24-bit bitmaps) into a folder:
+// arrow glyphs of the conversion buttons (24-bit bitmaps, 24 x 24 and 48 x 48) into a folder:
 //     draw_resources <folder>
 // The images are committed; run this again only to change them.
 #include <QColor>
@@ -89,37 +89,45 @@ QImage DrawIconMaster() {
 // The glyph of a conversion button: a bright green block arrow with a dark green outline and a
 // dark grey shadow along its lower edge, the full width of the image, on RGB (200, 200, 200),
 // the colour the button draws transparent. Drawn pixel by pixel, without smoothing, so that
-// no pixel mixes the background into the arrow.
-QImage DrawGlyph(bool pointsRight) {
-    constexpr int kSize = 24;
-    QImage image(kSize, kSize, QImage::Format_RGB32);
+// no pixel mixes the background into the arrow; at scale 2 the same arrow is drawn anew at
+// 48 by 48 pixels (its outline and shadow two pixels wide), not enlarged.
+QImage DrawGlyph(bool pointsRight, int scale) {
+    const int size = 24 * scale;
+    QImage image(size, size, QImage::Format_RGB32);
     image.fill(QColor(200, 200, 200));
     const QColor fill(0, 230, 0);
     const QColor outline(0, 100, 0);
     const QColor shadow(64, 64, 64);
 
-    // Rows 3..20 hold the head, rows 8..15 the shaft; the tip is the last column.
-    auto inside = [](int x, int y) {
-        constexpr int kNeck = 12;
-        if (x < kNeck) return y >= 8 && y <= 15;
+    // At scale 1: rows 3..20 hold the head, rows 8..15 the shaft; the tip is the last column.
+    auto inside = [scale, size](int x, int y) {
+        const int neck = 12 * scale;
+        if (x < 0 || y < 0 || x >= size || y >= size) return false;
+        if (x < neck) return y >= 8 * scale && y <= 16 * scale - 1;
         // The head narrows by one row at the top and bottom for each column towards the tip.
-        const int inset = (x - kNeck) * 17 / 22;
-        return y >= 3 + inset && y <= 20 - inset && x <= 23;
+        const int inset = (x - neck) * 17 / 22;
+        return y >= 3 * scale + inset && y <= 21 * scale - 1 - inset;
     };
     auto set = [&](int x, int y, const QColor& c) {
-        if (x >= 0 && x < kSize && y >= 0 && y < kSize)
-            image.setPixelColor(pointsRight ? x : kSize - 1 - x, y, c);
+        if (x >= 0 && x < size && y >= 0 && y < size)
+            image.setPixelColor(pointsRight ? x : size - 1 - x, y, c);
     };
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            if (!inside(x, y) && y > 0 && inside(x, y - 1)) set(x, y, shadow);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            bool under = false;
+            for (int k = 1; k <= scale; ++k)
+                under = under || inside(x, y - k);
+            if (!inside(x, y) && under) set(x, y, shadow);
         }
     }
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             if (!inside(x, y)) continue;
-            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) ||
-                              !inside(x, y + 1) || x == 0 || x == kSize - 1;
+            bool edge = x < scale || x >= size - scale;
+            for (int k = 1; k <= scale; ++k) {
+                edge = edge || !inside(x - k, y) || !inside(x + k, y) || !inside(x, y - k) ||
+                       !inside(x, y + k);
+            }
             set(x, y, edge ? outline : fill);
         }
     }
@@ -214,11 +222,17 @@ int main(int argc, char* argv[]) {
         ok = Save(icon, folder + QString("corvalen-%1.png").arg(size)) && ok;
         icons.push_back(icon);
     }
-    // The glyphs as 24-bit Windows bitmaps, their background the bottom-left pixel's colour.
-    ok = Save(DrawGlyph(true).convertToFormat(QImage::Format_RGB888), folder + "arrow-right.bmp",
-              "BMP") && ok;
-    ok = Save(DrawGlyph(false).convertToFormat(QImage::Format_RGB888), folder + "arrow-left.bmp",
-              "BMP") && ok;
+    // The glyphs as 24-bit Windows bitmaps, their background the bottom-left pixel's colour,
+    // at 24 pixels and at twice that ("-2x") for screens of twice the density.
+    for (int scale : {1, 2}) {
+        const QString suffix = scale == 1 ? ".bmp" : "-2x.bmp";
+        for (bool right : {true, false}) {
+            const QString name = right ? "arrow-right" : "arrow-left";
+            ok = Save(DrawGlyph(right, scale).convertToFormat(QImage::Format_RGB888),
+                      folder + name + suffix, "BMP") &&
+                 ok;
+        }
+    }
 
     const std::vector<char> ico = IcoFile(icons);
     QFile file(folder + "corvalen.ico");

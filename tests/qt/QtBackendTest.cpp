@@ -23,6 +23,7 @@
 #include <fstream>
 
 #include "MessageBoxes.h"
+#include "QtControls.h"
 #include "QtMemo.h"
 #include "WindowTestSupport.h"
 
@@ -317,6 +318,24 @@ TEST_F(QtBackendTest, NothingIsPersisted) {
     EXPECT_TRUE(settings.fileName().startsWith(QStringLiteral("/dev/null/")))
         << settings.fileName().toStdString();
     EXPECT_NE(settings.status(), QSettings::NoError) << "a settings file was written";
+}
+
+// Qt lays the form out in device-independent pixels, so the form keeps its 96-pixel sizes at any
+// scale (QT_SCALE_FACTOR 1.5 and 2 run these tests too); the glyphs come from the image drawn at
+// twice the size wherever the screen is denser, not from the 24-pixel one enlarged.
+TEST_F(QtBackendTest, GlyphsAreDrawnForTheScreensScale) {
+    ShowAt(1014);
+    EXPECT_EQ(form_->PixelsPerInch(), 96);
+    EXPECT_EQ(form_->SpeedButton6->BoundsRect(), (TRect{372, 1, 130, 28}));
+    for (TSpeedButton* button : {form_->SpeedButton6, form_->SpeedButton7}) {
+        SCOPED_TRACE(button->Name());
+        const auto& widget = *static_cast<QtSpeedButton*>(button->Handle());
+        const qreal scale = widget.devicePixelRatioF();
+        const QPixmap& glyph = widget.GlyphPixmap();
+        EXPECT_EQ(glyph.deviceIndependentSize(), QSizeF(24, 24));
+        EXPECT_EQ(glyph.devicePixelRatio(), scale > 1 ? 2.0 : 1.0) << "screen scale " << scale;
+        EXPECT_EQ(glyph.width(), scale > 1 ? 48 : 24);
+    }
 }
 
 }  // namespace

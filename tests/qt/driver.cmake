@@ -40,6 +40,18 @@ add_test(NAME QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN
 set_tests_properties(QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=zh_CN.UTF-8" TIMEOUT 120 LABELS window)
 
+# The layout at display scales of 150 % and 200 %: Qt scales the whole window, the rules hold in
+# its device-independent pixels, and the glyphs are the ones drawn at twice the size.
+foreach(scale 1.5 2)
+    add_test(NAME WindowLayoutTest.scale${scale} COMMAND WindowLayoutTest)
+    add_test(NAME QtBackendTest.GlyphsAreDrawnForTheScreensScale.scale${scale}
+             COMMAND QtBackendTest --gtest_filter=QtBackendTest.GlyphsAreDrawnForTheScreensScale)
+    set_tests_properties(WindowLayoutTest.scale${scale}
+                         QtBackendTest.GlyphsAreDrawnForTheScreensScale.scale${scale} PROPERTIES
+        ENVIRONMENT "${window_test_environment};QT_SCALE_FACTOR=${scale}" TIMEOUT 120
+        LABELS window)
+endforeach()
+
 # Draws the window with a form file loaded and decoded, for the README (not a test):
 #     xvfb-run -s "-screen 0 1280x800x24" build/tests/window_screenshot docs/screenshot.png
 add_executable(window_screenshot ${CMAKE_CURRENT_LIST_DIR}/WindowScreenshot.cpp)

@@ -257,4 +257,40 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     EXPECT_EQ(accessViolations, 0);
 }
 
+// The EDIT control's context menu: its Undo is enabled, and does, what Ctrl+Z does, a command's
+// replacement of the pane included (the control alone knows only its own undo). The menu is the
+// control's; the test hands it one like it, as the control asks its window to ready it.
+TEST_F(Win32Test, TheContextMenusUndoDoesWhatCtrlZDoes) {
+    ShowAt(1014);
+    TMemo* pane = form_->Memo2;
+    HWND edit = WindowOf(*pane);
+    const auto undoEnabled = [edit] {
+        HMENU menu = CreatePopupMenu();
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, WM_UNDO, L"Undo");
+        AppendMenuW(menu, MF_STRING, WM_CUT, L"Cut");
+        SendMessageW(edit, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        const bool enabled = !(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+        DestroyMenu(menu);
+        return enabled;
+    };
+    EXPECT_FALSE(undoEnabled()) << "nothing to undo yet";
+    pane->SetText(u"before");
+    pane->SetText(u"after");  // as a read or a conversion replaces it
+    EXPECT_TRUE(undoEnabled());
+    SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(pane->Text(), u"before");
+    SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(pane->Text(), u"after") << "Undo again brings the new text back";
+    // An edit typed since is undone first, by the control's own undo.
+    pane->SetFocus();
+    pane->SetSelStart(5);
+    driver::TypeText(*pane, u"x");
+    ASSERT_EQ(pane->Text(), u"afterx");
+    EXPECT_TRUE(undoEnabled());
+    SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(pane->Text(), u"after");
+    SendMessageW(edit, WM_UNDO, 0, 0);
+    EXPECT_EQ(pane->Text(), u"before");
+}
+
 }  // namespace

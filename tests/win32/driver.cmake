@@ -37,6 +37,19 @@ foreach(test_name ${window_behaviour_tests} Win32BackendTest)
         ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT 300 LABELS window RESOURCE_LOCK wine_desktop)
 endforeach()
 
+# The window at the system densities of 100, 150 and 200 %: one program, run once for each; it
+# sets the density in the prefix for a child run of itself and puts it back, so it holds the
+# desktop's lock like the other window tests.
+add_executable(Win32DpiTest ${CMAKE_CURRENT_LIST_DIR}/Win32DpiTest.cpp
+                            ${PROJECT_SOURCE_DIR}/src/resources/corvalen.rc)
+target_link_libraries(Win32DpiTest PRIVATE window_test_driver)
+target_compile_definitions(Win32DpiTest PRIVATE UNICODE _UNICODE NOMINMAX)
+foreach(dpi 96 144 192)
+    add_test(NAME Win32DpiTest.${dpi} COMMAND Win32DpiTest --system-dpi=${dpi})
+    set_tests_properties(Win32DpiTest.${dpi} PROPERTIES
+        ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT 300 LABELS window RESOURCE_LOCK wine_desktop)
+endforeach()
+
 # The benchmarks of the window on Windows (bench/win32/bench-windows.sh configures with this).
 option(CORVALEN_WIN32_BENCH "Build the window's benchmarks for Windows" OFF)
 if(CORVALEN_WIN32_BENCH)

@@ -164,16 +164,28 @@ void QtSpeedButton::SetCaption(std::u16string_view caption) {
     setText(ToQString(caption));
 }
 
-void QtSpeedButton::SetGlyph(const TGlyph* glyph, bool glyphRight) {
+namespace {
+
+QPixmap GlyphImage(const TGlyph* glyph, qreal pixelRatio) {
+    if (!glyph) return QPixmap();
+    const QImage image(reinterpret_cast<const uchar*>(glyph->Pixels.data()), glyph->Width,
+                       glyph->Height, glyph->Width * 4, QImage::Format_ARGB32);
+    QPixmap pixmap = QPixmap::fromImage(image.copy());
+    pixmap.setDevicePixelRatio(pixelRatio);
+    return pixmap;
+}
+
+}  // namespace
+
+void QtSpeedButton::SetGlyph(const TGlyph* glyph, const TGlyph* doubleGlyph, bool glyphRight) {
     glyphRight_ = glyphRight;
-    if (!glyph) {
-        glyph_ = QPixmap();
-    } else {
-        const QImage image(reinterpret_cast<const uchar*>(glyph->Pixels.data()), glyph->Width,
-                           glyph->Height, glyph->Width * 4, QImage::Format_ARGB32);
-        glyph_ = QPixmap::fromImage(image.copy());
-    }
+    glyph_ = GlyphImage(glyph, 1);
+    doubleGlyph_ = glyph ? GlyphImage(doubleGlyph, 2) : QPixmap();
     update();
+}
+
+const QPixmap& QtSpeedButton::GlyphPixmap() const {
+    return devicePixelRatioF() > 1 && !doubleGlyph_.isNull() ? doubleGlyph_ : glyph_;
 }
 
 QSize QtSpeedButton::sizeHint() const {
@@ -211,8 +223,13 @@ void QtSpeedButton::paintEvent(QPaintEvent*) {
     const int x = (width() - total) / 2 + shift;
     const int centreY = height() / 2 + shift;
 
+    // The image for this screen, in the place of the 96-pixels-per-inch one; smoothed where
+    // the screen's ratio is not a whole number.
     auto drawGlyph = [&](int left) {
-        painter.drawPixmap(left, centreY - glyph_.height() / 2, glyph_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(
+            QRect(left, centreY - glyph_.height() / 2, glyph_.width(), glyph_.height()),
+            GlyphPixmap());
     };
     auto drawCaption = [&](int left) {
         const QRect box(left, 0, textWidth, height());

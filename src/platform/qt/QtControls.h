@@ -57,9 +57,11 @@ class QtSpeedButton : public QAbstractButton, public NativeSpeedButton {
     void SetBounds(const TRect& bounds) override;
     void SetFont(const TFont& font) override { setFont(ToQFont(font)); }
     void SetCaption(std::u16string_view caption) override;
-    void SetGlyph(const TGlyph* glyph, bool glyphRight) override;
+    void SetGlyph(const TGlyph* glyph, const TGlyph* doubleGlyph, bool glyphRight) override;
 
-    const QPixmap& GlyphPixmap() const { return glyph_; }
+    // The glyph as drawn on this widget's screen: on a screen denser than 96 pixels per inch,
+    // the image drawn at twice the size (its device pixel ratio 2), where there is one.
+    const QPixmap& GlyphPixmap() const;
     QSize sizeHint() const override;
 
   protected:
@@ -68,6 +70,7 @@ class QtSpeedButton : public QAbstractButton, public NativeSpeedButton {
 
   private:
     QPixmap glyph_;
+    QPixmap doubleGlyph_;
     bool glyphRight_ = false;
 };
 

@@ -72,5 +72,11 @@ HWND ApplicationWindow();
 
 // True when message went to a find dialog that shows, which has handled it (its keys).
 bool IsFindDialogMessage(MSG* message);
+// The density of the screen a window is on, in pixels per inch; 0 or absurd counts as 96.
+int WindowPixelsPerInch(HWND window);
+// The outer rectangle of a window of this style around a client area, with the frame's sizes at
+// a density.
+RECT OuterRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
+                        int pixelsPerInch);
 
 }  // namespace win32

@@ -70,6 +70,7 @@ class Win32Form final : public NativeForm {
         return {work.left, work.top, work.right - work.left, work.bottom - work.top};
     }
     void Close() override { SendMessageW(window_, WM_CLOSE, 0, 0); }
+    int PixelsPerInch() const override { return win32::WindowPixelsPerInch(window_); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
@@ -81,6 +82,9 @@ class Win32Form final : public NativeForm {
             case WM_SIZE:
                 if (shown_ && !dismantling_ && wParam != SIZE_MINIMIZED)
                     Relayout(LOWORD(lParam), HIWORD(lParam));
+                return 0;
+            case WM_DPICHANGED:
+                ChangeDensity(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
                 return 0;
             case WM_GETMINMAXINFO:
                 if (minWidth_ > 0 || minHeight_ > 0) {
@@ -123,9 +127,24 @@ class Win32Form final : public NativeForm {
     }
 
     RECT OuterFor(int clientWidth, int clientHeight) const {
-        RECT outer{0, 0, clientWidth, clientHeight};
-        AdjustWindowRectEx(&outer, kFormStyle, FALSE, 0);
-        return outer;
+        return win32::OuterRectForClient(clientWidth, clientHeight, kFormStyle, 0,
+                                         owner_.PixelsPerInch());
+    }
+
+    // Moved to a screen of another density (or that screen's scale changed): the form takes its
+    // sizes at the new density and the window the rectangle the system suggests for it, and the
+    // form is laid out again.
+    void ChangeDensity(int pixelsPerInch, const RECT& suggested) {
+        owner_.ChangePixelsPerInch(pixelsPerInch);
+        const int before = resizes_;
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        if (shown_ && resizes_ == before) {
+            RECT client{};
+            GetClientRect(window_, &client);
+            Relayout(client.right, client.bottom);
+        }
     }
     RECT WorkArea() const {
         MONITORINFO monitor{};

@@ -223,15 +223,22 @@ class Win32Memo final : public NativeMemo {
                 }
                 break;
             }
-            case WM_CHAR:
             case WM_UNDO:
             case EM_UNDO:
+                // The context menu's Undo as Ctrl+Z: a command's replacement too.
+                if (self->owner_.Undo()) return TRUE;
+                [[fallthrough]];
+            case WM_CHAR:
                 if (message != WM_CHAR || wParam == 0x1A) {  // Ctrl+Z types 0x1A
                     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
                     SendMessageW(window, EM_SETMODIFY, FALSE, 0);
                     self->undone_ = true;
                     return result;
                 }
+                break;
+            case WM_INITMENUPOPUP:
+                // The control's context menu enables Undo only for its own undo.
+                EnableUndoItem(reinterpret_cast<HMENU>(wParam), self->owner_.CanUndo());
                 break;
             case WM_GETOBJECT:
                 if (!self->annotated_ && !self->accessibleName_.empty()) self->Annotate();
@@ -253,6 +260,13 @@ class Win32Memo final : public NativeMemo {
                 break;
         }
         return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    // The context menu's first item is Undo (its command WM_UNDO, or EM_UNDO in some systems).
+    static void EnableUndoItem(HMENU menu, bool canUndo) {
+        const UINT first = GetMenuItemID(menu, 0);
+        if (canUndo && (first == WM_UNDO || first == EM_UNDO))
+            EnableMenuItem(menu, 0, MF_BYPOSITION | MF_ENABLED);
     }
 
     // The character that translating a swallowed key-down queued for this control.

@@ -34,7 +34,7 @@ class Win32SpeedButton final : public NativeSpeedButton {
         SetWindowTextW(window_, caption_.c_str());  // for accessibility tools and tests
         InvalidateRect(window_, nullptr, FALSE);
     }
-    void SetGlyph(const TGlyph* glyph, bool glyphRight) override {
+    void SetGlyph(const TGlyph* glyph, const TGlyph*, bool glyphRight) override {
         glyph_ = glyph;
         glyphRight_ = glyphRight;
         InvalidateRect(window_, nullptr, FALSE);
@@ -51,6 +51,8 @@ class Win32SpeedButton final : public NativeSpeedButton {
             }
             case WM_ERASEBKGND:
                 return 1;  // Paint covers every pixel
+            case WM_GETFONT:
+                return reinterpret_cast<LRESULT>(font_);
             case WM_LBUTTONDOWN:
                 SetCapture(window_);
                 tracking_ = true;
@@ -127,7 +129,7 @@ class Win32SpeedButton final : public NativeSpeedButton {
             GetTextExtentPoint32W(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text);
         const int glyphWidth = glyph_ != nullptr ? glyph_->Width : 0;
         const int glyphHeight = glyph_ != nullptr ? glyph_->Height : 0;
-        const int spacing = glyphWidth > 0 && text.cx > 0 ? TSpeedButton::kSpacing : 0;
+        const int spacing = glyphWidth > 0 && text.cx > 0 ? owner_.Spacing() : 0;
         const int margin = (width - (glyphWidth + spacing + text.cx) + 1) / 2;
         const int offset = pressed_ ? 1 : 0;
         int glyphLeft = margin;
@@ -159,7 +161,8 @@ class Win32SpeedButton final : public NativeSpeedButton {
         DeleteObject(bitmap);
     }
 
-    // Copies the glyph's opaque pixels onto the face; its transparent ones leave the face.
+    // Lays the glyph over the face: opaque pixels replace it, transparent ones leave it, and
+    // the partly covered ones of a resampled glyph are mixed in.
     void DrawGlyph(std::uint32_t* face, int width, int height, int left, int top) const {
         for (int y = 0; y < glyph_->Height; ++y) {
             const int row = top + y;
@@ -168,9 +171,18 @@ class Win32SpeedButton final : public NativeSpeedButton {
                 const int column = left + x;
                 if (column < 0 || column >= width) continue;
                 const std::uint32_t pixel = glyph_->Pixel(x, y);
-                if ((pixel >> 24) == 0) continue;
-                face[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(column)] = pixel & 0x00FFFFFFu;
+                const std::uint32_t alpha = pixel >> 24;
+                if (alpha == 0) continue;
+                std::uint32_t& under =
+                    face[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(column)];
+                std::uint32_t mixed = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const std::uint32_t top = (pixel >> shift) & 0xFF;
+                    const std::uint32_t bottom = (under >> shift) & 0xFF;
+                    mixed |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
+                }
+                under = mixed;
             }
         }
     }

@@ -6,6 +6,7 @@ target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Win32Application.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32CommandFeedback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32Common.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Win32Dpi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32FileDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32FindDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32Form.cpp
