@@ -782,5 +782,20 @@ TEST_F(CliFiles, CheckShowsBoundedContextOfALongLine) {
                                   "  + …" + context + "20013 " + std::string(194, 'z') + "…\n");
 }
 
+#ifndef _WIN32
+// check's report is in the locale's character set, as the file names it prints are: under GBK
+// its lines are GBK, and what GBK cannot hold is shown as "?".
+TEST_F(CliFiles, CheckReportsInTheLocalesCharacterSet) {
+    if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
+    // 中 and ı stand outside the literals, where neither conversion touches them.
+    const std::string form = Write("form.dfm", "\xEF\xBB\xBF" "C = \xE4\xB8\xAD\xC4\xB1 #$4E2D\n");
+    const Outcome outcome = RunToolIn("zh_CN.GBK", {"check", form});
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    EXPECT_EQ(outcome.output, form + ":1:9: decoding and encoding change this line\n" +
+                                  "  - C = \xD6\xD0? #$4E2D\n" + "  + C = \xD6\xD0? #20013\n");
+}
+#endif
+
 }  // namespace
 }  // namespace corvalen::cli
