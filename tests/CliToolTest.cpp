@@ -290,6 +290,41 @@ TEST(CliStandardInput, BadInputIsRefusedAndNothingIsWritten) {
     }
 }
 
+// Standard input cannot be read twice, so a long one streams: what came before a failure part
+// way has been written, and the failure ends the output with its message and status 2. A FILE
+// that fails the same way writes nothing of itself.
+TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
+    std::string lines;
+    while (lines.size() < (std::size_t{600} << 10))
+        lines += "C = #20013\n";
+    const std::string decoded = [&] {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); i += 11)
+            text += "C = '\xE4\xB8\xAD'\n";
+        return text;
+    }();
+    const std::string bad = lines + "C = #55296\n";
+    const Outcome streamed = RunTool({"decode"}, bad);
+    EXPECT_EQ(streamed.status, kExitFailure);
+    EXPECT_THAT(streamed.errors, HasSubstr("on line " + std::to_string(lines.size() / 11 + 1) +
+                                           ", column 6, which UTF-8 cannot hold; the output "
+                                           "stops before it"));
+    EXPECT_FALSE(streamed.output.empty());
+    EXPECT_TRUE(decoded.starts_with(streamed.output)) << streamed.output.size() << " bytes";
+
+    // Files both held back whole and, past a few MiB, checked before a second pass writes.
+    for (const std::size_t copies : {std::size_t{1}, std::size_t{9}}) {
+        std::string big;
+        for (std::size_t i = 0; i < copies; ++i)
+            big += lines;
+        const Outcome file =
+            RunTool({"decode", "--to", "utf-8", Write("bad.dfm", big + "C = #55296\n")});
+        EXPECT_EQ(file.status, kExitFailure);
+        EXPECT_THAT(file.errors, HasSubstr("nothing was written"));
+        EXPECT_EQ(file.output.size(), 0u);
+    }
+}
+
 TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
     const std::string out = PathOf("out.txt");
     const Outcome outcome = RunTool({"decode", "-o", out}, "C = #20013\n");
