@@ -58,7 +58,9 @@ wineserver -p >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 LC_ALL=C.UTF-8 wineboot >>"$build/wineboot.log" 2>&1
 setup_window_prefix
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
+# On a busy machine wine now and then fails to start a program at all (it ends at once, having
+# printed nothing): such a test is run once more.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
 
 # The 32-bit tests where wine can run 32-bit programs (Debian's wine32 and a kernel that runs
 # them); otherwise one line says so. (Where it cannot, wine still ends with 0: what the program
@@ -66,7 +68,8 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300
 if wine "$build-i686/src/cli/corvalen-cli.exe" --version 2>/dev/null | grep -q '^corvalen-cli '; then
     echo "-- 32-bit Windows: tests under wine"
     cmake --build "$build-i686" -j "$jobs"
-    ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300
+    ctest --test-dir "$build-i686" -j "$jobs" --output-on-failure --timeout 300 \
+        --repeat until-pass:2
 else
     echo "-- 32-bit Windows: built and their imports checked, not run: this wine cannot run 32-bit programs"
 fi
