@@ -63,6 +63,8 @@ class TForm1 : public TForm {
     void RunFileCommand(const FileCommand& command);
     // A file dropped on a pane is read as that pane's read command reads it.
     void ReadDroppedFile(TObject* sender, const std::u16string& path);
+    // Reads a file into a pane, and says so when the code page left some of its bytes undefined.
+    void ReadIntoPane(TMemo* pane, const std::u16string& path);
 };
 
 // The one window, set before its constructor lays anything out.

@@ -398,6 +398,20 @@ std::vector<std::string_view> Views(const std::vector<std::string>& pieces) {
     return std::vector<std::string_view>(pieces.begin(), pieces.end());
 }
 
+// The rest of a file's bytes, in one buffer of its size for a regular file.
+std::string ReadWhole(FileReader& reader) {
+    std::string bytes(static_cast<std::size_t>(reader.Identity().size) + 1, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        const std::size_t got = reader.Read(std::span<char>(bytes.data() + used, bytes.size() - used));
+        if (got == 0) break;
+        used += got;
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
 // Frees a string's memory now.
 template <typename String>
 void Release(String& text) {
@@ -458,7 +472,10 @@ class Run {
         } catch (const std::bad_alloc&) {
             Report(SourceName(file) + ": not enough memory");
         } catch (const EWriteError& e) {
-            Report("cannot write \"" + e.path() + "\": " + e.reason());
+            // A write in place cut short says what the file now holds.
+            Report(e.outcome() == WriteOutcome::Untouched
+                       ? "cannot write \"" + e.path() + "\": " + e.reason()
+                       : std::string(e.what()));
         } catch (const EInvalidBytesError& e) {
             Report(std::string(e.what()) + "; name its encoding with --from");
         } catch (const std::exception& e) {
@@ -494,8 +511,11 @@ class Run {
     void ConvertFile(const std::string& file) {
         if (file == kStandardStream) return ConvertStandardInput();
         const std::filesystem::path path = PathFromArgument(file);
-        FileIdentity identity;
-        std::string bytes = ReadFileBytes(path, &identity);
+        // In place: a regular file only, locked from this read until it is replaced.
+        FileReader reader(path, options_.inPlace
+                                          ? ReadOptions{FileLock::Exclusive, true}
+                                          : ReadOptions{});
+        std::string bytes = ReadWhole(reader);
         DecodedText decoded = DecodeFileBytes(bytes, path, options_.from, Reading::Strict);
         Release(bytes);
         // To a file the text keeps its own encoding and mark; standard output is for reading.
@@ -508,7 +528,10 @@ class Run {
         const std::vector<std::string_view> views = Views(pieces);
         // A file that does not change keeps its time stamp.
         if (FileHolds(path, views)) return;
-        WriteFileAtomically(path, views, WriteOptions{identity});
+        WriteOptions write;
+        write.expected = reader.Identity();
+        write.lockedBy = &reader;
+        WriteFileAtomically(path, views, write);
     }
 
     void Deliver(const std::vector<std::string>& pieces) {
@@ -516,7 +539,9 @@ class Run {
             for (const std::string& piece : pieces)
                 console_.WriteOutput(piece);
         } else {
-            WriteFileAtomically(PathFromArgument(*options_.output), Views(pieces));
+            WriteOptions write;
+            write.streams = true;  // -o /dev/null, a pipe that a program reads
+            WriteFileAtomically(PathFromArgument(*options_.output), Views(pieces), write);
         }
     }
 

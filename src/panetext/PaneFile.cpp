@@ -199,12 +199,13 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             const void* nulByte = std::memchr(body.data(), 0, body.size());
             if (nulByte)
                 ThrowNul(path, skipped + (static_cast<const char*>(nulByte) - body.data()));
-            if (!strict) {
-                decoded.text = AnsiToUtf16(body);
-                break;
-            }
             std::size_t bad = 0;
             auto text = AnsiToUtf16Exact(body, &bad);
+            if (!text && !strict) {
+                decoded.text = AnsiToUtf16(body);
+                decoded.undefinedByte = skipped + bad;
+                break;
+            }
             if (!text) {
                 throw EInvalidBytesError("\"" + FullPathText(path) + "\" is not valid " +
                                          AnsiCodePageName() + " at byte " +
@@ -267,9 +268,16 @@ SavedBytes PaneTextBytes(std::u16string_view text) {
     return {std::string(kUtf16LEMark) + UnitsToUtf16Bytes(text, false), TextEncoding::Utf16LEBom};
 }
 
-std::u16string LoadPaneText(const std::filesystem::path& path) {
-    const std::string bytes = ReadFileBytes(path);
-    std::u16string text = DecodeFileBytes(bytes, path).text;
+std::u16string LoadPaneText(const std::filesystem::path& path,
+                            std::optional<UndefinedBytes>* undefined) {
+    // A shared lock: never a file that one of our own processes is writing in place.
+    const std::string bytes = ReadFileBytes(path, nullptr, ReadOptions{FileLock::Shared, true});
+    DecodedText decoded = DecodeFileBytes(bytes, path);
+    if (undefined) {
+        undefined->reset();
+        if (decoded.undefinedByte) *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
+    }
+    std::u16string text = std::move(decoded.text);
     const std::size_t added = CountLoneBreaks(text);
     // A file whose line breaks are all CR LF already keeps its decoded text as it is.
     if (added == 0) return text;

@@ -62,9 +62,11 @@ bool TMemo::Focused() const {
     return Pane().Focused();
 }
 
-void TMemo::LoadFromFile(const std::u16string& path) {
-    std::u16string text = corvalen::LoadPaneText(FileSystemPath(path));
+std::optional<corvalen::UndefinedBytes> TMemo::LoadFromFile(const std::u16string& path) {
+    std::optional<corvalen::UndefinedBytes> undefined;
+    std::u16string text = corvalen::LoadPaneText(FileSystemPath(path), &undefined);
     if (text != Text()) SetText(text);
+    return undefined;
 }
 
 void TMemo::SaveToFile(const std::u16string& path) const {
