@@ -988,7 +988,7 @@ TEST(FileLock, SecondProcessOfOursWaitsThenFails) {
         WriteOptions held;
         held.expected = holder->Identity();
         held.lockedBy = &*holder;
-        WriteFileAtomically(path, "replaced", held);
+        EXPECT_NO_THROW(WriteFileAtomically(path, "replaced", held));
         EXPECT_TRUE(second.empty()) << "the waiting reader did not wait";
         holder.reset();
         waiter.join();
