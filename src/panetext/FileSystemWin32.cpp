@@ -187,6 +187,19 @@ bool LockWaiting(HANDLE file, FileLock lock, std::chrono::milliseconds wait) {
     }
 }
 
+// Whether one of our processes holds its lock on the file at path (and so has it open).
+bool LockedByUs(const std::wstring& path) {
+    Handle other(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!other.ok()) return false;
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(other.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    UnlockFileEx(other.get(), 0, 1, 0, &at);
+    return false;
+}
+
 std::string LockedMessage(std::chrono::milliseconds wait) {
     return "Another Corvalen program is writing it (waited " +
            std::to_string((wait.count() + 999) / 1000) + " s)";
@@ -206,9 +219,14 @@ HANDLE OpenForReading(const fs::path& path, const ReadOptions& options) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
+        // Only our own processes are waited for; another program's handle fails the open now.
         if (error != ERROR_SHARING_VIOLATION || options.lock == FileLock::None ||
-            std::chrono::steady_clock::now() >= deadline) {
+            !LockedByUs(path.wstring())) {
             ThrowOpenError(path, error);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
+                              LockedMessage(options.lockWait));
         }
         Sleep(20);
     }
@@ -434,16 +452,8 @@ struct FileReplacement::State {
                 existing.Reset(CreateFileW(given.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
                 if (existing.ok() || GetLastError() != ERROR_SHARING_VIOLATION) break;
-                Handle other(CreateFileW(given.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                               FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
                 // Only our own lock is waited for; another program's handle fails the save now.
-                OVERLAPPED at{};
-                at.Offset = 0xFFFFFFFE;
-                at.OffsetHigh = 0x7FFFFFFF;
-                const bool ours =
-                    other.ok() && !LockFileEx(other.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
-                if (other.ok() && !ours) UnlockFileEx(other.get(), 0, 1, 0, &at);
+                const bool ours = LockedByUs(given);
                 if (!ours || std::chrono::steady_clock::now() >= deadline) {
                     if (ours) {
                         throw EFCreateError("Cannot create file \"" + FullPathText(path) +
