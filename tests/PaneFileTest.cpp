@@ -631,8 +631,11 @@ TEST(WriteFileAtomically, StreamsAreWrittenAsTheyAre) {
     EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(fifo, "x", streams); }),
               "Cannot create file \"" + fifo.string() + "\". " + SystemErrorText(ENXIO));
 
+    // A reader, and a writer of the test's own so that the reader sees no end before the save
+    // has opened the pipe.
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);
     std::string received;
     std::thread drain([&] {
         ::fcntl(reader, F_SETFL, 0);
@@ -643,6 +646,7 @@ TEST(WriteFileAtomically, StreamsAreWrittenAsTheyAre) {
     });
     const std::string bytes(900000, 'b');
     WriteFileAtomically(fifo, bytes, streams);
+    ::close(keeper);
     drain.join();
     ::close(reader);
     EXPECT_EQ(received.size(), bytes.size());
@@ -656,6 +660,7 @@ TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);  // no end seen before the save writes
     std::thread closer([&] {
         ::fcntl(reader, F_SETFL, 0);
         char byte;
@@ -669,6 +674,7 @@ TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
                   [&] { WriteFileAtomically(fifo, std::string(1 << 20, 'x'), streams); }),
               "Stream write error");
     closer.join();
+    ::close(keeper);
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
@@ -956,6 +962,31 @@ TEST(FileReplacement, TargetChangesOnlyAtCommit) {
         EXPECT_EQ(ReadBytes(path).size(), 64u << 16);
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
     }
+}
+
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+TEST(FileReplacement, UnchangedContentKeepsTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string content(300000, 'c');
+    WriteBytes(path, content);
+    WriteOptions keeping;
+    keeping.keepUnchanged = true;
+    const auto times = [&] {
+        struct stat info;
+        ::stat(path.c_str(), &info);
+        return std::make_pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000);
+    };
+    const auto before = times();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFileAtomically(path, content, keeping);
+    EXPECT_EQ(times(), before);
+    std::string changed = content;
+    changed.back() = 'd';
+    WriteFileAtomically(path, changed, keeping);
+    EXPECT_NE(times(), before);
+    EXPECT_EQ(ReadBytes(path), changed);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // Our own processes lock a file from the read to the replace: another waits, then fails naming

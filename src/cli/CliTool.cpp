@@ -525,13 +525,11 @@ class Run {
             ConvertToBytes(options_.command, decoded.text, encoding, FullPathText(path));
         Release(decoded.text);
         if (!options_.inPlace) return Deliver(pieces);
-        const std::vector<std::string_view> views = Views(pieces);
-        // A file that does not change keeps its time stamp.
-        if (FileHolds(path, views)) return;
         WriteOptions write;
         write.expected = reader.Identity();
         write.lockedBy = &reader;
-        WriteFileAtomically(path, views, write);
+        write.keepUnchanged = true;  // a file that does not change keeps its time stamp
+        WriteFileAtomically(path, Views(pieces), write);
     }
 
     void Deliver(const std::vector<std::string>& pieces) {

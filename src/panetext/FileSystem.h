@@ -66,6 +66,8 @@ struct WriteOptions {
     // Character devices and pipes are written as they are (never replaced); otherwise a target
     // that is not a regular file is refused.
     bool streams = false;
+    // A file whose content already equals the new content is left alone, its times with it.
+    bool keepUnchanged = false;
     std::chrono::milliseconds lockWait = kLockWait;
 };
 

@@ -448,6 +448,27 @@ std::string FromLocaleCharset(std::string text) {
     return out;
 }
 
+// Whether the first size bytes of two files are the same, read through two fixed buffers.
+bool SameBytes(int a, int b, std::uint64_t size) {
+    std::vector<char> left(std::size_t{1} << 18), right(left.size());
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - at, left.size()));
+        const ssize_t got = ::pread(a, left.data(), want, static_cast<off_t>(at));
+        if (got <= 0) return false;
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t other =
+                ::pread(b, right.data() + done, n - done, static_cast<off_t>(at + done));
+            if (other <= 0) return false;
+            done += static_cast<std::size_t>(other);
+        }
+        if (std::memcmp(left.data(), right.data(), n) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 // How a replacement puts its new content in place.
@@ -630,10 +651,12 @@ struct FileReplacement::State {
             }
         } else if (::fstat(LockFd(), &old) != 0) {
             ThrowCreateError(path, errno);
+        } else if (!SameFile(old, info)) {
+            Changed();  // the path no longer names the file that was read
         }
-        if (!SameFile(old, info) || (options.expected && IdentityOf(old) != *options.expected)) {
-            Changed();
-        }
+        // Our own lock waited for, the file is the one the path names now; it must still be the
+        // one that was read.
+        if (options.expected && IdentityOf(old) != *options.expected) Changed();
         OpenFolder();
         // Other links must keep seeing the file's content: it is written in place.
         if (old.st_nlink > 1) return CreateStaging();
@@ -650,6 +673,11 @@ struct FileReplacement::State {
     void Commit() {
         if (kind == ReplacementKind::Stream) {
             if (!file.Close()) ThrowWriteError(path, errno);
+            return;
+        }
+        if (options.keepUnchanged && kind != ReplacementKind::New &&
+            written == static_cast<std::uint64_t>(old.st_size) &&
+            SameBytes(file.get(), LockFd(), written)) {
             return;
         }
         const WriteSignalsHeld writeSignals;

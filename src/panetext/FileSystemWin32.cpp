@@ -157,7 +157,7 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
         std::swprintf(tag, sizeof tag / sizeof tag[0], L".%lx-%llx-%x.tmp", GetCurrentProcessId(),
                       static_cast<unsigned long long>(GetTickCount64()), counter.fetch_add(1));
         name = folder.empty() ? L"." + base + tag : folder + L"\\." + base + tag;
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         error = GetLastError();
@@ -507,6 +507,12 @@ struct FileReplacement::State {
     void Commit() {
         if (kind == ReplacementKind::Stream) {
             if (!file.Close()) ThrowWriteError(path, GetLastError());
+            return;
+        }
+        LARGE_INTEGER size{};
+        if (options.keepUnchanged && kind != ReplacementKind::New &&
+            GetFileSizeEx(Old(), &size) && static_cast<std::uint64_t>(size.QuadPart) == written &&
+            SameBytes(file.get(), Old(), written)) {
             return;
         }
         if (!FlushFileBuffers(file.get())) ThrowWriteError(path, GetLastError());

@@ -200,12 +200,17 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             if (nulByte)
                 ThrowNul(path, skipped + (static_cast<const char*>(nulByte) - body.data()));
             std::size_t bad = 0;
-            auto text = AnsiToUtf16Exact(body, &bad);
-            if (!text && !strict) {
+            if (!strict) {
                 decoded.text = AnsiToUtf16(body);
-                decoded.undefinedByte = skipped + bad;
+                // Undefined bytes come out as U+FFFD: only a text holding one is read again,
+                // strictly, to find where the first was (a U+FFFD of the file's own is none).
+                if (FindUnit(decoded.text, u'\uFFFD') < decoded.text.size() &&
+                    !AnsiToUtf16Exact(body, &bad)) {
+                    decoded.undefinedByte = skipped + bad;
+                }
                 break;
             }
+            auto text = AnsiToUtf16Exact(body, &bad);
             if (!text) {
                 throw EInvalidBytesError("\"" + FullPathText(path) + "\" is not valid " +
                                          AnsiCodePageName() + " at byte " +
