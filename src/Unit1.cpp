@@ -2,11 +2,11 @@
 
 #include "Clipboard.h"
 #include "CodeConversion.h"
-#include "TextEncoding.h"
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
 #include "Shell.h"
+#include "TextEncoding.h"
 
 TForm1* Form1 = nullptr;
 

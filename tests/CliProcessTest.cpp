@@ -357,8 +357,7 @@ TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
         }
     }
     EXPECT_GT(ended, 0) << "no signal ended a run";
-    EXPECT_EQ(Names(folder_.path()),
-              (std::vector<std::string>{"form.dfm", "link.dfm", "streams"}));
+    EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "link.dfm", "streams"}));
 }
 
 // The repro: a group member converts the owner's 0660 file in a shared folder. The file
@@ -418,13 +417,13 @@ TEST_F(CliProcess, FifosAndDevices) {
 TEST_F(CliProcess, SecondRunWaitsForTheLock) {
     const std::string form = Write("f.dfm", "C = #20013\n");
     const std::string holder = "sleep 0.4; printf 'D = #25991\\n' >>\"$0\"";
-    const Finished finished = Run(
-        {{"sh", "-c",
-          "flock -x \"$1\" sh -c \"$2\" \"$1\" & sleep 0.1; \"$0\" decode -i \"$1\"; wait", kCli,
-          form, holder},
-         "",
-         {},
-         std::nullopt});
+    const Finished finished =
+        Run({{"sh", "-c",
+              "flock -x \"$1\" sh -c \"$2\" \"$1\" & sleep 0.1; \"$0\" decode -i \"$1\"; wait",
+              kCli, form, holder},
+             "",
+             {},
+             std::nullopt});
     EXPECT_EQ(finished.status, 0) << finished.errors;
     EXPECT_EQ(Read(form), "C = '中'\nD = '文'\n");
 }

@@ -1095,7 +1095,9 @@ TEST(LoadPaneText, SaysWhereTheCodePageLeftBytesUndefined) {
         std::string bytes;
         std::optional<std::size_t> offset;
     } cases[] = {
-        {"ab\xFF" "c\n", 2},
+        {"ab\xFF"
+         "c\n",
+         2},
         {"\xE4\xB8\xAD\xE4\xB8", 3},  // cut short at the end
         {"\xE4\xB8\xAD", std::nullopt},
         {"\xEF\xBB\xBF\xE4\xB8\xAD", std::nullopt},  // UTF-8 behind its mark is no code page

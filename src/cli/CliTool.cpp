@@ -404,7 +404,8 @@ std::string ReadWhole(FileReader& reader) {
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
-        const std::size_t got = reader.Read(std::span<char>(bytes.data() + used, bytes.size() - used));
+        const std::size_t got =
+            reader.Read(std::span<char>(bytes.data() + used, bytes.size() - used));
         if (got == 0) break;
         used += got;
     }
@@ -512,9 +513,8 @@ class Run {
         if (file == kStandardStream) return ConvertStandardInput();
         const std::filesystem::path path = PathFromArgument(file);
         // In place: a regular file only, locked from this read until it is replaced.
-        FileReader reader(path, options_.inPlace
-                                          ? ReadOptions{FileLock::Exclusive, true}
-                                          : ReadOptions{});
+        FileReader reader(
+            path, options_.inPlace ? ReadOptions{FileLock::Exclusive, true} : ReadOptions{});
         std::string bytes = ReadWhole(reader);
         DecodedText decoded = DecodeFileBytes(bytes, path, options_.from, Reading::Strict);
         Release(bytes);

@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -246,8 +246,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // The same content and the same file, whatever its last change of metadata: a rename or an
 // exchange changes that time itself.
 bool SameContent(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.file == b.file && a.size == b.size &&
-           a.modified == b.modified;
+    return a.device == b.device && a.file == b.file && a.size == b.size && a.modified == b.modified;
 }
 
 // EFBIG when the file size limit (RLIMIT_FSIZE) would stop a file of size bytes; 0 otherwise.
@@ -268,7 +267,9 @@ bool LockWaiting(int fd, FileLock lock, std::chrono::milliseconds wait) {
         if (errno != EWOULDBLOCK) return true;  // ENOLCK, EOPNOTSUPP, EINVAL: no locks here
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1)));
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                std::chrono::milliseconds(1)));
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
@@ -517,8 +518,8 @@ struct FileReplacement::State {
 
     void OpenFolder() {
         const fs::path parent = target.parent_path();
-        folder = FileHandle(OpenRetrying(parent.empty() ? "." : parent.c_str(),
-                                         O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = FileHandle(
+            OpenRetrying(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() < 0) ThrowCreateError(path, errno);
     }
 
@@ -624,8 +625,8 @@ struct FileReplacement::State {
             }
             // Without waiting for a reader: a pipe that no program reads fails (ENXIO).
             kind = ReplacementKind::Stream;
-            file = FileHandle(
-                OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+            file =
+                FileHandle(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
             if (file.get() < 0) ThrowCreateError(path, errno);
             ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
             return;
@@ -646,8 +647,9 @@ struct FileReplacement::State {
             } catch (const EFOpenError& error) {
                 // The same reason, as the failure to create the file.
                 const std::string_view opened = "Cannot open file";
-                throw EFCreateError("Cannot create file" +
-                                    std::string(std::string_view(error.what()).substr(opened.size())));
+                throw EFCreateError(
+                    "Cannot create file" +
+                    std::string(std::string_view(error.what()).substr(opened.size())));
             }
         } else if (::fstat(LockFd(), &old) != 0) {
             ThrowCreateError(path, errno);

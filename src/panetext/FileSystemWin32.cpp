@@ -157,8 +157,8 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
         std::swprintf(tag, sizeof tag / sizeof tag[0], L".%lx-%llx-%x.tmp", GetCurrentProcessId(),
                       static_cast<unsigned long long>(GetTickCount64()), counter.fetch_add(1));
         name = folder.empty() ? L"." + base + tag : folder + L"\\." + base + tag;
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -175,8 +175,8 @@ bool LockWaiting(HANDLE file, FileLock lock, std::chrono::milliseconds wait) {
         OVERLAPPED at{};
         at.Offset = 0xFFFFFFFE;
         at.OffsetHigh = 0x7FFFFFFF;
-        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
-                            (lock == FileLock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+        const DWORD flags =
+            LOCKFILE_FAIL_IMMEDIATELY | (lock == FileLock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
         if (LockFileEx(file, flags, 0, 1, 0, &at)) return true;
         if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
             return true;  // a file system without locks: nothing to wait for
@@ -189,8 +189,9 @@ bool LockWaiting(HANDLE file, FileLock lock, std::chrono::milliseconds wait) {
 
 // Whether one of our processes holds its lock on the file at path (and so has it open).
 bool LockedByUs(const std::wstring& path) {
-    Handle other(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle other(CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!other.ok()) return false;
     OVERLAPPED at{};
     at.Offset = 0xFFFFFFFE;
@@ -384,9 +385,9 @@ struct FileReplacement::State {
     fs::path path;  // as given, for the messages
     WriteOptions options;
     ReplacementKind kind = ReplacementKind::New;
-    fs::path target;  // the path with its links followed
-    Handle existing;  // the old file, shared with no one, without options.lockedBy
-    Handle file;      // where the new content goes
+    fs::path target;    // the path with its links followed
+    Handle existing;    // the old file, shared with no one, without options.lockedBy
+    Handle file;        // where the new content goes
     std::wstring name;  // the new file's name, while it has one to remove
     std::uint64_t written = 0;
     bool done = false;
@@ -422,8 +423,8 @@ struct FileReplacement::State {
                           GetCurrentProcessId(), counter.fetch_add(1));
             const std::wstring staging = std::wstring(folder) + tag;
             file.Reset(CreateFileW(staging.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   CREATE_NEW,
-                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                   CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                   nullptr));
             if (file.ok()) return;
             if (GetLastError() != ERROR_FILE_EXISTS) break;
         }
@@ -456,8 +457,8 @@ struct FileReplacement::State {
                 const bool ours = LockedByUs(given);
                 if (!ours || std::chrono::steady_clock::now() >= deadline) {
                     if (ours) {
-                        throw EFCreateError("Cannot create file \"" + FullPathText(path) +
-                                            "\". " + LockedMessage(options.lockWait));
+                        throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". " +
+                                            LockedMessage(options.lockWait));
                     }
                     ThrowCreateError(path, ERROR_SHARING_VIOLATION);
                 }
@@ -510,8 +511,8 @@ struct FileReplacement::State {
             return;
         }
         LARGE_INTEGER size{};
-        if (options.keepUnchanged && kind != ReplacementKind::New &&
-            GetFileSizeEx(Old(), &size) && static_cast<std::uint64_t>(size.QuadPart) == written &&
+        if (options.keepUnchanged && kind != ReplacementKind::New && GetFileSizeEx(Old(), &size) &&
+            static_cast<std::uint64_t>(size.QuadPart) == written &&
             SameBytes(file.get(), Old(), written)) {
             return;
         }
@@ -529,8 +530,8 @@ struct FileReplacement::State {
         // ReplaceFileW keeps the old file's attributes, security and creation time; where it
         // cannot (a new file, a file system that lacks it), a plain rename over the old file.
         if (kind == ReplacementKind::Replace &&
-            ReplaceFileW(targetName.c_str(), name.c_str(), nullptr,
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            ReplaceFileW(targetName.c_str(), name.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                         nullptr, nullptr)) {
             name.clear();
             return;
         }
@@ -538,8 +539,8 @@ struct FileReplacement::State {
                             (kind == ReplacementKind::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExW(name.c_str(), targetName.c_str(), flags)) {
             const DWORD error = GetLastError();
-            if (kind == ReplacementKind::New && (error == ERROR_ALREADY_EXISTS ||
-                                                 error == ERROR_FILE_EXISTS)) {
+            if (kind == ReplacementKind::New &&
+                (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
                 throw EFChangedError("\"" + FullPathText(path) +
                                      "\" was made by another program while it was written; it "
                                      "was left as it now is");

@@ -280,7 +280,8 @@ std::u16string LoadPaneText(const std::filesystem::path& path,
     DecodedText decoded = DecodeFileBytes(bytes, path);
     if (undefined) {
         undefined->reset();
-        if (decoded.undefinedByte) *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
+        if (decoded.undefinedByte)
+            *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
     }
     std::u16string text = std::move(decoded.text);
     const std::size_t added = CountLoneBreaks(text);
