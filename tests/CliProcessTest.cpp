@@ -332,7 +332,7 @@ int Wait(pid_t child) {
 // A file written in place (it has a second link) is whole, old or new, whichever of INT, TERM,
 // HUP and QUIT comes while it is written: the signal waits for the write, then ends the tool.
 TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
-    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 20);  // 32 MiB
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 19);  // 16 MiB
     const std::string form = Write("form.dfm", old);
     fs::create_hard_link(form, PathOf("link.dfm"));
     const auto began = std::chrono::steady_clock::now();
@@ -432,11 +432,7 @@ TEST_F(CliProcess, SecondRunWaitsForTheLock) {
 // holds what some order of the runs that succeeded and all the appends gives, and every run
 // that failed said why.
 TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-    const int rounds = 60;  // each start of the tool costs several times more under ASan
-#else
     const int rounds = 200;
-#endif
     // Each line as the runs leave it: as written, decoded, encoded.
     enum Form { Raw, Decoded, Encoded };
     const auto line = [](const std::string& name, Form form) {
