@@ -49,10 +49,6 @@ std::string FullPathText(const std::filesystem::path& path);
 std::string ReadFileBytes(const std::filesystem::path& path, FileIdentity* identity = nullptr,
                           const ReadOptions& options = {});
 
-// Whether the file's content now equals the pieces, one after another; false when it cannot be
-// read. Reads in small blocks.
-bool FileHolds(const std::filesystem::path& path, std::span<const std::string_view> pieces);
-
 class FileReader;
 
 struct WriteOptions {

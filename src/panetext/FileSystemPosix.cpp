@@ -856,36 +856,6 @@ std::size_t FileReader::Read(std::span<char> buffer) {
     }
 }
 
-bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
-    FileHandle file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return false;
-    std::vector<char> block(std::size_t{1} << 20);
-    std::size_t piece = 0, at = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
-            while (piece < pieces.size() && at == pieces[piece].size()) {
-                ++piece;
-                at = 0;
-            }
-            if (piece == pieces.size()) return false;  // the file is longer
-            const std::size_t n =
-                std::min(pieces[piece].size() - at, static_cast<std::size_t>(got) - i);
-            if (std::memcmp(block.data() + i, pieces[piece].data() + at, n) != 0) return false;
-            i += n;
-            at += n;
-        }
-    }
-    while (piece < pieces.size() && at == pieces[piece].size()) {
-        ++piece;
-        at = 0;
-    }
-    return piece == pieces.size();
-}
-
 FileReplacement::FileReplacement(const fs::path& path, const WriteOptions& options)
     : state_(new State{}) {
     state_->path = path;

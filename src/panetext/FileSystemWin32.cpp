@@ -268,6 +268,28 @@ bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size, bool* touched) {
     return true;
 }
 
+// Reads up to size bytes at offset, whatever the handle's position; the count read, 0 on failure.
+DWORD ReadAt(HANDLE file, char* data, DWORD size, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(file, data, size, &got, &at) ? got : 0;
+}
+
+// Whether the first size bytes of two files are the same, read through two fixed buffers.
+bool SameBytes(HANDLE a, HANDLE b, std::uint64_t size) {
+    std::string left(std::size_t{1} << 18, '\0'), right(left.size(), '\0');
+    for (std::uint64_t at = 0; at < size;) {
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - at, left.size()));
+        const DWORD got = ReadAt(a, left.data(), want, at);
+        if (got == 0 || ReadAt(b, right.data(), got, at) != got) return false;
+        if (left.compare(0, got, right, 0, got) != 0) return false;
+        at += got;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FullPathText(const fs::path& path) {
@@ -340,37 +362,6 @@ std::size_t FileReader::Read(std::span<char> buffer) {
                           SystemErrorText(static_cast<int>(error)));
     }
     return got;
-}
-
-bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return false;
-    std::string block(std::size_t{1} << 20, '\0');
-    std::size_t piece = 0, at = 0;
-    const auto skipEmpty = [&] {
-        while (piece < pieces.size() && at == pieces[piece].size()) {
-            ++piece;
-            at = 0;
-        }
-    };
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
-            return false;
-        }
-        if (got == 0) break;
-        for (std::size_t i = 0; i < got;) {
-            skipEmpty();
-            if (piece == pieces.size()) return false;  // the file is longer
-            const std::size_t n = std::min<std::size_t>(pieces[piece].size() - at, got - i);
-            if (block.compare(i, n, pieces[piece].substr(at, n)) != 0) return false;
-            i += n;
-            at += n;
-        }
-    }
-    skipEmpty();
-    return piece == pieces.size();
 }
 
 // How a replacement puts its new content in place.
