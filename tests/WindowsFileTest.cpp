@@ -389,6 +389,27 @@ TEST(WindowsFiles, LockFromTheReadToTheReplace) {
     }
 }
 
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+TEST(WindowsFiles, UnchangedContentKeepsTheFile) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "same content");
+    const auto identity = [&] {
+        FileIdentity seen;
+        ReadFileBytes(file, &seen);
+        return seen;
+    };
+    const FileIdentity before = identity();
+    WriteOptions keeping;
+    keeping.keepUnchanged = true;
+    WriteFileAtomically(file, "same content", keeping);
+    EXPECT_TRUE(identity() == before);
+    WriteFileAtomically(file, "same contenT", keeping);
+    EXPECT_FALSE(identity() == before);
+    EXPECT_EQ(ReadBytes(file), "same contenT");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
+}
+
 TEST(WindowsFiles, LargeFileReadWhole) {
     TempFolder folder;
     std::string bytes(3 * 1024 * 1024 + 7, 'x');
