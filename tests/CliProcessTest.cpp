@@ -432,7 +432,11 @@ TEST_F(CliProcess, SecondRunWaitsForTheLock) {
 // holds what some order of the runs that succeeded and all the appends gives, and every run
 // that failed said why.
 TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int rounds = 100;  // each start of the tool costs several times more under ASan
+#else
     const int rounds = 200;
+#endif
     // Each line as the runs leave it: as written, decoded, encoded.
     enum Form { Raw, Decoded, Encoded };
     const auto line = [](const std::string& name, Form form) {
