@@ -1,5 +1,6 @@
 #include "PaneFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -107,6 +108,21 @@ std::size_t FindUnit(std::u16string_view text, char16_t unit) {
     return at == std::u16string_view::npos ? text.size() : at;
 }
 
+// Whether the text holds U+FFFD; looked for without branches inside each block, so that the
+// compiler can take many units at a time.
+bool HoldsReplacementCharacter(std::u16string_view text) {
+    constexpr std::size_t kBlock = 4096;
+    const char16_t* in = text.data();
+    for (std::size_t start = 0; start < text.size(); start += kBlock) {
+        const std::size_t end = std::min(text.size(), start + kBlock);
+        unsigned found = 0;
+        for (std::size_t i = start; i < end; ++i)
+            found |= in[i] == u'\uFFFD';
+        if (found != 0) return true;
+    }
+    return false;
+}
+
 // The units that making every line break CR LF adds: one for each lone CR and each lone LF,
 // that is every CR and every LF less two for each CR LF. Counted without branches, so that the
 // compiler can take many units at a time.
@@ -204,7 +220,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
                 decoded.text = AnsiToUtf16(body);
                 // Undefined bytes come out as U+FFFD: only a text holding one is read again,
                 // strictly, to find where the first was (a U+FFFD of the file's own is none).
-                if (FindUnit(decoded.text, u'\uFFFD') < decoded.text.size() &&
+                if (HoldsReplacementCharacter(decoded.text) &&
                     !AnsiToUtf16Exact(body, &bad)) {
                     decoded.undefinedByte = skipped + bad;
                 }
