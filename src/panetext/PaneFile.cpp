@@ -220,8 +220,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
                 decoded.text = AnsiToUtf16(body);
                 // Undefined bytes come out as U+FFFD: only a text holding one is read again,
                 // strictly, to find where the first was (a U+FFFD of the file's own is none).
-                if (HoldsReplacementCharacter(decoded.text) &&
-                    !AnsiToUtf16Exact(body, &bad)) {
+                if (HoldsReplacementCharacter(decoded.text) && !AnsiToUtf16Exact(body, &bad)) {
                     decoded.undefinedByte = skipped + bad;
                 }
                 break;
