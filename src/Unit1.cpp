@@ -11,6 +11,7 @@
 #include "PaneCompare.h"
 #include "Resources.h"
 #include "Shell.h"
+#include "TextEncoding.h"
 
 TForm1* Form1 = nullptr;
 
@@ -21,6 +22,7 @@ constexpr char16_t kAcceptCaption[] = u"确定";
 constexpr char16_t kContactAddress[] = u"" CORVALEN_CONTACT_ADDRESS;
 constexpr char16_t kContactLink[] = u"mailto:" CORVALEN_CONTACT_ADDRESS "?Subject=关于Corvalen";
 constexpr char16_t kReportCaption[] = u"报告";
+constexpr char16_t kReadCaption[] = u"读取文件";
 constexpr char16_t kContactCaption[] = u"联系作者";
 constexpr char16_t kNoMailProgram[] =
     u"没有打开邮件链接的程序。作者的地址：\n" CORVALEN_CONTACT_ADDRESS;
@@ -88,6 +90,20 @@ std::u16string SaveFallbackText(std::u16string_view text, const corvalen::SaveOu
         why = u"按 ANSI 代码页写出的字节会以字节顺序标记开头，读取时会被当作标记。";
     }
     return u"已用 " + encoding + u"保存，因为" + why;
+}
+
+std::u16string Utf16(std::string_view utf8) {
+    return corvalen::Utf8ToUtf16(utf8).value_or(std::u16string());
+}
+
+// The file, the first undefined byte's offset and the code page; the pane shows U+FFFD for such
+// bytes, and a save writes that character, not the bytes.
+std::u16string UndefinedBytesNotice(const std::u16string& path,
+                                    const corvalen::UndefinedBytes& undefined) {
+    return u"文件“" + path + u"”从第 " + Decimal(undefined.offset) + u" 字节起有 " +
+           Utf16(undefined.codePage) +
+           u" 未定义的字节，窗格中显示为替换字符 U+FFFD（\uFFFD）。\n"
+           u"存入文件时写入的是替换字符，原来的字节不会保留。";
 }
 
 }  // namespace
@@ -221,7 +237,7 @@ void TForm1::RunFileCommand(const FileCommand& command) {
     if (!OpenDialog1->Execute()) return;
     TMemo* pane = this->*command.pane;
     if (command.operation == FileCommand::Read) {
-        pane->LoadFromFile(OpenDialog1->FileName);
+        ReadIntoPane(pane, OpenDialog1->FileName);
     } else {
         const corvalen::SaveOutcome saved = pane->SaveToFile(OpenDialog1->FileName);
         // Not in the ANSI code page: the user is told in which encoding, and why.
@@ -232,7 +248,7 @@ void TForm1::RunFileCommand(const FileCommand& command) {
 
 void TForm1::OpenFile(const std::u16string& path) {
     OpenDialog1->FileName = path;
-    Memo1->LoadFromFile(path);
+    ReadIntoPane(Memo1, path);
     SpeedButton6Click(this);
 }
 
@@ -259,7 +275,13 @@ void TForm1::OpenFiles(const std::vector<std::u16string>& paths) {
 
 void TForm1::ReadDroppedFile(TObject* sender, const std::u16string& path) {
     OpenDialog1->FileName = path;
-    if (auto* pane = dynamic_cast<TMemo*>(sender)) pane->LoadFromFile(path);
+    if (auto* pane = dynamic_cast<TMemo*>(sender)) ReadIntoPane(pane, path);
+}
+
+void TForm1::ReadIntoPane(TMemo* pane, const std::u16string& path) {
+    if (const auto undefined = pane->LoadFromFile(path)) {
+        ShowInformationBox(UndefinedBytesNotice(path, *undefined), kReadCaption);
+    }
 }
 
 void TForm1::OpenDialog1Show(TObject*) {

@@ -88,6 +88,8 @@ class TForm1 : public TForm {
     std::unique_ptr<TPaneLink> paneLink_;
     std::unique_ptr<TFindDialog> findDialog_;
     TMemo* findPane_ = nullptr;
+    // Reads a file into a pane, and says so when the code page left some of its bytes undefined.
+    void ReadIntoPane(TMemo* pane, const std::u16string& path);
 };
 
 // The one window, set before its constructor lays anything out.

@@ -305,6 +305,213 @@ TEST_F(CliProcess, KilledWhileWritingLeavesNoFileBehind) {
     EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
 }
 
+// Starts the tool with arguments, its output thrown away, without waiting.
+pid_t StartCli(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        execv(kCli.c_str(), argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int Wait(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file written in place (it has a second link) is whole, old or new, whichever of INT, TERM,
+// HUP and QUIT comes while it is written: the signal waits for the write, then ends the tool.
+TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 19);  // 16 MiB
+    const std::string form = Write("form.dfm", old);
+    fs::create_hard_link(form, PathOf("link.dfm"));
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(StartCli({"decode", "-i", form})), 0);
+    const auto whole = std::chrono::steady_clock::now() - began;
+    const std::string converted = Read(form);
+    ASSERT_NE(converted, old);
+    int ended = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (const int percent : {55, 70, 85, 95}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at " + std::to_string(percent) +
+                         "% of a run");
+            Write("form.dfm", old);
+            const pid_t child = StartCli({"decode", "-i", form});
+            std::this_thread::sleep_for(whole * percent / 100);
+            kill(child, signal);
+            const int status = Wait(child);
+            const std::string now = Read(form);
+            EXPECT_TRUE(now == old || now == converted) << "the file is neither old nor new";
+            EXPECT_TRUE(Read(PathOf("link.dfm")) == now) << "the link sees another file";
+            ended += status == 128 + signal;
+        }
+    }
+    EXPECT_GT(ended, 0) << "no signal ended a run";
+    EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "link.dfm", "streams"}));
+}
+
+// The issue's repro: a group member converts the owner's 0660 file in a shared folder. The file
+// keeps its owner, group and mode.
+TEST_F(CliProcess, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of two other users here";
+    if (Run({{"setpriv", "--version"}, "", {}, std::nullopt}).status != 0) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    fs::permissions(folder_.path(), fs::perms(0755));
+    fs::create_directory(folder_ / "s");
+    ASSERT_EQ(chown(PathOf("s").c_str(), 0, 2000), 0);
+    fs::permissions(folder_ / "s", fs::perms(0770));
+    const std::string form = Write("s/f.dfm", "C = #20013\r\n");
+    ASSERT_EQ(chown(form.c_str(), 1001, 2000), 0);
+    fs::permissions(form, fs::perms(0660));
+    const Finished finished = Run(
+        {{"setpriv", "--reuid=1002", "--regid=1002", "--groups=2000", kCli, "decode", "-i", form},
+         "",
+         {},
+         std::nullopt});
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    struct stat info;
+    ASSERT_EQ(stat(form.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1001u);
+    EXPECT_EQ(info.st_gid, 2000u);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+    EXPECT_EQ(Read(form), "C = '中'\r\n");
+    EXPECT_EQ(Names(folder_ / "s"), std::vector<std::string>{"f.dfm"});
+}
+
+// Only regular files are read or replaced in place; a FIFO given as input is still read, and -o
+// still writes a character device.
+TEST_F(CliProcess, FifosAndDevices) {
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Finished inPlace = RunCli({"decode", "-i", fifo});
+    EXPECT_EQ(inPlace.status, 2);
+    EXPECT_EQ(inPlace.errors,
+              "corvalen-cli: Cannot open file \"" + fifo + "\". Not a regular file\n");
+
+    std::thread writer([&] { WriteBytes(fifo, "C = #20013\n"); });
+    const Finished read = RunCli({"decode", "--to", "utf-8", fifo});
+    writer.join();
+    EXPECT_EQ(read.status, 0) << read.errors;
+    EXPECT_EQ(read.output, "C = '中'\n");
+
+    const std::string form = Write("f.dfm", "C = #20013\n");
+    EXPECT_EQ(RunCli({"decode", "-o", "/dev/null", form}).status, 0);
+    const Finished noReader = RunCli({"decode", "-o", fifo, form});
+    EXPECT_EQ(noReader.status, 2);
+    EXPECT_THAT(noReader.errors, StartsWith("corvalen-cli: Cannot create file \"" + fifo));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A run of ours waits while another holds the file's lock, then converts what that one left.
+TEST_F(CliProcess, SecondRunWaitsForTheLock) {
+    const std::string form = Write("f.dfm", "C = #20013\n");
+    const std::string holder = "sleep 0.4; printf 'D = #25991\\n' >>\"$0\"";
+    const Finished finished =
+        Run({{"sh", "-c",
+              "flock -x \"$1\" sh -c \"$2\" \"$1\" & sleep 0.1; \"$0\" decode -i \"$1\"; wait",
+              kCli, form, holder},
+             "",
+             {},
+             std::nullopt});
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_EQ(Read(form), "C = '中'\nD = '文'\n");
+}
+
+// Two runs of ours and a program that appends without a lock, 200 times on one file: the file
+// holds what some order of the runs that succeeded and all the appends gives, and every run
+// that failed said why.
+TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    const int rounds = 100;  // each start of the tool costs several times more under ASan
+#else
+    const int rounds = 200;
+#endif
+    // Each line as the runs leave it: as written, decoded, encoded.
+    enum Form { Raw, Decoded, Encoded };
+    const auto line = [](const std::string& name, Form form) {
+        switch (form) {
+            case Raw:
+                return name + " = #20013'中'\n";
+            case Decoded:
+                return name + " = '中中'\n";
+            case Encoded:
+                break;
+        }
+        return name + " = #20013#20013\n";
+    };
+    const std::vector<std::string> appended = {"L0", "L1", "L2"};
+    // Every content that some order of the decode (writes a mark), the encode (keeps the mark)
+    // and the appends gives.
+    const auto candidates = [&](bool decoded, bool encoded) {
+        std::vector<std::string> all;
+        for (int at = 0; at <= 3; ++at) {
+            for (int bt = 0; bt <= 3; ++bt) {
+                for (const bool decodeFirst : {true, false}) {
+                    std::vector<std::pair<std::string, Form>> lines = {{"A", Raw}};
+                    bool mark = false;
+                    const auto apply = [&](bool decode) {
+                        for (auto& l : lines)
+                            l.second = decode ? Decoded : Encoded;
+                        mark = mark || decode;
+                    };
+                    for (int step = 0; step <= 3; ++step) {
+                        for (const bool decode : {decodeFirst, !decodeFirst}) {
+                            if (decode && decoded && at == step) apply(true);
+                            if (!decode && encoded && bt == step) apply(false);
+                        }
+                        if (step < 3) lines.push_back({appended[step], Raw});
+                    }
+                    std::string text = mark ? "\xEF\xBB\xBF" : "";
+                    for (const auto& [name, form] : lines)
+                        text += line(name, form);
+                    all.push_back(text);
+                }
+            }
+        }
+        return all;
+    };
+    const std::string form = PathOf("f.dfm");
+    std::mt19937 random(15);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Write("f.dfm", line("A", Raw));
+        const pid_t decode = StartCli({"decode", "-i", "--to", "utf-8-bom", form});
+        const pid_t encode = StartCli({"encode", "-i", form});
+        std::vector<int> pauses;
+        for (std::size_t i = 0; i < appended.size(); ++i)
+            pauses.push_back(static_cast<int>(random() % 3000));
+        for (std::size_t i = 0; i < appended.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauses[i]));
+            const int fd = open(form.c_str(), O_WRONLY | O_APPEND);
+            const std::string text = line(appended[i], Raw);
+            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
+        }
+        const int decoded = Wait(decode);
+        const int encoded = Wait(encode);
+        ASSERT_TRUE((decoded == 0 || decoded == 2) && (encoded == 0 || encoded == 2))
+            << decoded << " " << encoded;
+        const std::string now = Read(form);
+        const std::vector<std::string> possible = candidates(decoded == 0, encoded == 0);
+        ASSERT_NE(std::find(possible.begin(), possible.end(), now), possible.end())
+            << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
+            << now;
+        ASSERT_EQ(Names(folder_.path()), (std::vector<std::string>{"f.dfm", "streams"}));
+    }
+}
+
 // The tool's memory does not grow with the input: a file larger than all the memory the
 // process may have converts, and so does the next one.
 TEST_F(CliProcess, AFileLargerThanItsMemoryLimitConverts) {

@@ -19,12 +19,19 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <grp.h>
+#include <limits.h>
+
+#include <chrono>
 #include <clocale>
 #include <fstream>
+#include <optional>
 #endif
 
 // The tests run with LC_ALL=C.UTF-8: the ANSI code page is UTF-8 unless a test sets another.
@@ -368,15 +375,30 @@ TEST(LoadPaneText, OpenFailures) {
     EXPECT_EQ(Reason(ENOENT), "No such file or directory");
 }
 
-TEST(LoadPaneText, ReadsAPipeToItsEnd) {
+// A bound socket in folder, for the cases of files that are not regular.
+fs::path MakeSocket(const fs::path& folder) {
+    const fs::path path = folder / "socket";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("test set-up could not bind " + path.string());
+    }
+    ::close(fd);
+    return path;
+}
+
+// A FIFO without a writer, a device and a socket: refused at once, never waited on.
+TEST(LoadPaneText, RefusesWhatIsNotARegularFile) {
     TempFolder folder;
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = "\xEF\xBB\xBF" + std::string(200000, 'x') + "\n";
-    std::thread writer([&] { WriteBytes(fifo, bytes); });
-    const std::u16string text = LoadPaneText(fifo);
-    writer.join();
-    EXPECT_EQ(text, std::u16string(200000, u'x') + u"\r\n");
+    for (const fs::path& path : {fifo, fs::path("/dev/null"), MakeSocket(folder.path())}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadPaneText(path); }),
+                  "Cannot open file \"" + path.string() + "\". Not a regular file");
+    }
 }
 
 #endif
@@ -579,35 +601,77 @@ TEST(SavePaneText, FollowsSymbolicLinksAndKeepsThem) {
     EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"not-yet.dfm", "target.dfm"}));
 }
 
-TEST(SavePaneText, WritesAPipeInPlace) {
+// A FIFO without a reader, a device and a socket: refused at once and left as they are.
+TEST(SavePaneText, RefusesWhatIsNotARegularFile) {
     TempFolder folder;
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadBytes(fifo); });
-    const std::u16string text = u"a\r\n" + std::u16string(300000, u'中');
-    SavePaneText(fifo, text);
-    reader.join();
-    EXPECT_EQ(received.size(), 3 + 900000u);
-    EXPECT_EQ(received.substr(0, 6), "a\r\n\xE4\xB8\xAD");
+    const fs::path socket = MakeSocket(folder.path());
+    for (const fs::path& path : {fifo, fs::path("/dev/null"), socket}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { SavePaneText(path, u"text"); }),
+                  "Cannot create file \"" + path.string() + "\". Not a regular file");
+    }
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"pipe"});
+    EXPECT_TRUE(fs::is_socket(socket));
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"pipe", "socket"}));
 }
 
-TEST(SavePaneText, PipeClosedByItsReaderIsAWriteFailure) {
+// Where streams are allowed (the tool's -o), a pipe is written as it is: while a program reads
+// it, and refused without waiting when none does.
+TEST(WriteFileAtomically, StreamsAreWrittenAsTheyAre) {
     TempFolder folder;
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread reader([&] {
-        const int fd = ::open(fifo.c_str(), O_RDONLY);
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(fd, &byte, 1);
-        ::close(fd);
+    WriteOptions streams;
+    streams.streams = true;
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(fifo, "x", streams); }),
+              "Cannot create file \"" + fifo.string() + "\". " + SystemErrorText(ENXIO));
+
+    // A reader, and a writer of the test's own so that the reader sees no end before the save
+    // has opened the pipe.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);
+    std::string received;
+    std::thread drain([&] {
+        ::fcntl(reader, F_SETFL, 0);
+        char block[65536];
+        for (ssize_t got; (got = ::read(reader, block, sizeof block)) != 0;) {
+            if (got > 0) received.append(block, static_cast<std::size_t>(got));
+        }
     });
+    const std::string bytes(900000, 'b');
+    WriteFileAtomically(fifo, bytes, streams);
+    ::close(keeper);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    WriteFileAtomically("/dev/null", "discarded", streams);
+}
+
+TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
+    TempFolder folder;
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int keeper = ::open(fifo.c_str(), O_WRONLY);  // no end seen before the save writes
+    std::thread closer([&] {
+        ::fcntl(reader, F_SETFL, 0);
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(reader, &byte, 1);
+        ::close(reader);
+    });
+    WriteOptions streams;
+    streams.streams = true;
     // SIGPIPE would end the test program: the save must turn it into its write failure.
-    EXPECT_EQ(MessageOf<EWriteError>([&] { SavePaneText(fifo, std::u16string(1 << 20, u'x')); }),
+    EXPECT_EQ(MessageOf<EWriteError>(
+                  [&] { WriteFileAtomically(fifo, std::string(1 << 20, 'x'), streams); }),
               "Stream write error");
-    reader.join();
+    closer.join();
+    ::close(keeper);
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
@@ -847,6 +911,205 @@ TEST(WriteFileAtomically, FileChangedSinceItWasReadIsLeftAlone) {
               }).substr(0, 1),
               "\"");
     EXPECT_FALSE(fs::exists(folder / "form.dfm"));
+}
+
+// A change that keeps the size and sets the time of the last write back is still a change: the
+// time of the last change of any kind cannot be set back.
+TEST(WriteFileAtomically, ChangeWithItsTimeSetBackIsStillSeen) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "read\n");
+    FileIdentity identity;
+    ReadFileBytes(path, &identity);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteBytes(path, "edit\n");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(MessageOf<EFChangedError>(
+                  [&] { WriteFileAtomically(path, "converted", WriteOptions{identity}); }),
+              "\"" + path.string() + "\" changed after it was read; it was left as it now is");
+    EXPECT_EQ(ReadBytes(path), "edit\n");
+}
+
+// The new content goes to a new file as it is written; the target changes only at Commit, and
+// not at all when the replacement is dropped.
+TEST(FileReplacement, TargetChangesOnlyAtCommit) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "existing file" : "new file");
+        fs::remove(path);
+        if (existing) WriteBytes(path, "old");
+        {
+            FileReplacement dropped(path);
+            dropped.Write("never ");
+            dropped.Write("seen");
+        }
+        EXPECT_EQ(fs::exists(path), existing);
+        FileReplacement replacement(path);
+        const std::string piece(1 << 16, 'p');
+        for (int i = 0; i < 64; ++i)
+            replacement.Write(piece);
+        if (existing) {
+            EXPECT_EQ(ReadBytes(path), "old");
+        }
+        replacement.Commit();
+        EXPECT_EQ(ReadBytes(path).size(), 64u << 16);
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    }
+}
+
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+TEST(FileReplacement, UnchangedContentKeepsTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string content(300000, 'c');
+    WriteBytes(path, content);
+    WriteOptions keeping;
+    keeping.keepUnchanged = true;
+    const auto times = [&] {
+        struct stat info;
+        ::stat(path.c_str(), &info);
+        return std::make_pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000);
+    };
+    const auto before = times();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFileAtomically(path, content, keeping);
+    EXPECT_EQ(times(), before);
+    std::string changed = content;
+    changed.back() = 'd';
+    WriteFileAtomically(path, changed, keeping);
+    EXPECT_NE(times(), before);
+    EXPECT_EQ(ReadBytes(path), changed);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+}
+
+// Our own processes lock a file from the read to the replace: another waits, then fails naming
+// the file; a reader that waited reads the file that replaced the one it waited for.
+TEST(FileLock, SecondProcessOfOursWaitsThenFails) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "first");
+    std::optional<FileReader> holder(std::in_place, path, ReadOptions{FileLock::Exclusive, true});
+    {
+        WriteOptions waiting;
+        waiting.lockWait = std::chrono::milliseconds(100);
+        const std::string reason = "Another Corvalen program is writing it (waited 1 s)";
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(path, "x", waiting); }),
+                  "Cannot create file \"" + path.string() + "\". " + reason);
+        ReadOptions reading{FileLock::Shared, true, std::chrono::milliseconds(100)};
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(path, nullptr, reading); }),
+                  "Cannot open file \"" + path.string() + "\". " + reason);
+        EXPECT_EQ(ReadBytes(path), "first");
+
+        // The holder's own replacement goes through while it holds the lock.
+        std::string second;
+        std::thread waiter([&] {
+            FileReader reader(path, ReadOptions{FileLock::Exclusive, true});
+            std::string bytes(64, '\0');
+            bytes.resize(reader.Read(bytes));
+            second = bytes;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WriteOptions held;
+        held.expected = holder->Identity();
+        held.lockedBy = &*holder;
+        EXPECT_NO_THROW(WriteFileAtomically(path, "replaced", held));
+        EXPECT_TRUE(second.empty()) << "the waiting reader did not wait";
+        holder.reset();
+        waiter.join();
+        EXPECT_EQ(second, "replaced");
+    }
+}
+
+// A group member saving another user's file in a shared folder cannot give a new file that
+// user: the file is written in place and keeps its owner, group, mode and inode.
+TEST(SavePaneText, AnotherUsersFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make files of two other users here";
+    TempFolder folder;
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 2000), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    const fs::path path = shared / "f.dfm";
+    WriteBytes(path, "old content of the owner");
+    ASSERT_EQ(::chown(path.c_str(), 1001, 2000), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int status = testing::RunInChild([&] {
+        const gid_t groups[] = {2000};
+        if (::setgroups(1, groups) != 0 || ::setresgid(1002, 1002, 1002) != 0 ||
+            ::setresuid(1002, 1002, 1002) != 0) {
+            return 3;
+        }
+        try {
+            SavePaneText(path, u"saved by the group member");
+        } catch (const std::exception&) {
+            return 1;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadBytes(path), "saved by the group member");
+    EXPECT_EQ(after.st_uid, 1001u);
+    EXPECT_EQ(after.st_gid, 2000u);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Names(shared), std::vector<std::string>{"f.dfm"});
+}
+
+// A folder whose path leaves no room for a longer name beside the file: the new file is made
+// and named relative to the folder, with a short name where the long one does not fit.
+TEST(SavePaneText, FolderPathNearTheLimit) {
+    TempFolder folder;
+    fs::path deep = folder.path();
+    while (deep.string().size() < PATH_MAX - 300)
+        deep /= std::string(200, 'd');
+    deep /= std::string(PATH_MAX - 20 - deep.string().size(), 'e');
+    fs::create_directories(deep);
+    const fs::path path = deep / "f.dfm";
+    ASSERT_LT(path.string().size(), static_cast<std::size_t>(PATH_MAX));
+    WriteBytes(path, "old");
+    SavePaneText(path, u"new");
+    EXPECT_EQ(ReadBytes(path), "new");
+    SavePaneText(deep / "fresh.dfm", u"made");
+    EXPECT_EQ(ReadBytes(deep / "fresh.dfm"), "made");
+    EXPECT_EQ(Names(deep), (std::vector<std::string>{"f.dfm", "fresh.dfm"}));
+}
+
+// The pane shows U+FFFD for bytes the code page does not define; the load says where the first
+// one was, and in which code page.
+TEST(LoadPaneText, SaysWhereTheCodePageLeftBytesUndefined) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const struct {
+        std::string bytes;
+        std::optional<std::size_t> offset;
+    } cases[] = {
+        {"ab\xFF"
+         "c\n",
+         2},
+        {"\xE4\xB8\xAD\xE4\xB8", 3},  // cut short at the end
+        {"\xE4\xB8\xAD", std::nullopt},
+        {"\xEF\xBB\xBF\xE4\xB8\xAD", std::nullopt},  // UTF-8 behind its mark is no code page
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        WriteBytes(path, c.bytes);
+        std::optional<UndefinedBytes> undefined;
+        const std::u16string text = LoadPaneText(path, &undefined);
+        ASSERT_EQ(undefined.has_value(), c.offset.has_value());
+        if (!c.offset) continue;
+        EXPECT_EQ(undefined->offset, *c.offset);
+        EXPECT_EQ(undefined->codePage, AnsiCodePageName());
+        EXPECT_NE(text.find(u'\uFFFD'), std::u16string::npos);
+    }
 }
 
 // The system's reasons come in the locale's character set; the messages are UTF-8.

@@ -195,6 +195,30 @@ TEST_F(CommandTest, AnOddLengthUtf16FileIsRefused) {
     EXPECT_EQ(form_->Memo2->Text(), u"right");
 }
 
+#ifndef _WIN32
+// Bytes that the code page (here UTF-8) does not define: the pane shows U+FFFD for them, and a
+// box names the file, where the first one is, the code page, and what a save will write.
+TEST_F(CommandTest, ReadingUndefinedBytesSaysSo) {
+    const std::u16string path = PathIn(u"latin.dfm");
+    WriteBytes(path, "Caption = 'caf\xE9'\n");
+    DialogSeen dialog;
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.FileDialog(dialog, path).Box(box);
+        driver::Click(*form_->SpeedButton3);
+    }
+    ASSERT_TRUE(box.shown) << "no box";
+    EXPECT_EQ(box.icon, TBoxIcon::Information);
+    EXPECT_EQ(box.caption, u"读取文件");
+    EXPECT_EQ(box.text, u"文件“" + path +
+                            u"”从第 14 字节起有 UTF-8 未定义的字节，窗格中显示为替换字符 U+FFFD"
+                            u"（\uFFFD）。\n存入文件时写入的是替换字符，原来的字节不会保留。")
+        << Show(box.text);
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = 'caf\uFFFD'\r\n");
+}
+#endif
+
 TEST_F(CommandTest, AFailingSaveShowsTheErrorAndKeepsThePanes) {
     form_->Memo1->SetText(u"left");
     form_->Memo2->SetText(u"right");

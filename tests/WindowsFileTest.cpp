@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,12 +340,74 @@ TEST(WindowsFiles, SystemErrorTextIsTheSystemsDescriptionWithoutItsEnd) {
     EXPECT_EQ(SystemErrorText(0x2FFFFFFF), "");
 }
 
-TEST(WindowsFiles, DevicesAreWrittenInPlace) {
+// The window reads and saves only files on disk; where streams are allowed (the tool's -o), a
+// device is written as it is.
+TEST(WindowsFiles, DevicesAreRefusedUnlessStreamsAreAllowed) {
+    WriteOptions streams;
+    streams.streams = true;
     for (const char* device : {"NUL", "\\\\.\\NUL"}) {
         SCOPED_TRACE(device);
-        EXPECT_NO_THROW(SavePaneText(device, u"text"));
-        EXPECT_EQ(LoadPaneText(device), u"");
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { SavePaneText(device, u"text"); }),
+                  "Cannot create file \"" + FullPathText(device) + "\". Not a regular file");
+        EXPECT_NO_THROW(WriteFileAtomically(device, "text", streams));
     }
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { LoadPaneText("NUL"); }),
+              "Cannot open file \"" + FullPathText("NUL") + "\". Not a regular file");
+}
+
+// Our own processes lock a file from the read to the replace: the holder replaces it, whole or
+// in place (a second link), while another waits, then fails naming the file.
+TEST(WindowsFiles, LockFromTheReadToTheReplace) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two links" : "one link");
+        fs::remove(folder / "b.dfm");
+        WriteBytes(file, "old content, longer than the new");
+        if (linked) fs::create_hard_link(file, folder / "b.dfm");
+        {
+            FileReader reader(file, ReadOptions{FileLock::Exclusive, true});
+            WriteOptions other;
+            other.lockWait = std::chrono::milliseconds(100);
+            EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(file, "x", other); }),
+                      "Cannot create file \"" + Utf8(file) +
+                          "\". Another Corvalen program is writing it (waited 1 s)");
+            WriteOptions held;
+            held.expected = reader.Identity();
+            held.lockedBy = &reader;
+            FileReplacement replacement(file, held);
+            replacement.Write("new ");
+            replacement.Write("text");
+            EXPECT_EQ(ReadBytes(file), "old content, longer than the new");
+            replacement.Commit();
+        }
+        EXPECT_EQ(ReadBytes(file), "new text");
+        if (linked) {
+            EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new text");
+        }
+        EXPECT_EQ(Entries(folder.path()).size(), linked ? 2u : 1u);
+    }
+}
+
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+TEST(WindowsFiles, UnchangedContentKeepsTheFile) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "same content");
+    const auto identity = [&] {
+        FileIdentity seen;
+        ReadFileBytes(file, &seen);
+        return seen;
+    };
+    const FileIdentity before = identity();
+    WriteOptions keeping;
+    keeping.keepUnchanged = true;
+    WriteFileAtomically(file, "same content", keeping);
+    EXPECT_TRUE(identity() == before);
+    WriteFileAtomically(file, "same contenT", keeping);
+    EXPECT_FALSE(identity() == before);
+    EXPECT_EQ(ReadBytes(file), "same contenT");
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
 }
 
 TEST(WindowsFiles, LargeFileReadWhole) {

@@ -320,7 +320,10 @@ class Run {
         } catch (const std::bad_alloc&) {
             Report(SourceName(file) + ": not enough memory");
         } catch (const EWriteError& e) {
-            Report("cannot write \"" + e.path() + "\": " + e.reason());
+            // A write in place cut short says what the file now holds.
+            Report(e.outcome() == WriteOutcome::Untouched
+                       ? "cannot write \"" + e.path() + "\": " + e.reason()
+                       : std::string(e.what()));
         } catch (const EInvalidBytesError& e) {
             Report(std::string(e.what()) + "; name its encoding with --from");
         } catch (const std::exception& e) {
@@ -342,6 +345,13 @@ class Run {
         return !options_.output || *options_.output == kStandardStream;
     }
 
+    // -o writes a character device (/dev/null) or a pipe that a program reads as it is.
+    static WriteOptions OutputOptions() {
+        WriteOptions write;
+        write.streams = true;
+        return write;
+    }
+
     EngineInput StandardInput() {
         return EngineInput{&consoleSource_, {}, false, options_.from.value_or(TextEncoding::Utf8)};
     }
@@ -354,7 +364,7 @@ class Run {
             engine_.Convert(options_.command, StandardInput(), output, sink);
             return;
         }
-        FileReplacement replacement(PathFromArgument(*options_.output));
+        FileReplacement replacement(PathFromArgument(*options_.output), OutputOptions());
         ReplacementSink sink(replacement);
         engine_.Convert(options_.command, StandardInput(), output, sink);
         replacement.Commit();
@@ -363,24 +373,27 @@ class Run {
     void ConvertFile(const std::string& file) {
         if (file == kStandardStream) return ConvertStandardInput();
         const std::filesystem::path path = PathFromArgument(file);
-        FileReader reader(path);
+        // In place: a regular file only, locked from this read until it is replaced.
+        FileReader reader(
+            path, options_.inPlace ? ReadOptions{FileLock::Exclusive, true} : ReadOptions{});
         FileSource source(reader);
         const EngineInput input{&source, path, true, options_.from};
         // To a file the text keeps its own encoding and mark; standard output is for reading.
         const EngineOutput output{options_.to, options_.inPlace || !OutputIsStandard(),
                                   TextEncoding::Ansi};
         if (options_.inPlace) {
-            FileReplacement replacement(path, WriteOptions{reader.Identity()});
+            WriteOptions write;
+            write.expected = reader.Identity();
+            write.lockedBy = &reader;
+            FileReplacement replacement(path, write);
             ReplacementSink sink(replacement);
             const ConvertResult result = engine_.Convert(options_.command, input, output, sink);
-            // A file that does not change keeps its time stamp. The file is closed first: on
-            // Windows an open file cannot be replaced.
-            reader.Close();
+            // A file that does not change keeps its time stamp.
             if (result.changed) replacement.Commit();
             return;
         }
         if (!OutputIsStandard()) {
-            FileReplacement replacement(PathFromArgument(*options_.output));
+            FileReplacement replacement(PathFromArgument(*options_.output), OutputOptions());
             ReplacementSink sink(replacement);
             engine_.Convert(options_.command, input, output, sink);
             replacement.Commit();

@@ -1,6 +1,7 @@
 // The few file operations the program needs, on the operating system's own calls.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,13 +14,30 @@
 namespace corvalen {
 
 // What tells that a file is still the one that was read: the same file (device and number),
-// the same size and the same time of its last change.
+// the same size, the same time of its last write and of its last change of any kind (content,
+// owner, mode, links), which a program cannot set back.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t file = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // nanoseconds since the epoch (POSIX), or the FILETIME (Windows)
+    std::int64_t changed = 0;   // the same for the last change (ctime; ChangeTime on Windows)
     bool operator==(const FileIdentity&) const = default;
+};
+
+// How long a process waits for another of ours that has the same file locked.
+inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// An advisory lock that our own processes take on a file they read and then replace, so that
+// two of them never work on one file at once. Programs that take no lock are not held back.
+enum class FileLock { None, Shared, Exclusive };
+
+struct ReadOptions {
+    FileLock lock = FileLock::None;
+    // A FIFO, socket or device is refused ("not a regular file") instead of being read; it is
+    // opened without waiting for a writer, so that nothing blocks.
+    bool regularOnly = false;
+    std::chrono::milliseconds lockWait = kLockWait;
 };
 
 // The path as the messages show it: expanded to a full path, UTF-8.
@@ -28,49 +46,53 @@ std::string FullPathText(const std::filesystem::path& path);
 // Reads the whole file with one read, opened for reading only (others may read, not write).
 // With identity, also says which file was read, as it stood when it was opened.
 // Throws EFOpenError, EFReadError.
-std::string ReadFileBytes(const std::filesystem::path& path, FileIdentity* identity = nullptr);
+std::string ReadFileBytes(const std::filesystem::path& path, FileIdentity* identity = nullptr,
+                          const ReadOptions& options = {});
 
-// Whether the file's content now equals the pieces, one after another; false when it cannot be
-// read. Reads in small blocks.
-bool FileHolds(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+class FileReader;
 
 struct WriteOptions {
-    // The file as it was read: when it is no longer that file, nothing is written and
-    // EFChangedError is thrown.
+    // The file as it was read: when it is no longer that file (written, touched, replaced,
+    // deleted), nothing is written and EFChangedError is thrown.
     std::optional<FileIdentity> expected;
+    // The reader that read the target with FileLock::Exclusive and holds that lock until the
+    // replacement is done; it must outlive Commit(). Without one, the replacement takes the lock
+    // itself when it starts.
+    const FileReader* lockedBy = nullptr;
+    // Character devices and pipes are written as they are (never replaced); otherwise a target
+    // that is not a regular file is refused.
+    bool streams = false;
+    // A file whose content already equals the new content is left alone, its times with it.
+    bool keepUnchanged = false;
+    std::chrono::milliseconds lockWait = kLockWait;
 };
 
-// Replaces the file's content with the pieces, one after another, so that a failure that can be
-// known in advance never destroys the old content:
-// - a regular file (a symbolic link followed) is written to a new file beside it, which gets the
-//   old file's owner, permission bits and extended attributes (ACLs included), is flushed and
-//   then renamed over it;
-// - a file with more than one link, and a file in a folder where no new file can be made, is
-//   written in place, but only after its new size is reserved and the file size limit checked,
-//   and cut to its new length at the end;
-// - devices and pipes are written as they are.
-// Throws EFCreateError, EWriteError, EFChangedError.
+// Replaces the file's content with the pieces, one after another: a FileReplacement given them
+// all, then committed. Throws what it throws.
 void WriteFileAtomically(const std::filesystem::path& path,
                          std::span<const std::string_view> pieces,
                          const WriteOptions& options = {});
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          const WriteOptions& options = {});
 
-// A file read in pieces, opened as ReadFileBytes opens it. Throws EFOpenError.
+// A file read in pieces, opened as ReadFileBytes opens it. With a lock, waits up to
+// options.lockWait for another process of ours to let go of the file, then reads the file the
+// path names at that moment. Throws EFOpenError.
 class FileReader {
   public:
-    explicit FileReader(const std::filesystem::path& path);
+    explicit FileReader(const std::filesystem::path& path, const ReadOptions& options = {});
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     // Reads up to buffer.size() bytes into buffer; 0 at the end. Throws EFReadError.
     std::size_t Read(std::span<char> buffer);
-    // Closes the file now (on Windows an open file cannot be replaced).
-    void Close();
     // The file as it stood when it was opened.
     const FileIdentity& Identity() const { return identity_; }
     const std::filesystem::path& Path() const { return path_; }
+
+    // The descriptor (POSIX) or HANDLE (Windows) that holds the file and its lock.
+    std::intptr_t Handle() const { return handle_; }
 
   private:
     std::filesystem::path path_;
@@ -78,8 +100,21 @@ class FileReader {
     std::intptr_t handle_;  // a descriptor (POSIX) or a HANDLE (Windows)
 };
 
-// A file's new content written piece by piece, put in place whole by Commit() under the rules
-// of WriteFileAtomically. Destroyed without Commit(), it leaves the target as it was.
+// A file's new content written piece by piece into a new file, and put in place whole by
+// Commit(); memory stays the same whatever the size. Destroyed without Commit(), it leaves the
+// target as it was. The rule: the target is replaced whole, keeping its owner, group, mode,
+// extended attributes (ACLs) and links, or it is left as it is and the failure says why.
+// - A regular file (a symbolic link followed) is replaced by the new file, which gets the old
+//   one's owner, group, mode and extended attributes. On Linux the two are exchanged and the
+//   old one checked once more after the exchange; changed meanwhile, it is put back.
+// - A file with other links, one in a folder where no file can be made, and one whose owner,
+//   group, mode or attributes the new file cannot be given (another user's file), is written
+//   in place from the new file: only after its new size is reserved and the file size limit
+//   checked, with INT, TERM, HUP and QUIT held until it is whole.
+// - Devices and pipes are written as they are when options.streams allows it, else refused.
+// Our own processes lock the target from the read (FileReader with FileLock::Exclusive, given
+// as options.lockedBy) or from the start of the replacement to its end.
+// Throws EFCreateError, EWriteError, EFChangedError.
 class FileReplacement {
   public:
     explicit FileReplacement(const std::filesystem::path& path, const WriteOptions& options = {});
@@ -97,8 +132,9 @@ class FileReplacement {
     std::unique_ptr<State> state_;
 };
 
-// Makes SIGINT and SIGTERM remove a temporary file that a save has named but not yet renamed,
-// before the program ends as the signal says. For programs that own their signal handling.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT (those not ignored) remove a temporary file that a
+// save has named but not yet renamed, before the program ends as the signal says. For programs
+// that own their signal handling.
 void RemoveTemporaryFileOnSignals();
 
 // The system's description of an error code in UTF-8 (converted from the locale's character

@@ -4,19 +4,24 @@
 #include <langinfo.h>
 #include <limits.h>
 #include <signal.h>
+#include <stdio.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "FileSystem.h"
@@ -64,7 +69,17 @@ class FileHandle {
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    void Release() { fd_ = -1; }
     // Closes now and reports whether the close succeeded (a delayed write error shows here).
     bool Close() {
         const int fd = fd_;
@@ -100,18 +115,10 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
     return true;
 }
 
-bool WritePieces(int fd, std::span<const std::string_view> pieces, off_t offset = -1) {
-    for (const std::string_view piece : pieces) {
-        if (!WriteAll(fd, piece, offset)) return false;
-        if (offset >= 0) offset += static_cast<off_t>(piece.size());
-    }
-    return true;
-}
-
-// Holds SIGPIPE and SIGXFSZ back while a save runs, so that a reader that went away or the file
-// size limit give a write failure (EPIPE, EFBIG) instead of ending the program. Such a signal
-// raised meanwhile is taken off again before the mask is restored; one that was pending before
-// is left alone.
+// Holds SIGPIPE and SIGXFSZ back while a save writes, so that a reader that went away or the
+// file size limit give a write failure (EPIPE, EFBIG) instead of ending the program. Such a
+// signal raised meanwhile is taken off again before the mask is restored; one that was pending
+// before is left alone.
 class WriteSignalsHeld {
   public:
     WriteSignalsHeld() {
@@ -145,6 +152,31 @@ class WriteSignalsHeld {
     sigset_t held_, old_, before_;
 };
 
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Holds the catchable signals that end a program while a file is put in place, so that it is
+// never left half written or swapped; one that came meanwhile acts when they are let go.
+class TerminationHeld {
+  public:
+    TerminationHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kTerminatingSignals)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~TerminationHeld() {
+        const int error = errno;
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        errno = error;
+    }
+    TerminationHeld(const TerminationHeld&) = delete;
+    TerminationHeld& operator=(const TerminationHeld&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
 // The file a path names once its symbolic links are followed, for a link whose target does
 // not exist yet; the path itself when it is no link.
 fs::path FollowLinks(fs::path path) {
@@ -158,29 +190,34 @@ fs::path FollowLinks(fs::path path) {
     return path;
 }
 
-// The same folder, a name that will not be taken: a hidden name made of the target's name
-// (cut so that the whole stays within name limits) and a random part.
-std::string TemporaryName(const fs::path& target, unsigned attempt) {
+// A name in the target's folder that will not be taken: hidden, made of the target's name (cut
+// so that the whole stays within name limits) and a random part; short, without the target's
+// name, for file systems whose names are shorter.
+std::string TemporaryName(const fs::path& target, unsigned attempt, bool shortName) {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937_64 random(std::random_device{}() ^
                                         (static_cast<std::uint64_t>(::getpid()) << 32));
-    std::string name = target.filename().string().substr(0, 200);
     const std::uint64_t tag = random() ^ (counter.fetch_add(1) + attempt);
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                   static_cast<unsigned long long>(tag & 0xFFFFFFFFFFFFull));
-    return (target.parent_path() / ("." + name + suffix)).string();
+    std::string name = ".";
+    name += shortName ? std::string("corvalen") : target.filename().string().substr(0, 200);
+    name += suffix;
+    return name;
 }
 
 // The temporary file that a save has named and not yet renamed, for the signal handler: the
-// name is written before the flag is set and the flag cleared before the name changes.
-char namedTemporary[PATH_MAX];
+// folder and name are written before the flag is set, and the flag cleared before they change.
+int namedFolder = -1;
+char namedTemporary[NAME_MAX + 1];
 std::atomic<bool> temporaryNamed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void NoteNamedTemporary(const std::string& name) {
+void NoteNamedTemporary(int folder, const std::string& name) {
     temporaryNamed.store(false);
     if (name.size() >= sizeof namedTemporary) return;
+    namedFolder = folder;
     std::memcpy(namedTemporary, name.c_str(), name.size() + 1);
     temporaryNamed.store(true);
 }
@@ -190,112 +227,26 @@ void ForgetNamedTemporary() {
 }
 
 extern "C" void RemoveTemporaryAndEnd(int signal) {
-    if (temporaryNamed.load()) ::unlink(namedTemporary);
+    if (temporaryNamed.load()) ::unlinkat(namedFolder, namedTemporary, 0);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
-}
-
-// A new file beside the target for its new content. Where the file system can, it has no name
-// until Name() gives it one just before the rename, so that a program killed meanwhile leaves
-// nothing behind; elsewhere it is named from the start.
-class TemporaryFile {
-  public:
-    TemporaryFile(const fs::path& target, mode_t mode, bool unnamed) : target_(target) {
-        if (unnamed) {
-            const fs::path folder = target.parent_path();
-            fd_ = OpenRetrying(folder.empty() ? "." : folder.c_str(),
-                               O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (fd_ >= 0) return;
-            // File systems without unnamed files say so in one of these ways.
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return;
-        }
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            name_ = TemporaryName(target, attempt);
-            NoteNamedTemporary(name_);
-            fd_ = OpenRetrying(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd_ >= 0 || errno != EEXIST) break;
-        }
-        if (fd_ < 0) {
-            ForgetNamedTemporary();
-            name_.clear();
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!name_.empty()) {
-            ::unlink(name_.c_str());
-            ForgetNamedTemporary();
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Closes the file; false (errno set) when a delayed write error shows here.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-    // Gives an unnamed file a name; false with errno when the system will not.
-    bool Name() {
-        if (!name_.empty()) return true;
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = TemporaryName(target_, attempt);
-            NoteNamedTemporary(name);
-            if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                (errno == ENOENT &&
-                 ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
-                name_ = name;
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
-        const int error = errno;
-        ForgetNamedTemporary();
-        errno = error;
-        return false;
-    }
-
-    // Renames the named file over the target; false with errno on failure.
-    bool RenameOverTarget() {
-        if (::rename(name_.c_str(), target_.c_str()) != 0) return false;
-        ForgetNamedTemporary();
-        name_.clear();
-        return true;
-    }
-
-  private:
-    fs::path target_;
-    int fd_ = -1;
-    std::string name_;  // empty while the file has no name
-};
-
-// Makes a folder's entries durable after a rename; some file systems cannot, which is no
-// failure of the save.
-void SyncFolder(const fs::path& folder) {
-    const int fd =
-        OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 FileIdentity IdentityOf(const struct stat& info) {
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::uint64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
-std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
-    std::uint64_t total = 0;
-    for (const std::string_view piece : pieces)
-        total += piece.size();
-    return total;
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The same content and the same file, whatever its last change of metadata: a rename or an
+// exchange changes that time itself.
+bool SameContent(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.file == b.file && a.size == b.size && a.modified == b.modified;
 }
 
 // EFBIG when the file size limit (RLIMIT_FSIZE) would stop a file of size bytes; 0 otherwise.
@@ -305,25 +256,92 @@ int SizeLimitError(std::uint64_t size) {
     return size > limit.rlim_cur ? EFBIG : 0;
 }
 
+// Takes the advisory lock on fd, waiting up to wait while another process holds it. A file
+// system without locks counts as locked: there is nothing to wait for. False on time out.
+bool LockWaiting(int fd, FileLock lock, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(2);
+    for (;;) {
+        if (::flock(fd, (lock == FileLock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;  // ENOLCK, EOPNOTSUPP, EINVAL: no locks here
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                std::chrono::milliseconds(1)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+std::string LockedMessage(std::chrono::milliseconds wait) {
+    return "Another Corvalen program is writing it (waited " +
+           std::to_string((wait.count() + 999) / 1000) + " s)";
+}
+
+[[noreturn]] void ThrowNotRegularOpen(const fs::path& path) {
+    throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". Not a regular file");
+}
+
+[[noreturn]] void ThrowNotRegularCreate(const fs::path& path) {
+    throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". Not a regular file");
+}
+
+// Opens a file for reading as options say. With a lock, the file is the one the path names
+// once the lock is held: a file replaced meanwhile by the process that held it is opened anew.
+int OpenForReading(const fs::path& path, const ReadOptions& options, struct stat& info) {
+    const int flags = O_RDONLY | O_CLOEXEC | (options.regularOnly ? O_NONBLOCK : 0);
+    for (int attempt = 0;; ++attempt) {
+        FileHandle file(OpenRetrying(path.c_str(), flags));
+        if (file.get() < 0) {
+            const int error = errno;
+            // A socket cannot be opened at all.
+            if (options.regularOnly && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+                ThrowNotRegularOpen(path);
+            }
+            ThrowOpenError(path, error);
+        }
+        if (::fstat(file.get(), &info) != 0) ThrowOpenError(path, errno);
+        if (options.regularOnly) {
+            if (S_ISDIR(info.st_mode)) ThrowOpenError(path, EISDIR);
+            if (!S_ISREG(info.st_mode)) ThrowNotRegularOpen(path);
+            ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+        }
+        if (options.lock == FileLock::None || !S_ISREG(info.st_mode)) {
+            const int fd = file.get();
+            file.Release();
+            return fd;
+        }
+        if (!LockWaiting(file.get(), options.lock, options.lockWait)) {
+            throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
+                              LockedMessage(options.lockWait));
+        }
+        struct stat now;
+        if (::fstat(file.get(), &info) != 0) ThrowOpenError(path, errno);
+        if ((::stat(path.c_str(), &now) == 0 && SameFile(now, info)) || attempt == 100) {
+            const int fd = file.get();
+            file.Release();
+            return fd;
+        }
+    }
+}
+
 // Gives the new file the old one's extended attributes, ACLs (system.posix_acl_access) among
-// them. Only security labels that the system will not let us set are left out; any other
-// attribute that cannot be copied fails the save, with its name.
-void CopyExtendedAttributes(const fs::path& from, int to, const fs::path& named) {
+// them. Only security labels that the system will not let us set are left out. False (errno
+// set) when another attribute cannot be read or copied.
+bool CopyExtendedAttributes(int from, int to) {
     std::vector<char> names;
     for (;;) {
-        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP) return;  // a file system without them
-            ThrowCreateError(named, errno);
-        }
-        if (size == 0) return;
+        const ssize_t size = ::flistxattr(from, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;  // a file system without them
+        if (size == 0) return true;
         names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE) ThrowCreateError(named, errno);
+        if (errno != ERANGE) return false;
     }
     std::vector<char> value;
     for (std::size_t at = 0; at < names.size();) {
@@ -331,63 +349,80 @@ void CopyExtendedAttributes(const fs::path& from, int to, const fs::path& named)
         at += std::strlen(name) + 1;
         ssize_t size;
         for (;;) {
-            size = ::getxattr(from.c_str(), name, nullptr, 0);
+            size = ::fgetxattr(from, name, nullptr, 0);
             if (size < 0) break;
             value.resize(static_cast<std::size_t>(size) + 1);
-            size = ::getxattr(from.c_str(), name, value.data(), value.size());
+            size = ::fgetxattr(from, name, value.data(), value.size());
             if (size >= 0 || errno != ERANGE) break;
         }
         const bool label = std::strncmp(name, "security.", 9) == 0;
         if (size < 0) {
             if (errno == ENODATA || label) continue;  // gone meanwhile, or a label kept from us
-            ThrowCreateError(named, errno);
+            return false;
         }
         if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 && !label) {
-            const int error = errno;
-            throw EFCreateError("Cannot create file \"" + FullPathText(named) +
-                                "\". Cannot copy its extended attribute " + name + ": " +
-                                SystemErrorText(error));
+            return false;
         }
     }
+    return true;
 }
 
-// Devices, pipes and sockets: written as they are, with O_TRUNC for what has a length.
-void WriteStream(const fs::path& path, std::span<const std::string_view> pieces) {
-    FileHandle file(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (file.get() < 0) ThrowCreateError(path, errno);
-    if (!WritePieces(file.get(), pieces)) ThrowWriteError(path, errno);
-    file.Close();
+// Makes a folder's entries durable after a rename; some file systems cannot, which is no
+// failure of the save.
+void SyncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
-// Writes an existing regular file in place, guarded: nothing is changed until the file's new
-// size is reserved on the disk and known to be within the file size limit; then the content is
-// written over the old and the file cut to its new length. What can still fail half-way cannot
-// be known beforehand (an I/O error, a file system that allocates anew on every write).
-void WriteInPlaceGuarded(const fs::path& target, const fs::path& named,
-                         std::span<const std::string_view> pieces, const WriteOptions& options) {
-    FileHandle file(OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC));
-    if (file.get() < 0) ThrowCreateError(named, errno);
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0) ThrowCreateError(named, errno);
-    if (options.expected && IdentityOf(info) != *options.expected) ThrowChanged(named);
+int ExchangeNames(int folder, const char* from, const char* to, unsigned flags) {
+    return ::renameat2(folder, from, folder, to, flags);
+}
 
-    const std::uint64_t size = TotalSize(pieces);
-    if (const int error = SizeLimitError(size)) ThrowWriteError(named, error);
-    if (size > 0) {
-        const int error = ::posix_fallocate(file.get(), 0, static_cast<off_t>(size));
-        if (error != 0) {
-            // Where the system reserves by writing zeros past the end, the file may have grown.
-            struct stat now;
-            if (::fstat(file.get(), &now) == 0 && now.st_size > info.st_size) {
-                [[maybe_unused]] const int ignored = ::ftruncate(file.get(), info.st_size);
+// Copies size bytes from the start of from to the start of to, with the kernel's copy where it
+// can and through one buffer elsewhere. Returns false with errno set; *touched tells whether
+// any byte reached to.
+bool CopyContent(int from, int to, std::uint64_t size, bool* touched) {
+    off_t in = 0, out = 0;
+    bool kernel = true;
+    std::vector<char> buffer;
+    while (static_cast<std::uint64_t>(out) < size) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size - static_cast<std::uint64_t>(out), std::size_t{1} << 20));
+        if (kernel) {
+            const ssize_t copied = ::copy_file_range(from, &in, to, &out, want, 0);
+            if (copied > 0) {
+                *touched = true;
+                continue;
             }
-            ThrowWriteError(named, error);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                errno == EOPNOTSUPP || errno == EBADF) {
+                if (copied == 0 && *touched) {
+                    errno = EIO;  // the new content ended early
+                    return false;
+                }
+                kernel = false;
+                buffer.resize(std::size_t{1} << 20);
+                continue;
+            }
+            return false;
         }
+        const ssize_t got = ::pread(from, buffer.data(), want, in);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        if (!WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), out)) {
+            return false;
+        }
+        *touched = true;
+        in += got;
+        out += got;
     }
-    if (!WritePieces(file.get(), pieces, 0)) ThrowWriteError(named, errno);
-    if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) ThrowWriteError(named, errno);
-    if (::fsync(file.get()) != 0) ThrowWriteError(named, errno);
-    if (!file.Close()) ThrowWriteError(named, errno);
+    return true;
 }
 
 // Converts the system's text from the character set of the running locale to UTF-8.
@@ -414,7 +449,356 @@ std::string FromLocaleCharset(std::string text) {
     return out;
 }
 
+// Whether the first size bytes of two files are the same, read through two fixed buffers.
+bool SameBytes(int a, int b, std::uint64_t size) {
+    std::vector<char> left(std::size_t{1} << 18), right(left.size());
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - at, left.size()));
+        const ssize_t got = ::pread(a, left.data(), want, static_cast<off_t>(at));
+        if (got <= 0) return false;
+        const auto n = static_cast<std::size_t>(got);
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t other =
+                ::pread(b, right.data() + done, n - done, static_cast<off_t>(at + done));
+            if (other <= 0) return false;
+            done += static_cast<std::size_t>(other);
+        }
+        if (std::memcmp(left.data(), right.data(), n) != 0) return false;
+        at += n;
+    }
+    return true;
+}
+
 }  // namespace
+
+// How a replacement puts its new content in place.
+enum class ReplacementKind {
+    New,      // no file yet: the new file is given the name
+    Replace,  // the new file takes the old one's place
+    InPlace,  // the new content is copied over the old file's own
+    Stream    // a device or pipe, written as it is
+};
+
+struct FileReplacement::State {
+    fs::path path;  // as given, for the messages
+    WriteOptions options;
+    ReplacementKind kind = ReplacementKind::New;
+    fs::path target;      // the path with its links followed
+    struct stat old {};   // the target as the replacement found it
+    FileHandle lock{-1};  // our own lock on the target, without options.lockedBy
+    FileHandle folder{-1};
+    FileHandle file{-1};  // where the new content goes
+    std::string name;     // the new file's name in folder, once it has one
+    std::uint64_t written = 0;
+    bool done = false;
+
+    int LockFd() const {
+        return options.lockedBy ? static_cast<int>(options.lockedBy->Handle()) : lock.get();
+    }
+
+    ~State() {
+        if (!name.empty()) {
+            ::unlinkat(folder.get(), name.c_str(), 0);
+            ForgetNamedTemporary();
+        }
+    }
+
+    [[noreturn]] void Changed() const {
+        if (kind == ReplacementKind::New) {
+            throw EFChangedError("\"" + FullPathText(path) +
+                                 "\" was made by another program while it was written; it was "
+                                 "left as it now is");
+        }
+        ThrowChanged(path);
+    }
+
+    // The file the new content will replace, as it should still be.
+    FileIdentity Reference() const { return options.expected.value_or(IdentityOf(old)); }
+
+    void OpenFolder() {
+        const fs::path parent = target.parent_path();
+        folder = FileHandle(
+            OpenRetrying(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) ThrowCreateError(path, errno);
+    }
+
+    // Makes the new file beside the target, unnamed where the file system can; errno on failure.
+    bool CreateBeside(mode_t mode) {
+        file = FileHandle(::openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+        if (file.get() >= 0) return true;
+        // File systems without unnamed files say so in one of these ways.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+        for (const bool shortName : {false, true}) {
+            for (unsigned attempt = 0; attempt < 100; ++attempt) {
+                const std::string candidate = TemporaryName(target, attempt, shortName);
+                NoteNamedTemporary(folder.get(), candidate);
+                file = FileHandle(::openat(folder.get(), candidate.c_str(),
+                                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+                if (file.get() >= 0) {
+                    name = candidate;
+                    return true;
+                }
+                if (errno != EEXIST) break;
+            }
+            const int error = errno;
+            ForgetNamedTemporary();
+            errno = error;
+            if (error != ENAMETOOLONG) return false;
+        }
+        return false;
+    }
+
+    // Gives the new file a name in the folder; errno on failure.
+    bool Name() {
+        if (!name.empty()) return true;
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
+        for (const bool shortName : {false, true}) {
+            for (unsigned attempt = 0; attempt < 100; ++attempt) {
+                const std::string candidate = TemporaryName(target, attempt, shortName);
+                NoteNamedTemporary(folder.get(), candidate);
+                if (::linkat(AT_FDCWD, self, folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+                        0 ||
+                    (errno == ENOENT && ::linkat(file.get(), "", folder.get(), candidate.c_str(),
+                                                 AT_EMPTY_PATH) == 0)) {
+                    name = candidate;
+                    return true;
+                }
+                if (errno != EEXIST) break;
+            }
+            const int error = errno;
+            ForgetNamedTemporary();
+            errno = error;
+            if (error != ENAMETOOLONG) return false;
+        }
+        return false;
+    }
+
+    // Storage for content that will be copied in place: the new file beside the target when
+    // there is one, else an unnamed file in the system's temporary folder.
+    void CreateStaging() {
+        if (file.get() >= 0) return;
+        std::error_code error;
+        const fs::path temporary = fs::temp_directory_path(error);
+        const std::string where = error ? std::string("/tmp") : temporary.string();
+        file = FileHandle(OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (file.get() >= 0) return;
+        std::string pattern = where + "/.corvalen-XXXXXX";
+        file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (file.get() < 0) ThrowCreateError(path, errno);
+        ::unlink(pattern.c_str());
+    }
+
+    // Whether the new file now has the old one's owner, group, mode and attributes, given them
+    // where they differ; false when any cannot be given.
+    bool TakeOverAttributes() {
+        struct stat now;
+        if (::fstat(file.get(), &now) != 0) return false;
+        if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+            ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+            return false;
+        }
+        // A change of owner may clear the set-user and set-group bits: the mode goes after it.
+        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return false;
+        if (!CopyExtendedAttributes(LockFd(), file.get())) return false;
+        return ::fstat(file.get(), &now) == 0 && now.st_uid == old.st_uid &&
+               now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
+    }
+
+    void Start() {
+        struct stat info;
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) ThrowCreateError(path, errno);
+            if (options.expected) ThrowChanged(path);  // it was read, and is gone
+            kind = ReplacementKind::New;
+            target = FollowLinks(path);  // a link to a file not made yet stays a link
+            OpenFolder();
+            // A new file: the umask applies as it is made.
+            if (!CreateBeside(0666)) ThrowCreateError(path, errno);
+            return;
+        }
+        if (S_ISDIR(info.st_mode)) ThrowCreateError(path, EISDIR);
+        if (!S_ISREG(info.st_mode)) {
+            if (!options.streams || S_ISSOCK(info.st_mode) || S_ISBLK(info.st_mode)) {
+                ThrowNotRegularCreate(path);
+            }
+            // Without waiting for a reader: a pipe that no program reads fails (ENXIO).
+            kind = ReplacementKind::Stream;
+            file =
+                FileHandle(OpenRetrying(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+            if (file.get() < 0) ThrowCreateError(path, errno);
+            ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+            return;
+        }
+        kind = ReplacementKind::InPlace;
+        std::error_code error;
+        target = fs::canonical(path, error);
+        if (error) target = FollowLinks(path);
+        // Renaming over a file needs only the folder's permission: a file its user may not
+        // write (read-only, on a read-only mount) must fail as opening it for writing would.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOSYS) {
+            ThrowCreateError(path, errno);
+        }
+        if (!options.lockedBy) {
+            const ReadOptions locking{FileLock::Exclusive, true, options.lockWait};
+            try {
+                lock = FileHandle(OpenForReading(target, locking, old));
+            } catch (const EFOpenError& error) {
+                // The same reason, as the failure to create the file.
+                const std::string_view opened = "Cannot open file";
+                throw EFCreateError(
+                    "Cannot create file" +
+                    std::string(std::string_view(error.what()).substr(opened.size())));
+            }
+        } else if (::fstat(LockFd(), &old) != 0) {
+            ThrowCreateError(path, errno);
+        } else if (!SameFile(old, info)) {
+            Changed();  // the path no longer names the file that was read
+        }
+        // Our own lock waited for, the file is the one the path names now; it must still be the
+        // one that was read.
+        if (options.expected && IdentityOf(old) != *options.expected) Changed();
+        OpenFolder();
+        // Other links must keep seeing the file's content: it is written in place.
+        if (old.st_nlink > 1) return CreateStaging();
+        if (!CreateBeside(0600)) {
+            const int error = errno;
+            // A folder where only the file itself may be written: it is written in place.
+            if (error == EACCES || error == EPERM || error == EROFS) return CreateStaging();
+            ThrowCreateError(path, error);
+        }
+        // Another user's file, say: what the new file cannot be given, writing in place keeps.
+        if (TakeOverAttributes()) kind = ReplacementKind::Replace;
+    }
+
+    void Commit() {
+        if (kind == ReplacementKind::Stream) {
+            if (!file.Close()) ThrowWriteError(path, errno);
+            return;
+        }
+        if (options.keepUnchanged && kind != ReplacementKind::New &&
+            written == static_cast<std::uint64_t>(old.st_size) &&
+            SameBytes(file.get(), LockFd(), written)) {
+            return;
+        }
+        const WriteSignalsHeld writeSignals;
+        if (::fsync(file.get()) != 0) ThrowWriteError(path, errno);
+        const TerminationHeld held;
+        switch (kind) {
+            case ReplacementKind::New:
+                return PutNew();
+            case ReplacementKind::Replace:
+                return Exchange();
+            case ReplacementKind::InPlace:
+                return WriteInPlace();
+            case ReplacementKind::Stream:
+                break;
+        }
+    }
+
+    void PutNew() {
+        if (!Name()) ThrowCreateError(path, errno);
+        const std::string targetName = target.filename().string();
+        if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) Changed();
+            if (errno != EINVAL && errno != ENOSYS) ThrowCreateError(path, errno);
+            if (::renameat(folder.get(), name.c_str(), folder.get(), targetName.c_str()) != 0) {
+                ThrowCreateError(path, errno);
+            }
+        }
+        ForgetNamedTemporary();
+        name.clear();
+        SyncFolder(folder.get());
+    }
+
+    // The last check before the exchange, with the time of the last change, which no program
+    // can set back.
+    void CheckUnchanged() const {
+        struct stat locked, named;
+        if (::fstat(LockFd(), &locked) != 0 || ::stat(target.c_str(), &named) != 0 ||
+            !SameFile(locked, named) || IdentityOf(locked) != Reference()) {
+            Changed();
+        }
+    }
+
+    void Exchange() {
+        CheckUnchanged();
+        if (!Name()) ThrowCreateError(path, errno);
+        const std::string targetName = target.filename().string();
+        if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) != 0) {
+            if (errno == ENOENT) Changed();  // deleted meanwhile
+            if (errno != EINVAL && errno != ENOSYS) ThrowCreateError(path, errno);
+            // A file system that cannot exchange: the rename right after the last check.
+            CheckUnchanged();
+            if (::renameat(folder.get(), name.c_str(), folder.get(), targetName.c_str()) != 0) {
+                ThrowCreateError(path, errno);
+            }
+            ForgetNamedTemporary();
+            name.clear();
+            SyncFolder(folder.get());
+            return;
+        }
+        // The old file now has the temporary name: it must be the one we locked and checked,
+        // with nothing written to it since; else it goes back.
+        struct stat locked, taken;
+        if (::fstat(LockFd(), &locked) != 0 ||
+            ::fstatat(folder.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(locked, taken) || !SameContent(IdentityOf(locked), Reference())) {
+            if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) !=
+                0) {
+                // Should the way back fail, the other program's version keeps the temporary name.
+                std::string message = "\"";
+                message += FullPathText(path);
+                message += "\" changed while it was replaced, and the changed file could not be ";
+                message += "put back: it is \"" + FullPathText(target.parent_path() / name);
+                message += "\" (" + SystemErrorText(errno) + ")";
+                ForgetNamedTemporary();
+                name.clear();
+                throw EFChangedError(message);
+            }
+            Changed();
+        }
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        ForgetNamedTemporary();
+        name.clear();
+        SyncFolder(folder.get());
+    }
+
+    // Copies the new content over the old, guarded: nothing is changed until the file's new size
+    // is reserved on the disk and known to be within the file size limit. What can still fail
+    // half-way cannot be known beforehand (an I/O error, a file system that allocates anew on
+    // every write); the message then says what the file holds.
+    void WriteInPlace() {
+        FileHandle out(OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (out.get() < 0) ThrowCreateError(path, errno);
+        struct stat info;
+        if (::fstat(out.get(), &info) != 0) ThrowCreateError(path, errno);
+        if (!SameFile(info, old) || IdentityOf(info) != Reference()) Changed();
+        if (const int error = SizeLimitError(written)) ThrowWriteError(path, error);
+        if (written > 0) {
+            const int error = ::posix_fallocate(out.get(), 0, static_cast<off_t>(written));
+            if (error != 0) {
+                // Where the system reserves by writing zeros past the end, the file may have grown.
+                struct stat now;
+                if (::fstat(out.get(), &now) == 0 && now.st_size > info.st_size) {
+                    [[maybe_unused]] const int ignored = ::ftruncate(out.get(), info.st_size);
+                }
+                ThrowWriteError(path, error);
+            }
+        }
+        bool touched = false;
+        const auto fail = [&](WriteOutcome outcome) {
+            throw EWriteError(FullPathText(path), SystemErrorText(errno),
+                              touched ? outcome : WriteOutcome::Untouched);
+        };
+        if (!CopyContent(file.get(), out.get(), written, &touched)) fail(WriteOutcome::Damaged);
+        touched = true;
+        if (::ftruncate(out.get(), static_cast<off_t>(written)) != 0) fail(WriteOutcome::Damaged);
+        if (::fsync(out.get()) != 0) fail(WriteOutcome::WholeWritten);
+        if (!out.Close()) fail(WriteOutcome::WholeWritten);
+    }
+};
 
 std::string FullPathText(const fs::path& path) {
     std::error_code error;
@@ -423,13 +807,10 @@ std::string FullPathText(const fs::path& path) {
     return error ? path.string() : full.lexically_normal().string();
 }
 
-std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
-    // POSIX has no sharing modes: a lock here would bind only programs that take locks
-    // themselves, so none is taken, and others may read and write while the file is read.
-    FileHandle file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) ThrowOpenError(path, errno);
+std::string ReadFileBytes(const fs::path& path, FileIdentity* identity,
+                          const ReadOptions& options) {
     struct stat info;
-    if (::fstat(file.get(), &info) != 0) ThrowOpenError(path, errno);
+    FileHandle file(OpenForReading(path, options, info));
     if (identity) *identity = IdentityOf(info);
 
     // One buffer of the file's size and one read for a regular file; the loop goes on until
@@ -453,25 +834,14 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
     return bytes;
 }
 
-FileReader::FileReader(const fs::path& path)
-    : path_(path), handle_(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (handle_ < 0) ThrowOpenError(path, errno);
+FileReader::FileReader(const fs::path& path, const ReadOptions& options) : path_(path) {
     struct stat info;
-    if (::fstat(static_cast<int>(handle_), &info) != 0) {
-        const int error = errno;
-        ::close(static_cast<int>(handle_));
-        ThrowOpenError(path, error);
-    }
+    handle_ = OpenForReading(path, options, info);
     identity_ = IdentityOf(info);
 }
 
 FileReader::~FileReader() {
-    Close();
-}
-
-void FileReader::Close() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    ::close(static_cast<int>(handle_));
 }
 
 std::size_t FileReader::Read(std::span<char> buffer) {
@@ -486,117 +856,34 @@ std::size_t FileReader::Read(std::span<char> buffer) {
     }
 }
 
-bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
-    FileHandle file(OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return false;
-    std::vector<char> block(std::size_t{1} << 20);
-    std::size_t piece = 0, at = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) break;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(got);) {
-            while (piece < pieces.size() && at == pieces[piece].size()) {
-                ++piece;
-                at = 0;
-            }
-            if (piece == pieces.size()) return false;  // the file is longer
-            const std::size_t n =
-                std::min(pieces[piece].size() - at, static_cast<std::size_t>(got) - i);
-            if (std::memcmp(block.data() + i, pieces[piece].data() + at, n) != 0) return false;
-            i += n;
-            at += n;
-        }
-    }
-    while (piece < pieces.size() && at == pieces[piece].size()) {
-        ++piece;
-        at = 0;
-    }
-    return piece == pieces.size();
+FileReplacement::FileReplacement(const fs::path& path, const WriteOptions& options)
+    : state_(new State{}) {
+    state_->path = path;
+    state_->options = options;
+    state_->Start();
 }
 
-// A regular file is replaced by a new one renamed over it, unless it has other links, which
-// must keep seeing its content: then it is written in place, guarded.
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::Write(std::string_view bytes) {
+    if (state_->done) return;
+    const WriteSignalsHeld held;
+    if (!WriteAll(state_->file.get(), bytes)) ThrowWriteError(state_->path, errno);
+    state_->written += bytes.size();
+}
+
+void FileReplacement::Commit() {
+    if (state_->done) return;
+    state_->Commit();
+    state_->done = true;
+}
+
 void WriteFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
                          const WriteOptions& options) {
-    const WriteSignalsHeld held;
-    struct stat info;
-    fs::path target;
-    mode_t mode = 0666;  // a new file: the umask applies as the file is created
-    bool existing = false;
-    if (::stat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            // Devices, pipes and sockets are written as they are, never replaced; a folder
-            // fails here with the reason the system gives.
-            WriteStream(path, pieces);
-            return;
-        }
-        if (options.expected && IdentityOf(info) != *options.expected) ThrowChanged(path);
-        std::error_code error;
-        target = fs::canonical(path, error);
-        if (error) target = FollowLinks(path);
-        mode = info.st_mode & 07777;
-        existing = true;
-        // Renaming over a file needs only the folder's permission: a file its user may not
-        // write (read-only, on a read-only mount) must fail as opening it for writing would.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOSYS) {
-            ThrowCreateError(path, errno);
-        }
-        if (info.st_nlink > 1) {
-            WriteInPlaceGuarded(target, path, pieces, options);
-            return;
-        }
-    } else if (errno == ENOENT) {
-        if (options.expected) ThrowChanged(path);  // it was read, and is gone
-        target = FollowLinks(path);                // a link to a file not made yet stays a link
-    } else {
-        ThrowCreateError(path, errno);
-    }
-
-    const std::uint64_t size = TotalSize(pieces);
-    if (const int error = SizeLimitError(size)) ThrowWriteError(path, error);
-    // An unnamed file first; should the system refuse it a name, once more with a named one.
-    for (const bool unnamed : {true, false}) {
-        TemporaryFile temporary(target, mode, unnamed);
-        if (temporary.fd() < 0) {
-            const int error = errno;
-            // A folder where only the file itself may be written: write it in place.
-            if (existing && (error == EACCES || error == EPERM || error == EROFS)) {
-                WriteInPlaceGuarded(target, path, pieces, options);
-                return;
-            }
-            ThrowCreateError(path, error);
-        }
-        if (existing) {
-            // Root may save another user's file: keep its owner (best effort), then its mode
-            // bits, which a change of owner may have cleared.
-            if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
-                [[maybe_unused]] const int ignored =
-                    ::fchown(temporary.fd(), info.st_uid, info.st_gid);
-            }
-            ::fchmod(temporary.fd(), mode);
-            CopyExtendedAttributes(target, temporary.fd(), path);
-        }
-        if (!WritePieces(temporary.fd(), pieces) || ::fsync(temporary.fd()) != 0) {
-            ThrowWriteError(path, errno);
-        }
-        // The last moment to find that another program changed the file meanwhile.
-        if (options.expected) {
-            struct stat now;
-            if (::stat(target.c_str(), &now) != 0 || IdentityOf(now) != *options.expected) {
-                ThrowChanged(path);
-            }
-        }
-        if (!temporary.Name()) {
-            if (unnamed && errno != EEXIST) continue;
-            ThrowCreateError(path, errno);
-        }
-        if (!temporary.Close()) ThrowWriteError(path, errno);
-        if (!temporary.RenameOverTarget()) ThrowCreateError(path, errno);
-        SyncFolder(target.parent_path());
-        return;
-    }
+    FileReplacement replacement(path, options);
+    for (const std::string_view piece : pieces)
+        replacement.Write(piece);
+    replacement.Commit();
 }
 
 void WriteFileAtomically(const fs::path& path, std::string_view bytes,
@@ -606,7 +893,10 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes,
 }
 
 void RemoveTemporaryFileOnSignals() {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : kTerminatingSignals) {
+        struct sigaction old {};
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = RemoveTemporaryAndEnd;
         sigemptyset(&action.sa_mask);

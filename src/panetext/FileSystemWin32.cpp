@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,8 @@ class Handle {
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
+    // Gives the handle up without closing it.
+    void Release() { handle_ = INVALID_HANDLE_VALUE; }
     bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
     void Reset(HANDLE handle) {
@@ -81,23 +84,19 @@ std::string WideToUtf8(const std::wstring& text) {
 FileIdentity IdentityOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) return {};
+    FILE_BASIC_INFO basic{};
+    const bool changed = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
     return {info.dwVolumeSerialNumber,
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
             (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
             static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                      info.ftLastWriteTime.dwLowDateTime)};
+                                      info.ftLastWriteTime.dwLowDateTime),
+            changed ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart) : 0};
 }
 
 DWORD LinkCount(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
     return GetFileInformationByHandle(file, &info) ? info.nNumberOfLinks : 1;
-}
-
-std::uint64_t TotalSize(std::span<const std::string_view> pieces) {
-    std::uint64_t total = 0;
-    for (const std::string_view piece : pieces)
-        total += piece.size();
-    return total;
 }
 
 bool SetSize(HANDLE file, std::uint64_t size) {
@@ -119,13 +118,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
             return false;
         }
         bytes.remove_prefix(written);
-    }
-    return true;
-}
-
-bool WritePieces(HANDLE file, std::span<const std::string_view> pieces) {
-    for (const std::string_view piece : pieces) {
-        if (!WriteAll(file, piece)) return false;
     }
     return true;
 }
@@ -165,8 +157,8 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
         std::swprintf(tag, sizeof tag / sizeof tag[0], L".%lx-%llx-%x.tmp", GetCurrentProcessId(),
                       static_cast<unsigned long long>(GetTickCount64()), counter.fetch_add(1));
         name = folder.empty() ? L"." + base + tag : folder + L"\\." + base + tag;
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
@@ -174,26 +166,128 @@ HANDLE CreateTemporary(const fs::path& target, std::wstring& name, DWORD& error)
     return INVALID_HANDLE_VALUE;
 }
 
-// Writes the open file in place, guarded: its new size is set first, which reserves the room on
-// the disk, and only then is the content written over the old and the file cut to its length.
-// What can still fail half-way cannot be known beforehand (an I/O error, a network drive).
-void WriteInPlaceGuarded(const fs::path& path, Handle& file,
-                         std::span<const std::string_view> pieces) {
-    const std::uint64_t size = TotalSize(pieces);
-    LARGE_INTEGER old{};
-    if (!GetFileSizeEx(file.get(), &old)) ThrowCreateError(path, GetLastError());
-    if (size > static_cast<std::uint64_t>(old.QuadPart) && !SetSize(file.get(), size)) {
+// Takes our processes' lock on an open file: a byte far beyond any end of file, which no read
+// or write touches, locked exclusively or shared. Waits up to wait; false on time out.
+bool LockWaiting(HANDLE file, FileLock lock, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    DWORD pause = 2;
+    for (;;) {
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFE;
+        at.OffsetHigh = 0x7FFFFFFF;
+        const DWORD flags =
+            LOCKFILE_FAIL_IMMEDIATELY | (lock == FileLock::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+        if (LockFileEx(file, flags, 0, 1, 0, &at)) return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) {
+            return true;  // a file system without locks: nothing to wait for
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Sleep(pause);
+        pause = std::min<DWORD>(pause * 2, 50);
+    }
+}
+
+// Whether one of our processes holds its lock on the file at path (and so has it open).
+bool LockedByUs(const std::wstring& path) {
+    Handle other(CreateFileW(path.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!other.ok()) return false;
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (!LockFileEx(other.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+    UnlockFileEx(other.get(), 0, 1, 0, &at);
+    return false;
+}
+
+std::string LockedMessage(std::chrono::milliseconds wait) {
+    return "Another Corvalen program is writing it (waited " +
+           std::to_string((wait.count() + 999) / 1000) + " s)";
+}
+
+// Opens a file as options say: with an exclusive lock also for writing (the file is then
+// written through this handle), others only reading; without, others may read, not write.
+// A handle another program has open for writing makes this one wait, as our lock does.
+HANDLE OpenForReading(const fs::path& path, const ReadOptions& options) {
+    const bool exclusive = options.lock == FileLock::Exclusive;
+    const DWORD access = GENERIC_READ | (exclusive ? GENERIC_WRITE : 0);
+    const DWORD share = FILE_SHARE_READ | (exclusive ? FILE_SHARE_DELETE : 0);
+    const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
+    HANDLE file;
+    for (;;) {
+        file = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
-        SetSize(file.get(), static_cast<std::uint64_t>(old.QuadPart));
-        ThrowWriteError(path, error);
+        // Only our own processes are waited for; another program's handle fails the open now.
+        if (error != ERROR_SHARING_VIOLATION || options.lock == FileLock::None ||
+            !LockedByUs(path.wstring())) {
+            ThrowOpenError(path, error);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
+                              LockedMessage(options.lockWait));
+        }
+        Sleep(20);
     }
+    Handle held(file);
+    if (options.regularOnly && GetFileType(file) != FILE_TYPE_DISK) {
+        throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". Not a regular file");
+    }
+    if (options.lock != FileLock::None && GetFileType(file) == FILE_TYPE_DISK &&
+        !LockWaiting(file, options.lock, options.lockWait)) {
+        throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
+                          LockedMessage(options.lockWait));
+    }
+    held.Release();
+    return file;
+}
+
+// Copies size bytes from the start of from over the start of to, through one buffer. False (the
+// error in GetLastError) on failure; *touched tells whether any byte reached to.
+bool CopyContent(HANDLE from, HANDLE to, std::uint64_t size, bool* touched) {
     LARGE_INTEGER start{};
-    if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-        !WritePieces(file.get(), pieces) || !SetSize(file.get(), size) ||
-        !FlushFileBuffers(file.get())) {
-        ThrowWriteError(path, GetLastError());
+    if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ||
+        !SetFilePointerEx(to, start, nullptr, FILE_BEGIN)) {
+        return false;
     }
-    if (!file.Close()) ThrowWriteError(path, GetLastError());
+    std::string buffer(std::size_t{1} << 20, '\0');
+    for (std::uint64_t done = 0; done < size;) {
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - done, buffer.size()));
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), want, &got, nullptr)) return false;
+        if (got == 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            return false;
+        }
+        if (!WriteAll(to, std::string_view(buffer.data(), got))) return false;
+        *touched = true;
+        done += got;
+    }
+    return true;
+}
+
+// Reads up to size bytes at offset, whatever the handle's position; the count read, 0 on failure.
+DWORD ReadAt(HANDLE file, char* data, DWORD size, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    return ReadFile(file, data, size, &got, &at) ? got : 0;
+}
+
+// Whether the first size bytes of two files are the same, read through two fixed buffers.
+bool SameBytes(HANDLE a, HANDLE b, std::uint64_t size) {
+    std::string left(std::size_t{1} << 18, '\0'), right(left.size(), '\0');
+    for (std::uint64_t at = 0; at < size;) {
+        const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(size - at, left.size()));
+        const DWORD got = ReadAt(a, left.data(), want, at);
+        if (got == 0 || ReadAt(b, right.data(), got, at) != got) return false;
+        if (left.compare(0, got, right, 0, got) != 0) return false;
+        at += got;
+    }
+    return true;
 }
 
 }  // namespace
@@ -213,11 +307,10 @@ std::string FullPathText(const fs::path& path) {
     }
 }
 
-std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
+std::string ReadFileBytes(const fs::path& path, FileIdentity* identity,
+                          const ReadOptions& options) {
     // Others may read the file meanwhile, but not write it.
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) ThrowOpenError(path, GetLastError());
+    Handle file(OpenForReading(path, options));
     if (identity) *identity = IdentityOf(file.get());
 
     // One buffer of the file's size and one read for a file on disk; consoles, pipes and devices
@@ -248,22 +341,14 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity) {
     return bytes;
 }
 
-FileReader::FileReader(const fs::path& path) : path_(path) {
-    // Others may read the file meanwhile, but not write it.
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) ThrowOpenError(path, GetLastError());
+FileReader::FileReader(const fs::path& path, const ReadOptions& options) : path_(path) {
+    const HANDLE file = OpenForReading(path, options);
     handle_ = reinterpret_cast<std::intptr_t>(file);
     identity_ = IdentityOf(file);
 }
 
 FileReader::~FileReader() {
-    Close();
-}
-
-void FileReader::Close() {
-    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = -1;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 std::size_t FileReader::Read(std::span<char> buffer) {
@@ -279,110 +364,237 @@ std::size_t FileReader::Read(std::span<char> buffer) {
     return got;
 }
 
-bool FileHolds(const fs::path& path, std::span<const std::string_view> pieces) {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.ok()) return false;
-    std::string block(std::size_t{1} << 20, '\0');
-    std::size_t piece = 0, at = 0;
-    const auto skipEmpty = [&] {
-        while (piece < pieces.size() && at == pieces[piece].size()) {
-            ++piece;
-            at = 0;
-        }
-    };
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr)) {
-            return false;
-        }
-        if (got == 0) break;
-        for (std::size_t i = 0; i < got;) {
-            skipEmpty();
-            if (piece == pieces.size()) return false;  // the file is longer
-            const std::size_t n = std::min<std::size_t>(pieces[piece].size() - at, got - i);
-            if (block.compare(i, n, pieces[piece].substr(at, n)) != 0) return false;
-            i += n;
-            at += n;
-        }
+// How a replacement puts its new content in place.
+enum class ReplacementKind {
+    New,      // no file yet: the new file is given the name
+    Replace,  // the new file takes the old one's place
+    InPlace,  // the new content is copied over the old file's own
+    Stream    // a device, console or pipe, written as it is
+};
+
+struct FileReplacement::State {
+    fs::path path;  // as given, for the messages
+    WriteOptions options;
+    ReplacementKind kind = ReplacementKind::New;
+    fs::path target;    // the path with its links followed
+    Handle existing;    // the old file, shared with no one, without options.lockedBy
+    Handle file;        // where the new content goes
+    std::wstring name;  // the new file's name, while it has one to remove
+    std::uint64_t written = 0;
+    bool done = false;
+
+    ~State() {
+        file.Close();
+        if (!name.empty()) DeleteFileW(name.c_str());
     }
-    skipEmpty();
-    return piece == pieces.size();
+
+    HANDLE Old() const {
+        return options.lockedBy ? reinterpret_cast<HANDLE>(options.lockedBy->Handle())
+                                : existing.get();
+    }
+
+    // The new file beside the target; false (error set) when the folder will not take one.
+    bool CreateBeside(DWORD& error) {
+        file.Reset(CreateTemporary(target, name, error));
+        if (!file.ok()) name.clear();
+        return file.ok();
+    }
+
+    // Storage for content copied in place: the new file beside the target when there is one,
+    // else one in the user's temporary folder, removed when closed.
+    void CreateStaging() {
+        if (file.ok()) return;
+        wchar_t folder[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+        if (length == 0 || length > MAX_PATH) ThrowCreateError(path, GetLastError());
+        static std::atomic<unsigned> counter{0};
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            wchar_t tag[64];
+            std::swprintf(tag, sizeof tag / sizeof tag[0], L".corvalen-%lx-%x.tmp",
+                          GetCurrentProcessId(), counter.fetch_add(1));
+            const std::wstring staging = std::wstring(folder) + tag;
+            file.Reset(CreateFileW(staging.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                   nullptr));
+            if (file.ok()) return;
+            if (GetLastError() != ERROR_FILE_EXISTS) break;
+        }
+        ThrowCreateError(path, GetLastError());
+    }
+
+    void Start() {
+        const std::wstring given = path.wstring();
+        if (IsDevicePath(given)) {
+            if (!options.streams) {
+                throw EFCreateError("Cannot create file \"" + FullPathText(path) +
+                                    "\". Not a regular file");
+            }
+            kind = ReplacementKind::Stream;
+            file.Reset(CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file.ok()) ThrowCreateError(path, GetLastError());
+            return;
+        }
+        if (!options.lockedBy) {
+            // The file as it stands, opened as a save opens it (sharing nothing): a file that
+            // another program has open, a read-only file and a folder fail here, before anything
+            // is written. Another of our processes is waited for.
+            const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
+            for (;;) {
+                existing.Reset(CreateFileW(given.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                if (existing.ok() || GetLastError() != ERROR_SHARING_VIOLATION) break;
+                // Only our own lock is waited for; another program's handle fails the save now.
+                const bool ours = LockedByUs(given);
+                if (!ours || std::chrono::steady_clock::now() >= deadline) {
+                    if (ours) {
+                        throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". " +
+                                            LockedMessage(options.lockWait));
+                    }
+                    ThrowCreateError(path, ERROR_SHARING_VIOLATION);
+                }
+                Sleep(20);
+            }
+            if (!existing.ok()) {
+                const DWORD error = GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND) ThrowCreateError(path, error);
+                if (options.expected) ThrowChanged(path);  // it was read, and is gone
+                kind = ReplacementKind::New;
+                target = path;
+                DWORD created = 0;
+                if (!CreateBeside(created)) ThrowCreateError(path, created);
+                return;
+            }
+        }
+        if (GetFileType(Old()) != FILE_TYPE_DISK) {
+            // Consoles, pipes and devices (CON, NUL, ...) are written as they are.
+            if (!options.streams) {
+                throw EFCreateError("Cannot create file \"" + FullPathText(path) +
+                                    "\". Not a regular file");
+            }
+            kind = ReplacementKind::Stream;
+            HANDLE copy = INVALID_HANDLE_VALUE;
+            DuplicateHandle(GetCurrentProcess(), Old(), GetCurrentProcess(), &copy, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS);
+            file.Reset(copy);
+            return;
+        }
+        kind = ReplacementKind::InPlace;
+        if (options.expected && IdentityOf(Old()) != *options.expected) ThrowChanged(path);
+        // A symbolic link is followed: the file it names is replaced, the link stays.
+        target = path;
+        const std::wstring final = FinalPath(Old());
+        if (!final.empty()) target = final;
+        // Other links must keep seeing the file's content: it is written in place.
+        if (LinkCount(Old()) > 1) return CreateStaging();
+        DWORD error = 0;
+        if (!CreateBeside(error)) {
+            // A folder where only the file itself may be written: it is written in place.
+            if (error == ERROR_ACCESS_DENIED) return CreateStaging();
+            ThrowCreateError(path, error);
+        }
+        kind = ReplacementKind::Replace;
+    }
+
+    void Commit() {
+        if (kind == ReplacementKind::Stream) {
+            if (!file.Close()) ThrowWriteError(path, GetLastError());
+            return;
+        }
+        LARGE_INTEGER size{};
+        if (options.keepUnchanged && kind != ReplacementKind::New && GetFileSizeEx(Old(), &size) &&
+            static_cast<std::uint64_t>(size.QuadPart) == written &&
+            SameBytes(file.get(), Old(), written)) {
+            return;
+        }
+        if (!FlushFileBuffers(file.get())) ThrowWriteError(path, GetLastError());
+        if (kind == ReplacementKind::InPlace) return WriteInPlace();
+        if (!file.Close()) ThrowWriteError(path, GetLastError());
+        if (kind == ReplacementKind::Replace) {
+            // Nobody else could write the file since it was checked: our handle shares no write.
+            if (IdentityOf(Old()) != options.expected.value_or(IdentityOf(Old()))) {
+                ThrowChanged(path);
+            }
+            existing.Close();
+        }
+        const std::wstring targetName = target.wstring();
+        // ReplaceFileW keeps the old file's attributes, security and creation time; where it
+        // cannot (a new file, a file system that lacks it), a plain rename over the old file.
+        if (kind == ReplacementKind::Replace &&
+            ReplaceFileW(targetName.c_str(), name.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                         nullptr, nullptr)) {
+            name.clear();
+            return;
+        }
+        const DWORD flags = MOVEFILE_WRITE_THROUGH |
+                            (kind == ReplacementKind::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExW(name.c_str(), targetName.c_str(), flags)) {
+            const DWORD error = GetLastError();
+            if (kind == ReplacementKind::New &&
+                (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+                throw EFChangedError("\"" + FullPathText(path) +
+                                     "\" was made by another program while it was written; it "
+                                     "was left as it now is");
+            }
+            ThrowCreateError(path, error);
+        }
+        name.clear();
+    }
+
+    // Copies the new content over the old, guarded: its new size is set first, which reserves
+    // the room on the disk, and only then is the content written over the old and the file cut
+    // to its length. What can still fail half-way cannot be known beforehand (an I/O error, a
+    // network drive); the message then says what the file holds.
+    void WriteInPlace() {
+        HANDLE out = Old();
+        if (options.expected && IdentityOf(out) != *options.expected) ThrowChanged(path);
+        LARGE_INTEGER old{};
+        if (!GetFileSizeEx(out, &old)) ThrowCreateError(path, GetLastError());
+        if (written > static_cast<std::uint64_t>(old.QuadPart) && !SetSize(out, written)) {
+            const DWORD error = GetLastError();
+            SetSize(out, static_cast<std::uint64_t>(old.QuadPart));
+            ThrowWriteError(path, error);
+        }
+        bool touched = false;
+        const auto fail = [&](WriteOutcome outcome) {
+            throw EWriteError(FullPathText(path), SystemErrorText(static_cast<int>(GetLastError())),
+                              touched ? outcome : WriteOutcome::Untouched);
+        };
+        if (!CopyContent(file.get(), out, written, &touched)) fail(WriteOutcome::Damaged);
+        touched = true;
+        if (!SetSize(out, written)) fail(WriteOutcome::Damaged);
+        if (!FlushFileBuffers(out)) fail(WriteOutcome::WholeWritten);
+        if (!options.lockedBy && !existing.Close()) fail(WriteOutcome::WholeWritten);
+    }
+};
+
+FileReplacement::FileReplacement(const fs::path& path, const WriteOptions& options)
+    : state_(new State{}) {
+    state_->path = path;
+    state_->options = options;
+    state_->Start();
+}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::Write(std::string_view bytes) {
+    if (state_->done) return;
+    if (!WriteAll(state_->file.get(), bytes)) ThrowWriteError(state_->path, GetLastError());
+    state_->written += bytes.size();
+}
+
+void FileReplacement::Commit() {
+    if (state_->done) return;
+    state_->Commit();
+    state_->done = true;
 }
 
 void WriteFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
                          const WriteOptions& options) {
-    const std::wstring given = path.wstring();
-    if (IsDevicePath(given)) {
-        Handle device(CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!device.ok()) ThrowCreateError(path, GetLastError());
-        if (!WritePieces(device.get(), pieces)) ThrowWriteError(path, GetLastError());
-        return;
-    }
-
-    // The file as it stands, opened as a save opens it (sharing nothing): a file that another
-    // program has open, a read-only file and a folder fail here, before anything is written.
-    Handle existing(CreateFileW(given.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    fs::path target = path;
-    const bool replacing = existing.ok();
-    if (replacing) {
-        if (GetFileType(existing.get()) != FILE_TYPE_DISK) {
-            // Consoles, pipes and devices (CON, NUL, ...) are written as they are.
-            if (!WritePieces(existing.get(), pieces)) ThrowWriteError(path, GetLastError());
-            return;
-        }
-        if (options.expected && IdentityOf(existing.get()) != *options.expected) ThrowChanged(path);
-        // Other links must keep seeing the file's content: write it in place.
-        if (LinkCount(existing.get()) > 1) {
-            WriteInPlaceGuarded(path, existing, pieces);
-            return;
-        }
-        // A symbolic link is followed: the file it names is replaced, the link stays.
-        const std::wstring final = FinalPath(existing.get());
-        if (!final.empty()) target = final;
-    } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-        ThrowCreateError(path, error);
-    } else if (options.expected) {
-        ThrowChanged(path);  // it was read, and is gone
-    }
-
-    std::wstring temporaryName;
-    DWORD temporaryError = 0;
-    Handle temporary(CreateTemporary(target, temporaryName, temporaryError));
-    if (!temporary.ok()) {
-        // A folder where only the file itself may be written: write it in place.
-        if (temporaryError == ERROR_ACCESS_DENIED && replacing) {
-            WriteInPlaceGuarded(path, existing, pieces);
-            return;
-        }
-        ThrowCreateError(path, temporaryError);
-    }
-
-    if (!WritePieces(temporary.get(), pieces) || !FlushFileBuffers(temporary.get()) ||
-        !temporary.Close()) {
-        const DWORD error = GetLastError();
-        temporary.Close();
-        DeleteFileW(temporaryName.c_str());
-        ThrowWriteError(path, error);
-    }
-    // The handle that shares nothing has kept other writers out since the check above.
-    existing.Close();
-
-    const std::wstring targetName = target.wstring();
-    // ReplaceFileW keeps the old file's attributes, security and creation time; where it cannot
-    // (a new file, a file system that lacks it), a plain rename over the old file.
-    if (replacing && ReplaceFileW(targetName.c_str(), temporaryName.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        return;
-    }
-    if (!MoveFileExW(temporaryName.c_str(), targetName.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        DeleteFileW(temporaryName.c_str());
-        ThrowCreateError(path, error);
-    }
+    FileReplacement replacement(path, options);
+    for (const std::string_view piece : pieces)
+        replacement.Write(piece);
+    replacement.Commit();
 }
 
 void WriteFileAtomically(const fs::path& path, std::string_view bytes,

@@ -1,5 +1,6 @@
 #include "PaneFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,21 @@ std::string NameOf(TextEncoding encoding) {
 std::size_t FindUnit(std::u16string_view text, char16_t unit) {
     const std::size_t at = text.find(unit);
     return at == std::u16string_view::npos ? text.size() : at;
+}
+
+// Whether the text holds U+FFFD; looked for without branches inside each block, so that the
+// compiler can take many units at a time.
+bool HoldsReplacementCharacter(std::u16string_view text) {
+    constexpr std::size_t kBlock = 4096;
+    const char16_t* in = text.data();
+    for (std::size_t start = 0; start < text.size(); start += kBlock) {
+        const std::size_t end = std::min(text.size(), start + kBlock);
+        unsigned found = 0;
+        for (std::size_t i = start; i < end; ++i)
+            found |= in[i] == u'\uFFFD';
+        if (found != 0) return true;
+    }
+    return false;
 }
 
 // The units that making every line break CR LF adds: one for each lone CR and each lone LF,
@@ -158,12 +174,17 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             const void* nulByte = std::memchr(body.data(), 0, body.size());
             const std::size_t nul =
                 nulByte ? static_cast<const char*>(nulByte) - body.data() : body.size();
+            std::size_t bad = 0;
             if (!strict) {
                 if (nul < body.size()) ThrowNul(path, skipped + nul);
                 decoded.text = AnsiToUtf16(body);
+                // Undefined bytes come out as U+FFFD: only a text holding one is read again,
+                // strictly, to find where the first was (a U+FFFD of the file's own is none).
+                if (HoldsReplacementCharacter(decoded.text) && !AnsiToUtf16Exact(body, &bad)) {
+                    decoded.undefinedByte = skipped + bad;
+                }
                 break;
             }
-            std::size_t bad = 0;
             auto text = AnsiToUtf16Exact(body, &bad);
             // Whichever fault comes first in the file is the one reported.
             if (!text && bad < nul) {
@@ -232,9 +253,17 @@ SavedBytes PaneTextBytes(std::u16string_view text) {
             unheld};
 }
 
-std::u16string LoadPaneText(const std::filesystem::path& path) {
-    const std::string bytes = ReadFileBytes(path);
-    std::u16string text = DecodeFileBytes(bytes, path).text;
+std::u16string LoadPaneText(const std::filesystem::path& path,
+                            std::optional<UndefinedBytes>* undefined) {
+    // A shared lock: never a file that one of our own processes is writing in place.
+    const std::string bytes = ReadFileBytes(path, nullptr, ReadOptions{FileLock::Shared, true});
+    DecodedText decoded = DecodeFileBytes(bytes, path);
+    if (undefined) {
+        undefined->reset();
+        if (decoded.undefinedByte)
+            *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
+    }
+    std::u16string text = std::move(decoded.text);
     const std::size_t added = CountLoneBreaks(text);
     // A file whose line breaks are all CR LF already keeps its decoded text as it is.
     if (added == 0) return text;

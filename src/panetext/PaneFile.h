@@ -15,6 +15,9 @@ struct DecodedText {
     // How the file is written: a mark found gives its encoding with the mark (Utf16LEBom,
     // Utf16BEBom, Utf8Bom); otherwise the forced encoding, or Ansi.
     TextEncoding encoding;
+    // A lenient reading in the code page: the offset in the file of the first byte that the
+    // code page does not define, when there is one.
+    std::optional<std::size_t> undefinedByte = std::nullopt;
 };
 
 // Lenient reading is the pane's: undefined bytes of the code page become what the system makes
@@ -50,13 +53,22 @@ struct SavedBytes {
 };
 SavedBytes PaneTextBytes(std::u16string_view text);
 
-// A file's text as the pane shows it after a load. Throws EFOpenError, EFReadError.
-std::u16string LoadPaneText(const std::filesystem::path& path);
+// Bytes of a loaded file that the code page does not define: the pane shows U+FFFD for them.
+struct UndefinedBytes {
+    std::size_t offset;    // of the first, from the file's first byte
+    std::string codePage;  // its name, as AnsiCodePageName() gives it
+};
+
+// A file's text as the pane shows it after a load; only a regular file is read, under a shared
+// lock. With undefined, also says whether the code page left bytes undefined.
+// Throws EFOpenError, EFReadError.
+std::u16string LoadPaneText(const std::filesystem::path& path,
+                            std::optional<UndefinedBytes>* undefined = nullptr);
 
 // Writes the pane's text exactly, as PaneTextBytes chooses, replacing the file whole or, where
-// it must be written in place, only once its new size is reserved.
-// Returns what was written: the encoding, and why it is not the code page. Throws EFCreateError,
-// EWriteError.
+// it must be written in place, only once its new size is reserved; only a regular file (or a
+// new one) is written. Returns what was written: the encoding, and why it is not the code page.
+// Throws EFCreateError, EWriteError, EFChangedError.
 struct SaveOutcome {
     TextEncoding encoding;
     std::size_t unheldByCodePage;  // as SavedBytes has it

@@ -26,19 +26,50 @@ class EFCreateError : public PaneTextError {
     using PaneTextError::PaneTextError;
 };
 
+// What a failed write left of the target.
+enum class WriteOutcome {
+    Untouched,    // the target is as it was
+    Damaged,      // written in place in part: neither the old content nor the new
+    WholeWritten  // written in place whole, but the system reported an error making it durable
+};
+
 // "Stream write error": the system wrote fewer bytes than asked, or a write could not start
 // without risking the old content. It also keeps the file's full path and the system's reason,
-// for the messages that say more than the window's.
+// for the messages that say more than the window's. When a write in place was cut short, the
+// message goes on to say what the file now holds.
 class EWriteError : public PaneTextError {
   public:
-    EWriteError(std::string path, std::string reason)
-        : PaneTextError("Stream write error"), path_(std::move(path)), reason_(std::move(reason)) {}
+    EWriteError(std::string path, std::string reason,
+                WriteOutcome outcome = WriteOutcome::Untouched)
+        : PaneTextError(MessageFor(path, reason, outcome)),
+          path_(std::move(path)),
+          reason_(std::move(reason)),
+          outcome_(outcome) {}
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
+    WriteOutcome outcome() const { return outcome_; }
 
   private:
+    static std::string MessageFor(const std::string& path, const std::string& reason,
+                                  WriteOutcome outcome) {
+        switch (outcome) {
+            case WriteOutcome::Untouched:
+                break;
+            case WriteOutcome::Damaged:
+                return "Stream write error: \"" + path +
+                       "\" is damaged, it holds only part of the new text (" + reason + ")";
+            case WriteOutcome::WholeWritten:
+                return "Stream write error: \"" + path +
+                       "\" holds the whole new text, but the system could not confirm that it "
+                       "is on the disk (" +
+                       reason + ")";
+        }
+        return "Stream write error";
+    }
+
     std::string path_;
     std::string reason_;
+    WriteOutcome outcome_;
 };
 
 // The file changed (was replaced, written or touched) between reading it and replacing it; it

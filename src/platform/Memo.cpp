@@ -86,9 +86,11 @@ void TMemo::VerticallyScrolled() {
     if (!replacing_ && OnVerticalScroll) OnVerticalScroll(this);
 }
 
-void TMemo::LoadFromFile(const std::u16string& path) {
-    std::u16string text = corvalen::LoadPaneText(FileSystemPath(path));
+std::optional<corvalen::UndefinedBytes> TMemo::LoadFromFile(const std::u16string& path) {
+    std::optional<corvalen::UndefinedBytes> undefined;
+    std::u16string text = corvalen::LoadPaneText(FileSystemPath(path), &undefined);
     if (text != Text()) SetText(text);
+    return undefined;
 }
 
 corvalen::SaveOutcome TMemo::SaveToFile(const std::u16string& path) const {

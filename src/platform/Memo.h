@@ -46,8 +46,9 @@ class TMemo : public TControl {
     void SetAccessibleName(std::u16string_view name);
 
     // Reads a file into the pane; a text equal to the pane's own changes nothing at all.
-    // Throws the file layer's failures, and then the pane keeps its text.
-    void LoadFromFile(const std::u16string& path);
+    // Throws the file layer's failures, and then the pane keeps its text. Says where the file
+    // held bytes that the code page does not define, which the pane shows as U+FFFD.
+    std::optional<corvalen::UndefinedBytes> LoadFromFile(const std::u16string& path);
     // Returns what the save wrote: the encoding, and why it is not the ANSI code page.
     corvalen::SaveOutcome SaveToFile(const std::u16string& path) const;
 
