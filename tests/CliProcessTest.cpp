@@ -414,6 +414,23 @@ TEST_F(CliProcess, FifosAndDevices) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// A file that another program holds open for writing is not replaced: that program could write
+// into the old file after the last look at it, and its writing would be lost.
+TEST_F(CliProcess, AFileOpenForWritingElsewhereIsLeftAlone) {
+    const std::string form = Write("f.dfm", "C = #20013\n");
+    const int writer = open(form.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    const Finished held = RunCli({"decode", "-i", form});
+    close(writer);
+    EXPECT_EQ(held.status, 2);
+    EXPECT_EQ(held.errors, "corvalen-cli: \"" + form +
+                               "\" is open for writing in another program; it was left as it is\n");
+    EXPECT_EQ(Read(form), "C = #20013\n");
+    // Once it is closed, the file is replaced.
+    EXPECT_EQ(RunCli({"decode", "-i", form}).status, 0);
+    EXPECT_EQ(Read(form), "C = '中'\n");
+}
+
 // A run of ours waits while another holds the file's lock, then converts what that one left.
 TEST_F(CliProcess, SecondRunWaitsForTheLock) {
     const std::string form = Write("f.dfm", "C = #20013\n");

@@ -92,9 +92,11 @@ const SingleByteTable& AnsiTable() {
 // character's bytes depend on its neighbours.
 class UnitBytes {
   public:
+    UnitBytes() : table_(Table()) {}
+
     // Appends the unit's bytes; false when the code page cannot hold it alone.
     bool Append(char16_t unit, std::string& out) {
-        Entry& entry = Table()[unit];
+        Entry& entry = table_[unit];
         if (entry.length == kUnknown) {
             const auto bytes = Utf16ToAnsiExact(std::u16string_view(&unit, 1));
             entry.length = bytes && bytes->size() <= sizeof entry.bytes
@@ -125,6 +127,8 @@ class UnitBytes {
         }
         return table;
     }
+
+    std::vector<Entry>& table_;
 };
 
 // ---- Scanning
@@ -145,6 +149,21 @@ std::size_t FindEither(const char* s, std::size_t p, std::size_t n, char a, char
     while (p < n && s[p] != a && s[p] != b)
         ++p;
     return p;
+}
+
+// Whether the bytes are all below 0x80.
+bool IsAscii(const char* s, std::size_t n) {
+    std::size_t i = 0;
+#ifdef CORVALEN_HAVE_SSE2
+    for (; i + 16 <= n; i += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) != 0)
+            return false;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    }
+    return true;
 }
 
 // The first c in [p, n), or n.
@@ -243,39 +262,35 @@ std::size_t Utf8Units(const unsigned char* s, std::size_t length, char16_t units
     return 2;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        const char bytes[] = {static_cast<char>(0xC0 | (code >> 6)),
-                              static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 2);
-    } else if (code < 0x10000) {
-        const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)),
-                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {static_cast<char>(0xF0 | (code >> 18)),
-                              static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
-                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 4);
-    }
-}
-
 // UTF-16 units as UTF-8, a lone surrogate as its three bytes (which strict UTF-8 refuses).
 void AppendUnitsAsUtf8(std::string& out, std::u16string_view units) {
+    // At most three bytes a unit: a pair's four bytes stand for two units.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * units.size());
+    auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (IsHighSurrogate(unit) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) +
-                                (char32_t{units[i + 1]} - 0xDC00));
+        char32_t code = units[i];
+        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
             ++i;
+        }
+        if (code < 0x80) {
+            *to++ = static_cast<unsigned char>(code);
+        } else if (code < 0x800) {
+            *to++ = static_cast<unsigned char>(0xC0 | (code >> 6));
+            *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *to++ = static_cast<unsigned char>(0xE0 | (code >> 12));
+            *to++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
         } else {
-            AppendUtf8(out, unit);
+            *to++ = static_cast<unsigned char>(0xF0 | (code >> 18));
+            *to++ = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+            *to++ = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            *to++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
         }
     }
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(to) - out.data()));
 }
 
 // The working bytes (UTF-8, surrogates allowed) as units; the bytes hold whole sequences.
@@ -619,6 +634,9 @@ class Decoder {
           surrogatesAllowed_(surrogatesAllowed),
           joins_(out.scan() == Scan::MultiByte && AnsiCodePageJoins()) {
         run_.clear();
+        // The code page's tables, looked up once for the run rather than for each code.
+        if (out.scan() == Scan::SingleByte) singleByte_ = &AnsiTable();
+        if (out.scan() == Scan::MultiByte && !joins_) unitBytes_.emplace();
     }
 
     bool changed() const { return changed_; }
@@ -654,27 +672,16 @@ class Decoder {
             }
             if (t == kHash) {
                 if (n - p <= kCodeLookahead && !final) break;
-                char16_t candidate[kCodeLookahead];
-                const std::size_t length = std::min(kCodeLookahead, n - p - 1);
-                for (std::size_t k = 0; k < length; ++k) {
-                    const auto c = static_cast<unsigned char>(in[p + 1 + k]);
-                    candidate[k] = c < 0x80 ? c : u'\uFFFF';  // any other character: no digit
-                }
-                char16_t unit;
-                int consumed;
-                if (ReadCharacterCode(std::u16string_view(candidate, length), unit, consumed)) {
-                    if (!openRun_) {
-                        if (pendingApostrophe_) {
-                            pendingApostrophe_ = false;  // the unit takes its place
-                        } else {
-                            Write(&kApostrophe, 1);
-                        }
-                        openRun_ = true;
-                        changed_ = true;
+                int value = 0;
+                const std::size_t available = std::min(kCodeLookahead, n - p - 1);
+                if (const int digits = DecimalCodeDigits(in + p + 1, available, value)) {
+                    // The usual shape, decimal digits: decided here, as the reader would.
+                    if (CodeNamesUnit(value)) {
+                        TakeCode(static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu));
+                        p += 1 + static_cast<std::size_t>(digits);
+                        continue;
                     }
-                    run_.push_back(unit);
-                    if (run_.size() >= kRunFlush && !IsHighSurrogate(run_.back())) FlushRun();
-                    p += 1 + static_cast<std::size_t>(consumed);
+                } else if (ReadOtherCode(in + p + 1, available, p)) {
                     continue;
                 }
             }
@@ -690,6 +697,40 @@ class Decoder {
         return p;
     }
 
+  private:
+    // A decoded unit into the run, which it opens when none is open.
+    void TakeCode(char16_t unit) {
+        if (!openRun_) {
+            if (pendingApostrophe_) {
+                pendingApostrophe_ = false;  // the unit takes its place
+            } else {
+                Write(&kApostrophe, 1);
+            }
+            openRun_ = true;
+            changed_ = true;
+        }
+        run_.push_back(unit);
+        if (run_.size() >= kRunFlush && !IsHighSurrogate(run_.back())) FlushRun();
+    }
+
+    // A code of another shape than decimal digits (hexadecimal, a sign, blanks), read by the
+    // conversion's own reader; moves p past it.
+    bool ReadOtherCode(const char* after, std::size_t available, std::size_t& p) {
+        char16_t candidate[kCodeLookahead];
+        for (std::size_t k = 0; k < available; ++k) {
+            const auto c = static_cast<unsigned char>(after[k]);
+            candidate[k] = c < 0x80 ? c : u'\uFFFF';  // any other character: no digit
+        }
+        char16_t unit;
+        int consumed;
+        if (!ReadCharacterCode(std::u16string_view(candidate, available), unit, consumed))
+            return false;
+        TakeCode(unit);
+        p += 1 + static_cast<std::size_t>(consumed);
+        return true;
+    }
+
+  public:
     // At the end of the text: what is still held back is written.
     void Finish() {
         if (openRun_ && !inLiteral_) {
@@ -753,9 +794,8 @@ class Decoder {
                 AppendUnitsAsUtf8(out, units);
                 break;
             case Scan::SingleByte: {
-                const SingleByteTable& table = AnsiTable();
                 for (std::size_t i = 0; i < units.size(); ++i) {
-                    const std::int16_t byte = table.byteOf[units[i]];
+                    const std::int16_t byte = singleByte_->byteOf[units[i]];
                     if (byte < 0) Fail(i);
                     out.push_back(static_cast<char>(byte));
                 }
@@ -763,10 +803,9 @@ class Decoder {
             }
             case Scan::MultiByte: {
                 if (!joins_) {
-                    UnitBytes table;
                     for (std::size_t i = 0; i < units.size(); ++i) {
                         if (!IsHighSurrogate(units[i]) && !IsLowSurrogate(units[i])) {
-                            if (!table.Append(units[i], out)) Fail(i);
+                            if (!unitBytes_->Append(units[i], out)) Fail(i);
                             continue;
                         }
                         // A pair goes whole; a lone surrogate, no code page holds.
@@ -807,6 +846,8 @@ class Decoder {
     std::u16string& run_;
     bool surrogatesAllowed_;
     bool joins_;  // the code page joins letters and accents: runs are checked in context
+    const SingleByteTable* singleByte_ = nullptr;
+    std::optional<UnitBytes> unitBytes_;
     bool pendingCheck_ = false;
     char lastByte_ = '\0';
     char16_t lastUnit_ = 0;
@@ -863,7 +904,8 @@ class Encoder {
             if (t >= 0x80) {
                 if (previous_ == Previous::Low) out.push_back(kApostrophe);
                 changed_ = true;
-                const SingleByteTable* table = scan == Scan::SingleByte ? &AnsiTable() : nullptr;
+                if (scan == Scan::SingleByte && !table_) table_ = &AnsiTable();
+                const SingleByteTable* table = scan == Scan::SingleByte ? table_ : nullptr;
                 do {
                     char16_t units[2];
                     std::size_t count;
@@ -908,6 +950,7 @@ class Encoder {
     }
 
     Output& out_;
+    const SingleByteTable* table_ = nullptr;  // looked up once, at the first use
     bool inLiteral_ = false;
     Previous previous_ = Previous::Opening;
     bool changed_ = false;
@@ -953,6 +996,12 @@ class Reader {
     }
 
     void Start(TextEncoding found, std::size_t markBytes, Scan scan, Front front) {
+        if (front == Front::CodePage || front == Front::CodePageAll) {
+            const std::array<std::int32_t, 256> units = AnsiByteUnits();
+            asciiIsAscii_ = true;
+            for (int byte = 0; byte < 0x80; ++byte)
+                asciiIsAscii_ = asciiIsAscii_ && units[byte] == byte;
+        }
         found_ = found;
         scan_ = scan;
         front_ = front;
@@ -1046,9 +1095,9 @@ class Reader {
             if (nul < whole) failures_.Nul(offset_ + nul);
             return whole;
         }
-        const SingleByteTable& table = AnsiTable();
+        if (!table_) table_ = &AnsiTable();
         for (std::size_t i = 0; i < n; ++i) {
-            if (!table.valid[static_cast<unsigned char>(s[i])]) {
+            if (!table_->valid[static_cast<unsigned char>(s[i])]) {
                 if (nul < i) failures_.Nul(offset_ + nul);
                 failures_.NotAnsi(offset_ + i);
             }
@@ -1094,6 +1143,12 @@ class Reader {
                 cut = AnsiToUtf16Exact(std::string_view(s, n), &bad) || bad + 4 < n ? n : bad;
             }
             n = cut;
+        }
+        // A piece of ASCII alone, where the code page reads ASCII as ASCII, needs no converter.
+        if (nul >= n && asciiIsAscii_ && IsAscii(s, n) &&
+            front_ != Front::CodePageText) {
+            work_.append(s, n);
+            return n;
         }
         std::size_t bad = 0;
         auto units = AnsiToUtf16Exact(std::string_view(s, n), &bad);
@@ -1153,6 +1208,8 @@ class Reader {
     Scan scan_ = Scan::Utf8;
     Front front_ = Front::Same;
     std::size_t skipped_ = 0;
+    const SingleByteTable* table_ = nullptr;  // a single-byte code page's, once looked up
+    bool asciiIsAscii_ = false;  // the code page reads each byte below 0x80 as that unit
     std::string_view view_;    // what Next gave last
     bool viewIsWork_ = true;   // whether that was work_, or bytes in raw_
     std::size_t rawStart_ = 0;  // raw_ holds the bytes read and not yet used from here

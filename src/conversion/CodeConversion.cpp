@@ -20,11 +20,8 @@ constexpr char16_t kHash = u'#';
 constexpr char16_t kBlank = u' ';
 constexpr char16_t kFirstEncoded = 128;  // units below this are never turned into codes
 
-// The unit a code's value names: its low 16 bits. From 65536 on only five decimal digits reach,
-// and a value whose unit would fall below 128 (65536 to 65663) names no code at all: decoding it
-// would put a NUL or an apostrophe into the text.
 bool NamesUnit(int value) {
-    return value >= kFirstEncoded && (static_cast<unsigned>(value) & 0xFFFFu) >= kFirstEncoded;
+    return CodeNamesUnit(value);
 }
 
 // What a candidate reads as when it is no number.
@@ -85,20 +82,11 @@ struct Code {
 // end of the text, ends the candidate; the code then consumes only the units before it.
 bool FindCode(const char16_t* after, std::size_t available, Code& code) {
     const std::size_t n = std::min<std::size_t>(available, 5);
-    // The usual shape, decimal digits right after the '#', read at once: a shorter reading gives
-    // a smaller value, and a reading that goes past the digits is no number (or, when the
-    // candidate ends there, the same number). Only "0x" and "0X" start otherwise.
-    if (n > 0 && IsDigit(after[0]) &&
-        !(after[0] == u'0' && n > 1 && (after[1] == u'x' || after[1] == u'X'))) {
-        int value = 0;
-        std::size_t digits = 0;
-        while (digits < n && IsDigit(after[digits])) {
-            value = value * 10 + (after[digits] - u'0');
-            ++digits;
-        }
+    int value = 0;
+    if (const int digits = DecimalCodeDigits(after, n, value)) {
         if (!NamesUnit(value)) return false;
         code.unit = static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu);
-        code.consumed = static_cast<int>(digits);
+        code.consumed = digits;
         return true;
     }
 

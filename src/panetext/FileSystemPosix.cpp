@@ -125,6 +125,7 @@ class WriteSignalsHeld {
         sigemptyset(&held_);
         sigaddset(&held_, SIGPIPE);
         sigaddset(&held_, SIGXFSZ);
+        sigaddset(&held_, SIGIO);  // the news that a lease is broken (WriteLease)
         pthread_sigmask(SIG_BLOCK, &held_, &old_);
         sigpending(&before_);
     }
@@ -132,7 +133,7 @@ class WriteSignalsHeld {
         const int error = errno;
         sigset_t now;
         sigpending(&now);
-        for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        for (const int signal : {SIGPIPE, SIGXFSZ, SIGIO}) {
             if (sigismember(&now, signal) == 1 && sigismember(&before_, signal) != 1) {
                 sigset_t one;
                 sigemptyset(&one);
@@ -480,6 +481,32 @@ enum class ReplacementKind {
     Stream    // a device or pipe, written as it is
 };
 
+// A read lease on a file: granted only while no program has it open for writing, it makes the
+// system hold back any program that opens it for writing until the lease is let go, and tell
+// us. Such a program could otherwise write into the old file after the last look at it. Where
+// the system grants none (another file system, another user's file), only that look remains.
+class WriteLease {
+  public:
+    WriteLease(int folder, const char* name)
+        : fd_(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)) {
+        if (fd_.get() < 0) return;
+        if (::fcntl(fd_.get(), F_SETLEASE, F_RDLCK) == 0) {
+            held_ = true;
+        } else {
+            busy_ = errno == EAGAIN;
+        }
+    }
+    // Some program has the file open for writing now.
+    bool Busy() const { return busy_; }
+    // Some program opened the file for writing since the lease was granted.
+    bool Broken() const { return held_ && ::fcntl(fd_.get(), F_GETLEASE) != F_RDLCK; }
+
+  private:
+    FileHandle fd_;  // closing it lets the lease go
+    bool held_ = false;
+    bool busy_ = false;
+};
+
 struct FileReplacement::State {
     fs::path path;  // as given, for the messages
     WriteOptions options;
@@ -723,9 +750,14 @@ struct FileReplacement::State {
     }
 
     void Exchange() {
+        const std::string targetName = target.filename().string();
+        const WriteLease lease(folder.get(), targetName.c_str());
+        if (lease.Busy()) {
+            throw EFChangedError("\"" + FullPathText(path) +
+                                 "\" is open for writing in another program; it was left as it is");
+        }
         CheckUnchanged();
         if (!Name()) ThrowCreateError(path, errno);
-        const std::string targetName = target.filename().string();
         if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) != 0) {
             if (errno == ENOENT) Changed();  // deleted meanwhile
             if (errno != EINVAL && errno != ENOSYS) ThrowCreateError(path, errno);
@@ -744,7 +776,8 @@ struct FileReplacement::State {
         struct stat locked, taken;
         if (::fstat(LockFd(), &locked) != 0 ||
             ::fstatat(folder.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !SameFile(locked, taken) || !SameContent(IdentityOf(locked), Reference())) {
+            !SameFile(locked, taken) || !SameContent(IdentityOf(locked), Reference()) ||
+            lease.Broken()) {
             if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) !=
                 0) {
                 // Should the way back fail, the other program's version keeps the temporary name.
