@@ -6,7 +6,7 @@ add_executable(panetext_tests
     ${CMAKE_CURRENT_LIST_DIR}/PaneCompareTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneSearchTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MessagesTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/MessageBoxesTest.cpp)
 target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
 target_compile_definitions(panetext_tests PRIVATE
     CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")

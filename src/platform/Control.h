@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Geometry.h"
-#include "NativeControls.h"
+#include "Backend.h"
 
 class TObject {
   public:

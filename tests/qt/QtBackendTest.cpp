@@ -23,7 +23,7 @@
 #include <fstream>
 
 #include "MessageBoxes.h"
-#include "QtControls.h"
+#include "QtForm.h"
 #include "QtMemo.h"
 #include "WindowTestSupport.h"
 

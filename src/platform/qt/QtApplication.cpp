@@ -9,8 +9,8 @@
 #include <QTranslator>
 
 #include "Application.h"
-#include "Images.h"
-#include "QtText.h"
+#include "QtImages.h"
+#include "QtCommon.h"
 
 namespace {
 

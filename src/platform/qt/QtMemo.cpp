@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "Memo.h"
-#include "QtControls.h"
-#include "QtText.h"
+#include "QtForm.h"
+#include "QtCommon.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "Clipboard.h"
 #include "MessageBoxes.h"
-#include "QtText.h"
+#include "QtCommon.h"
 #include "Shell.h"
 
 QWidget* ActiveOwner() {

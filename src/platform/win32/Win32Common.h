@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "Geometry.h"
-#include "NativeControls.h"
+#include "Backend.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "QtControls.h"
+#include "QtForm.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -16,7 +16,7 @@
 
 #include "Form.h"
 #include "Glyph.h"
-#include "QtText.h"
+#include "QtCommon.h"
 #include "SpeedButton.h"
 #include "Splitter.h"
 

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "NativeControls.h"
+#include "Backend.h"
 
 QFont ToQFont(const TFont& font);
 
