@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Clipboard.h"
+#include "Backend.h"
 #include "CodeConversion.h"
 #include "CodePage.h"
 #include "CommandGuard.h"
@@ -10,7 +10,6 @@
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
-#include "Shell.h"
 
 TForm1* Form1 = nullptr;
 

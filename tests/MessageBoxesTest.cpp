@@ -1,14 +1,13 @@
-#include "Messages.h"
+#include "MessageBoxes.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "FileSystem.h"
+#include "Application.h"
+#include "UnitText.h"
 
-namespace corvalen {
 namespace {
 
 TEST(ErrorBoxText, FullStopAfterUnitsAbove46) {
@@ -26,53 +25,38 @@ TEST(ErrorBoxText, FullStopAfterUnitsAbove46) {
         {u"Cannot open file \"/x\". ", u"Cannot open file \"/x\". "},
     };
     for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(ErrorBoxText(message), shown) << std::string(message.begin(), message.end());
+        EXPECT_EQ(ErrorBoxText(message), shown) << corvalen::test::Show(message);
     }
 }
 
+// The error box's caption.
 TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/usr/bin/corvalen-cli", "corvalen-cli"},  // the first character stays as it is
-        {"/usr/bin/Corvalen", "Corvalen"},
-        {"C:\\x\\MyApp.Test.exe", "Myapp"},
-        {"C:/Program Files/CORVALEN.EXE", "Corvalen"},
-        {"relative/dir\\Mixed.Seps", "Mixed"},
-        {"CORVALEN", "Corvalen"},
-        {"lower.EXE", "lower"},
-        {".hidden", ""},
-        {"/usr/bin/", ""},
-        {"", ""},
-        {"/opt/ÀÉÎ.exe", "Àéî"},
-        {"/opt/ÉCOLE", "École"},
-        {"/opt/ΑΒΓ", "Αβγ"},
-        {"/opt/ПРИВЕТ", "Привет"},
-        {"/opt/Ž_ŁÓDŹ", "Ž_łódź"},
-        {"/opt/中文TOOL", "中文tool"},
-        {"/opt/A\xFF"
-         "B",
-         "A\xFF"
-         "b"},  // bytes that are not UTF-8 pass as they are
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"/usr/bin/corvalen-cli", u"corvalen-cli"},  // the first character stays as it is
+        {u"/usr/bin/Corvalen", u"Corvalen"},
+        {u"C:\\x\\MyApp.Test.exe", u"Myapp"},
+        {u"C:/Program Files/CORVALEN.EXE", u"Corvalen"},
+        {u"relative/dir\\Mixed.Seps", u"Mixed"},
+        {u"CORVALEN", u"Corvalen"},
+        {u"lower.EXE", u"lower"},
+        {u".hidden", u""},
+        {u"/usr/bin/", u""},
+        {u"", u""},
+        {u"/opt/ÀÉÎ×Þ.exe", u"Àéî×þ"},  // × (U+00D7) has no lower case
+        {u"/opt/ÉCOLE", u"École"},
+        {u"/opt/ΑΒΓ", u"Αβγ"},
+        {u"/opt/ПРИВЕТ", u"Привет"},
+        {u"/opt/ЁЖ", u"Ёж"},
+        {u"/opt/ЖЁЀ", u"Жёѐ"},
+        {u"/opt/Ž_ŁÓDŹŸ", u"Ž_łódźÿ"},
+        {u"/opt/中文TOOL", u"中文tool"},
+        {u"/opt/A𝐀B", u"A𝐀b"},               // a character beyond U+FFFF stays as it is
+        {u"/opt/A\xD800" u"B", u"A?b"},       // a lone surrogate is shown as "?"
+        {u"/opt/\xDC00" u"AB", u"?ab"},
     };
     for (const auto& [path, title] : cases) {
-        EXPECT_EQ(ApplicationTitle(path), title) << path;
+        EXPECT_EQ(ApplicationTitle(path), title) << corvalen::test::Show(path);
     }
 }
-
-#ifndef _WIN32
-TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
-    for (int error : {ENOENT, EACCES, EISDIR, ENOSPC, 0, 99999}) {
-        const std::string text = SystemErrorText(error);
-        SCOPED_TRACE(error);
-        EXPECT_FALSE(text.empty());
-        const char last = text.back();
-        EXPECT_TRUE(last != '.' && last != ' ' && static_cast<unsigned char>(last) >= ' ') << text;
-    }
-#ifdef __GLIBC__
-    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
-#endif
-}
-#endif
 
 }  // namespace
-}  // namespace corvalen

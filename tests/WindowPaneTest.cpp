@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Clipboard.h"
+#include "Backend.h"
 #include "CommandGuard.h"
 #include "WindowTestSupport.h"
 

@@ -23,7 +23,7 @@
 #include <fstream>
 
 #include "MessageBoxes.h"
-#include "QtForm.h"
+#include "QtSpeedButton.h"
 #include "QtMemo.h"
 #include "WindowTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "Memo.h"
-#include "QtForm.h"
+#include "QtCommon.h"
 #include "QtCommon.h"
 
 namespace {
