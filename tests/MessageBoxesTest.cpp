@@ -50,9 +50,9 @@ TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
         {u"/opt/ЖЁЀ", u"Жёѐ"},
         {u"/opt/Ž_ŁÓDŹŸ", u"Ž_łódźÿ"},
         {u"/opt/中文TOOL", u"中文tool"},
-        {u"/opt/A𝐀B", u"A𝐀b"},               // a character beyond U+FFFF stays as it is
-        {u"/opt/A\xD800" u"B", u"A?b"},       // a lone surrogate is shown as "?"
-        {u"/opt/\xDC00" u"AB", u"?ab"},
+        {u"/opt/A𝐀B", u"A𝐀b"},         // a character beyond U+FFFF stays as it is
+        {u"/opt/A\xD800-B", u"A?-b"},  // a lone surrogate is shown as "?"
+        {u"/opt/\xDC00-AB", u"?-ab"},
     };
     for (const auto& [path, title] : cases) {
         EXPECT_EQ(ApplicationTitle(path), title) << corvalen::test::Show(path);

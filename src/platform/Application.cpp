@@ -24,8 +24,8 @@ bool IsSurrogate(char16_t unit) {
 }
 
 bool IsSurrogatePair(std::u16string_view text, std::size_t i) {
-    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
-           text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+           text[i + 1] <= 0xDFFF;
 }
 
 }  // namespace

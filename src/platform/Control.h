@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Geometry.h"
 #include "Backend.h"
+#include "Geometry.h"
 
 class TObject {
   public:

@@ -8,8 +8,8 @@
 #include <QStringList>
 
 #include "Backend.h"
-#include "QtServices.h"
 #include "QtCommon.h"
+#include "QtServices.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 
 #include "Memo.h"
 #include "QtCommon.h"
-#include "QtCommon.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "Geometry.h"
 #include "Backend.h"
+#include "Geometry.h"
 
 namespace win32 {
 
