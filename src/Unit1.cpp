@@ -45,10 +45,13 @@ std::u16string DifferenceWhere(std::size_t line, std::size_t column) {
     return u"左窗第 " + Decimal(line) + u" 行，第 " + Decimal(column) + u" 列";
 }
 
+// A code point's digits as "U+" shows them: at least four, upper case.
 std::u16string Hexadecimal(char32_t code) {
     std::u16string digits;
-    for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
-        digits += u"0123456789ABCDEF"[(code >> shift) & 0xF];
+    do {
+        digits.insert(digits.begin(), u"0123456789ABCDEF"[code & 0xF]);
+        code >>= 4;
+    } while (code != 0 || digits.size() < 4);
     return digits;
 }
 
