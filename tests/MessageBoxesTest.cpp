@@ -47,7 +47,7 @@ TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
         {u"/opt/ΑΒΓ", u"Αβγ"},
         {u"/opt/ПРИВЕТ", u"Привет"},
         {u"/opt/ЁЖ", u"Ёж"},
-        {u"/opt/ЖЁЀ", u"Жёѐ"},
+        {u"/opt/ЖЁЀЏ", u"Жёѐџ"},
         {u"/opt/Ž_ŁÓDŹŸ", u"Ž_łódźÿ"},
         {u"/opt/中文TOOL", u"中文tool"},
         {u"/opt/A𝐀B", u"A𝐀b"},         // a character beyond U+FFFF stays as it is
