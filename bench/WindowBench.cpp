@@ -26,7 +26,7 @@
 #include "FormFileGenerator.h"
 #include "PaneCompare.h"
 #include "PaneFile.h"
-#include "QtText.h"
+#include "QtCommon.h"
 #include "Unit1.h"
 
 extern char** environ;

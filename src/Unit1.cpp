@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Clipboard.h"
+#include "Backend.h"
 #include "CodeConversion.h"
 #include "CodePage.h"
 #include "CommandGuard.h"
@@ -10,7 +10,6 @@
 #include "MessageBoxes.h"
 #include "PaneCompare.h"
 #include "Resources.h"
-#include "Shell.h"
 #include "TextEncoding.h"
 
 TForm1* Form1 = nullptr;
@@ -48,10 +47,13 @@ std::u16string DifferenceWhere(std::size_t line, std::size_t column) {
     return u"左窗第 " + Decimal(line) + u" 行，第 " + Decimal(column) + u" 列";
 }
 
+// A code point's digits as "U+" shows them: at least four, upper case.
 std::u16string Hexadecimal(char32_t code) {
     std::u16string digits;
-    for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
-        digits += u"0123456789ABCDEF"[(code >> shift) & 0xF];
+    do {
+        digits.insert(digits.begin(), u"0123456789ABCDEF"[code & 0xF]);
+        code >>= 4;
+    } while (code != 0 || digits.size() < 4);
     return digits;
 }
 

@@ -221,6 +221,22 @@ TEST(Glyph, ResamplingAveragesTheAreaEachPixelCovers) {
     EXPECT_EQ(scaled.Pixel(18, 18), arrow.Pixel(24, 24)) << "inside the arrow's fill";
 }
 
+// 4096 pixels is the longest side a glyph may have, across and down.
+TEST(Glyph, SidesUpTo4096PixelsAreRead) {
+    for (const auto& [width, height] : {std::pair{4096, 1}, std::pair{1, 4096}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        const TGlyph glyph =
+            ReadBitmapGlyph(Bitmap(width, height, std::vector<std::uint32_t>(4096)));
+        EXPECT_EQ(glyph.Width, width);
+        EXPECT_EQ(glyph.Height, height);
+    }
+    for (const auto& [width, height] : {std::pair{4097, 1}, std::pair{1, 4097}}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        EXPECT_THROW(ReadBitmapGlyph(Bitmap(width, height, std::vector<std::uint32_t>(4097))),
+                     std::runtime_error);
+    }
+}
+
 TEST(Glyph, AnythingButAPlainBitmapIsRefused) {
     const std::string good = Bitmap(2, 2, {1, 2, 3, 4});
     std::string compressed = good;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -1125,6 +1126,22 @@ TEST(SystemErrorText, ConvertedFromTheLocaleCharacterSet) {
     EXPECT_EQ(status, 0);
 }
 
+#endif
+
+#ifndef _WIN32
+TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
+    for (int error : {ENOENT, EACCES, EISDIR, ENOSPC, 0, 99999}) {
+        const std::string text = SystemErrorText(error);
+        SCOPED_TRACE(error);
+        EXPECT_FALSE(text.empty());
+        const char last = text.back();
+        EXPECT_TRUE(last != '.' && last != ' ' && static_cast<unsigned char>(last) >= ' ') << text;
+    }
+#ifdef __GLIBC__
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+#endif
+}
 #endif
 
 }  // namespace

@@ -79,6 +79,10 @@ TEST_F(LayoutTest, ToolbarButtonsInOrder) {
         const bool hasGlyph =
             c.button == &TForm1::SpeedButton6 || c.button == &TForm1::SpeedButton7;
         EXPECT_EQ(button->Glyph() != nullptr, hasGlyph);
+        // At the designed density the glyph is shown as drawn, not the double-size one shrunk.
+        if (hasGlyph && form_->PixelsPerInch() == kDesignPixelsPerInch) {
+            EXPECT_EQ(button->ShownGlyph()->Pixels, button->Glyph()->Pixels);
+        }
     }
     EXPECT_TRUE(form_->SpeedButton6->GlyphRight());
     EXPECT_FALSE(form_->SpeedButton7->GlyphRight());

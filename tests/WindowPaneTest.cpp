@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Clipboard.h"
+#include "Backend.h"
 #include "CommandGuard.h"
 #include "WindowTestSupport.h"
 
@@ -186,9 +186,11 @@ TEST_F(PaneTest, AKeySetToZeroGoesNoFurther) {
     ShowAt(1014);
     TMemo& pane = *form_->Memo2;
     std::uint16_t seen = 0;
+    int calls = 0;
     pane.OnKeyDown = [&](TObject* sender, std::uint16_t& key, TShiftState) {
         EXPECT_EQ(sender, &pane);
         seen = key;
+        ++calls;
         if (key == 66) key = 0;  // swallow B
     };
     pane.SetFocus();
@@ -196,6 +198,11 @@ TEST_F(PaneTest, AKeySetToZeroGoesNoFurther) {
         driver::PressKey(pane, key, TShiftState());
     EXPECT_EQ(pane.Text(), u"ac");
     EXPECT_EQ(seen, 67);
+    // A key without a virtual-key code stays the pane's own: no handler sees it, and it is not
+    // reported as swallowed.
+    EXPECT_FALSE(pane.KeyDown(0, TShiftState()));
+    EXPECT_FALSE(pane.KeyDown(0, TShiftState(ssCtrl)));
+    EXPECT_EQ(calls, 3);
 }
 
 // A failure inside a command and the box it gives.

@@ -147,6 +147,12 @@ TEST_F(ReadingTest, CtrlFOpensTheFindDialogInChinese) {
     EXPECT_EQ(pane.Text(), u"Caption = 'abc'") << "the key typed nothing";
     driver::CancelFindDialog(form_->FindDialog());
     EXPECT_FALSE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+    // With nothing selected, the dialog offers the text it had.
+    pane.SetFocus();
+    pane.SetSelStart(3);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    EXPECT_EQ(driver::LookAtFindDialog(form_->FindDialog()).text, u"abc");
+    driver::CancelFindDialog(form_->FindDialog());
 }
 
 // One step of a search and where it leaves the selection, or the box that says none.

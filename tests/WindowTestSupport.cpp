@@ -73,5 +73,5 @@ void FormTest::ShowAt(int clientWidth, int clientHeight) {
 }
 
 std::u16string TestProgramTitle() {
-    return ApplicationTitle();
+    return ApplicationTitle(ApplicationExePath());
 }

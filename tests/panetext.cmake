@@ -1,12 +1,11 @@
-# The pane text layer: files, encodings, the code page, the comparison, the error box texts.
+# The pane text layer: files, encodings, the code page, the comparison.
 add_executable(panetext_tests
     ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodePageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneCompareTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneSearchTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MessagesTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp)
 target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
 target_compile_definitions(panetext_tests PRIVATE
     CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")

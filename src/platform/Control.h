@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Backend.h"
 #include "Geometry.h"
-#include "NativeControls.h"
 
 class TObject {
   public:

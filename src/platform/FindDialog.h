@@ -14,40 +14,6 @@
 class TForm;
 class TMemo;
 
-// The dialog's captions.
-struct TFindDialogTexts {
-    std::u16string title;
-    std::u16string findWhat;
-    std::u16string matchCase;
-    std::u16string direction;
-    std::u16string up;
-    std::u16string down;
-    std::u16string findNext;
-    std::u16string cancel;
-};
-
-class TFindDialog;
-
-class NativeFindDialog {
-  public:
-    virtual ~NativeFindDialog() = default;
-    // Shows the dialog with these fields and gives it the focus; when it shows already, sets
-    // its fields and brings it to the front.
-    virtual void Show(const TFindDialogTexts& texts, std::u16string_view text, bool matchCase,
-                      bool down) = 0;
-    virtual void Close() = 0;
-    virtual bool Visible() const = 0;
-    // The dialog's window (a QWidget* or an HWND), null before it first shows.
-    virtual void* Handle() const = 0;
-};
-
-// The back end's dialog over the form's window; it reports to owner (TFindDialog::FindNext).
-std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form);
-
-// Case folding by the system's rules, each unit (or surrogate pair) to one of the same length,
-// so that offsets in the folded text are offsets in the text.
-std::u16string FoldCase(std::u16string_view text);
-
 class TFindDialog : public TObject {
   public:
     explicit TFindDialog(TForm& form);

@@ -110,5 +110,4 @@ class TForm : public TControl {
     int pixelsPerInch_ = kDesignPixelsPerInch;
     std::vector<std::unique_ptr<TObject>> components_;  // the form's non-visual components
     std::vector<TMemo*> tabOrder_;
-    bool resizing_ = false;
 };

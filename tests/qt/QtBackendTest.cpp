@@ -23,8 +23,8 @@
 #include <fstream>
 
 #include "MessageBoxes.h"
-#include "QtControls.h"
 #include "QtMemo.h"
+#include "QtSpeedButton.h"
 #include "WindowTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "QtText.h"
+#include "QtCommon.h"
 #include "WindowDriver.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <deque>
 
 #include "Application.h"
-#include "QtText.h"
+#include "QtCommon.h"
 #include "WindowDriver.h"
 
 namespace {

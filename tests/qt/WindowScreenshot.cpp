@@ -14,7 +14,7 @@
 #include <cstdio>
 
 #include "Application.h"
-#include "QtText.h"
+#include "QtCommon.h"
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {

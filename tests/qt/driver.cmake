@@ -40,6 +40,14 @@ add_test(NAME QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN
 set_tests_properties(QtBackendTest.TheDialogSpeaksTheUsersLanguage.zh_CN PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=zh_CN.UTF-8" TIMEOUT 120 LABELS window)
 
+# A save that falls back to UTF-8 names the character the code page lacks: under a single-byte
+# locale, where characters beyond Latin-1 are among them.
+add_test(NAME CommandTest.ASaveOutsideTheCodePageSaysWhatItWrote.en_US.ISO-8859-1
+         COMMAND WindowCommandsTest --gtest_filter=CommandTest.ASaveOutsideTheCodePageSaysWhatItWrote)
+set_tests_properties(CommandTest.ASaveOutsideTheCodePageSaysWhatItWrote.en_US.ISO-8859-1
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=en_US.ISO-8859-1" TIMEOUT 120
+    LABELS window)
+
 # The layout at display scales of 150 % and 200 %: Qt scales the whole window, the rules hold in
 # its device-independent pixels, and the glyphs are the ones drawn at twice the size.
 foreach(scale 1.5 2)

@@ -9,8 +9,8 @@
 #include <QTranslator>
 
 #include "Application.h"
-#include "Images.h"
-#include "QtText.h"
+#include "QtCommon.h"
+#include "QtImages.h"
 
 namespace {
 

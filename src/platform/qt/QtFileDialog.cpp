@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QStringList>
 
-#include "NativeControls.h"
+#include "Backend.h"
+#include "QtCommon.h"
 #include "QtServices.h"
-#include "QtText.h"
 
 namespace {
 

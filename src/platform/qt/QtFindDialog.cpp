@@ -14,7 +14,7 @@
 
 #include "FindDialog.h"
 #include "Form.h"
-#include "QtText.h"
+#include "QtCommon.h"
 
 namespace {
 

@@ -13,8 +13,7 @@
 #include <algorithm>
 
 #include "Memo.h"
-#include "QtControls.h"
-#include "QtText.h"
+#include "QtCommon.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "NativeControls.h"
+#include "Backend.h"
 
 class QtMemo : public QPlainTextEdit, public NativeMemo {
   public:

@@ -1,26 +1,20 @@
-// Boxes, the clipboard and the shell on Qt.
+// Boxes, the clipboard and the shell on Qt (on Linux: the desktop's opener takes links).
 #include "QtServices.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QUrl>
 
-#include <cstdio>
-
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#endif
+#include <cstdio>
 
-#include "Clipboard.h"
-#include "MessageBoxes.h"
-#include "QtText.h"
-#include "Shell.h"
+#include "Backend.h"
+#include "QtCommon.h"
 
 QWidget* ActiveOwner() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -47,17 +41,10 @@ void ShowMessageBox(TBoxIcon icon, std::u16string_view text, std::u16string_view
 
 void SetClipboardText(std::u16string_view paneText) {
     QString text = ToQString(paneText);
-#ifndef _WIN32
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-#endif
     QGuiApplication::clipboard()->setText(text);
 }
 
-#ifdef _WIN32
-bool OpenLink(std::u16string_view link) {
-    return QDesktopServices::openUrl(QUrl(ToQString(link)));
-}
-#else
 bool OpenLink(std::u16string_view link) {
     // The desktop's opener (xdg-open) tells by its exit status whether a program took the
     // link. It runs in a child of its own session, so that a mail program it starts outlives
@@ -105,4 +92,3 @@ bool OpenLink(std::u16string_view link) {
     close(verdictPipe[0]);
     return verdict == 'y';
 }
-#endif

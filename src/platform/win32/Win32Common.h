@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "Backend.h"
 #include "Geometry.h"
-#include "NativeControls.h"
 
 namespace win32 {
 

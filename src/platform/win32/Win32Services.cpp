@@ -3,10 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "Clipboard.h"
+#include "Backend.h"
 #include "FileSystem.h"
-#include "MessageBoxes.h"
-#include "Shell.h"
 #include "Win32Common.h"
 
 #include "Win32Testing.h"

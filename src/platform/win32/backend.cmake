@@ -4,7 +4,6 @@
 # shell objects.
 target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Win32Application.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Win32CommandFeedback.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32Common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32Dpi.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32FileDialog.cpp

@@ -2,6 +2,7 @@
 # whole, the system's error texts.
 add_executable(WindowsFileTest ${CMAKE_CURRENT_LIST_DIR}/WindowsFileTest.cpp)
 target_link_libraries(WindowsFileTest PRIVATE panetext GTest::gtest_main)
+target_include_directories(WindowsFileTest PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 
 add_test(NAME WindowsFileTest.WindowsFiles COMMAND WindowsFileTest --gtest_filter=WindowsFiles.*)
 set_tests_properties(WindowsFileTest.WindowsFiles PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
@@ -28,7 +29,7 @@ add_test(NAME WindowsResourceTest COMMAND WindowsResourceTest)
 # corvalen-cli.exe as a process: binary standard streams, arguments in UTF-16.
 add_executable(WindowsCliTest ${CMAKE_CURRENT_LIST_DIR}/WindowsCliTest.cpp)
 target_link_libraries(WindowsCliTest PRIVATE GTest::gtest_main)
-target_include_directories(WindowsCliTest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(WindowsCliTest PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(WindowsCliTest PRIVATE CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>")
 add_dependencies(WindowsCliTest corvalen-cli)
 add_test(NAME WindowsCliTest COMMAND WindowsCliTest)
@@ -40,7 +41,7 @@ if(TARGET corvalen)
     if(CMAKE_CROSSCOMPILING)
         set(program_drive "Z:")
     endif()
-    add_executable(Win32ProgramFilesTest ${CMAKE_CURRENT_LIST_DIR}/win32/Win32ProgramFilesTest.cpp)
+    add_executable(Win32ProgramFilesTest ${CMAKE_CURRENT_LIST_DIR}/Win32ProgramFilesTest.cpp)
     target_link_libraries(Win32ProgramFilesTest PRIVATE GTest::gtest_main version)
     target_compile_definitions(Win32ProgramFilesTest PRIVATE
         CORVALEN_VERSION="${PROJECT_VERSION}"

@@ -1,4 +1,4 @@
-#include "Images.h"
+#include "QtImages.h"
 
 #include <QImageReader>
 

@@ -1,6 +1,7 @@
-// What a back end provides: one native control for each control of the form, and the
-// functions that make them. A back end lives in a folder of its own (qt/, win32/) and
-// implements exactly this; the controls (Control.h and the rest) use nothing else of it.
+// Everything a back end defines: one native control for each control of the form and the
+// functions that make them, the dialogs, the application (loop, arguments, busy cursor), the
+// message box, the clipboard, the shell and case folding. A back end lives in a folder of its
+// own (qt/, win32/) and implements exactly this; the shared code uses nothing else of it.
 // A native control reports the user's actions by calling its control's public handlers
 // (TSpeedButton::Click, TMemo::KeyDown, TForm::ClientResized, ...).
 #pragma once
@@ -16,12 +17,15 @@
 
 #include "Geometry.h"
 
+class TFindDialog;
 class TForm;
 class TPanel;
 class TSpeedButton;
 class TSplitter;
 class TMemo;
 struct TGlyph;
+
+// The controls.
 
 class NativeControl {
   public:
@@ -94,6 +98,8 @@ class NativeMemo : public NativeControl {
     virtual void SetFirstVisibleLine(int line) = 0;
 };
 
+// The dialogs.
+
 struct FileDialogFilter {
     std::u16string description;
     std::u16string patterns;  // "*.*", "*.dfm;*.txt"
@@ -114,6 +120,32 @@ class NativeFileDialog {
     virtual void* Handle() const = 0;
 };
 
+// The find dialog's captions.
+struct TFindDialogTexts {
+    std::u16string title;
+    std::u16string findWhat;
+    std::u16string matchCase;
+    std::u16string direction;
+    std::u16string up;
+    std::u16string down;
+    std::u16string findNext;
+    std::u16string cancel;
+};
+
+class NativeFindDialog {
+  public:
+    virtual ~NativeFindDialog() = default;
+    // Shows the dialog with these fields and gives it the focus; when it shows already, sets
+    // its fields and brings it to the front.
+    virtual void Show(const TFindDialogTexts& texts, std::u16string_view text, bool matchCase,
+                      bool down) = 0;
+    virtual void Close() = 0;
+    virtual bool Visible() const = 0;
+    // The dialog's window (a QWidget* or an HWND), null before it first shows.
+    virtual void* Handle() const = 0;
+};
+
+// The makers of the native controls and dialogs.
 std::unique_ptr<NativeForm> CreateNativeForm(TForm& owner);
 std::unique_ptr<NativePanel> CreateNativePanel(TPanel& owner, NativeControl& parent);
 std::unique_ptr<NativeSpeedButton> CreateNativeSpeedButton(TSpeedButton& owner,
@@ -121,3 +153,44 @@ std::unique_ptr<NativeSpeedButton> CreateNativeSpeedButton(TSpeedButton& owner,
 std::unique_ptr<NativeSplitter> CreateNativeSplitter(TSplitter& owner, NativeControl& parent);
 std::unique_ptr<NativeMemo> CreateNativeMemo(TMemo& owner, NativeControl& parent);
 std::unique_ptr<NativeFileDialog> CreateNativeFileDialog();
+// The find dialog over the form's window; it reports to owner (TFindDialog::FindNext).
+std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form);
+
+// Case folding by the system's rules, each unit (or surrogate pair) to one of the same length,
+// so that offsets in the folded text are offsets in the text.
+std::u16string FoldCase(std::u16string_view text);
+
+// The application.
+
+// Sets the toolkit up; argc and argv are the program's (a toolkit may take its own options).
+void InitializeApplication(int& argc, char** argv);
+// Ends what InitializeApplication set up, once every window is gone.
+void FinalizeApplication();
+// Runs the message loop until the last window is closed.
+void RunApplication();
+// Handles the events that are waiting, then returns (tests, benchmarks).
+void ProcessMessages();
+// The program's arguments after its own name (and after a toolkit's own options), as given.
+std::vector<std::u16string> ApplicationArguments();
+// The full path of the program's file.
+std::u16string ApplicationExePath();
+// Shows the busy cursor over the program's windows, or the normal one again.
+void SetBusyCursor(bool busy);
+// Drops the mouse and key input that arrived while a command ran, so that no click made
+// during a long command runs after it.
+void DiscardPendingInput();
+
+// The services.
+
+enum class TBoxIcon { Error, Information };
+
+// The message box: modal over the active window, the icon, one OK button.
+void ShowMessageBox(TBoxIcon icon, std::u16string_view text, std::u16string_view caption);
+
+// Empties the clipboard and puts the pane text on it as its only item, with the system's own
+// line breaks (CR LF on Windows, LF elsewhere). Throws when the clipboard cannot be opened
+// ("Cannot open clipboard: <reason>") or refuses the data ("Out of system resources").
+void SetClipboardText(std::u16string_view paneText);
+
+// Hands link (a mailto: link, say) to the system's handler. False when no program took it.
+bool OpenLink(std::u16string_view link);
