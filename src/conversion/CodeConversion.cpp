@@ -77,25 +77,37 @@ struct Code {
     int consumed;   // text units taken after the '#'
 };
 
-// Looks for a code in the units after a '#' (available of them, the end of the text after
-// them): the longest of the readings of 5, 4 and 3 units that reaches 128 wins. A unit 0, or the
-// end of the text, ends the candidate; the code then consumes only the units before it.
-bool FindCode(const char16_t* after, std::size_t available, Code& code) {
-    const std::size_t n = std::min<std::size_t>(available, 5);
-    int value = 0;
-    if (const int digits = DecimalCodeDigits(after, n, value)) {
+// Looks for a code after the '#' at position p: the longest of the readings of 5, 4 and 3
+// units that reaches 128 wins. A unit 0, or the end of the text, ends the candidate; the code
+// then consumes only the units before it.
+bool FindCode(std::u16string_view text, std::size_t p, Code& code) {
+    const std::size_t n = text.size();
+    // The usual shape, decimal digits right after the '#', read at once: a shorter reading gives
+    // a smaller value, and a reading that goes past the digits is no number (or, when the
+    // candidate ends there, the same number). Only "0x" and "0X" start otherwise.
+    if (p + 1 < n && IsDigit(text[p + 1]) &&
+        !(text[p + 1] == u'0' && p + 2 < n && (text[p + 2] == u'x' || text[p + 2] == u'X'))) {
+        int value = 0;
+        int digits = 0;
+        while (digits < 5 && p + 1 + digits < n && IsDigit(text[p + 1 + digits])) {
+            value = value * 10 + (text[p + 1 + digits] - u'0');
+            ++digits;
+        }
         if (!NamesUnit(value)) return false;
         code.unit = static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu);
         code.consumed = digits;
         return true;
     }
 
+    char16_t candidate[5];
     int length = 0;
-    while (static_cast<std::size_t>(length) < n && after[length] != 0)
+    while (length < 5 && p + 1 + length < text.size() && text[p + 1 + length] != 0) {
+        candidate[length] = text[p + 1 + length];
         ++length;
+    }
     for (int k = 5; k >= 3; --k) {
         const int taken = std::min(k, length);
-        const int value = ReadNumber(after, taken);
+        const int value = ReadNumber(candidate, taken);
         if (value >= kFirstEncoded) {
             // The longest reading that reaches 128 decides, even when it names no unit.
             if (!NamesUnit(value)) return false;
@@ -167,8 +179,12 @@ std::size_t CopyUntilApostropheOrEncoded(const char16_t* text, std::size_t p, st
 }  // namespace
 
 bool ReadCharacterCode(std::u16string_view afterHash, char16_t& unit, int& consumed) {
+    // FindCode looks at the units after the '#' at position p; here that '#' is implied.
+    const std::u16string_view text = afterHash.substr(0, 5);
+    char16_t units[6] = {kHash};
+    std::copy(text.begin(), text.end(), units + 1);
     Code code;
-    if (!FindCode(afterHash.data(), afterHash.size(), code)) return false;
+    if (!FindCode(std::u16string_view(units, text.size() + 1), 0, code)) return false;
     unit = code.unit;
     consumed = code.consumed;
     return true;
@@ -212,7 +228,7 @@ std::u16string CodesToChars(std::u16string_view text) {
             continue;
         }
         Code code;
-        if (t == kHash && FindCode(in + p + 1, n - p - 1, code)) {
+        if (t == kHash && FindCode(text, p, code)) {
             if (!openRun) {
                 if (out != begin && out[-1] == kApostrophe) {
                     --out;  // the decoded unit takes the closing apostrophe's place
