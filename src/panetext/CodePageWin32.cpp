@@ -10,6 +10,7 @@
 
 #include "CodePage.h"
 #include "TextEncoding.h"
+#include "Utf16.h"
 
 namespace corvalen {
 namespace {
@@ -32,8 +33,7 @@ std::size_t AnsiPieceLength(std::string_view bytes, std::size_t limit) {
 // Where to cut text.substr(0, limit): never between the two units of a surrogate pair.
 std::size_t UnitPieceLength(std::u16string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
-    const char16_t last = text[limit - 1];
-    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    return IsHighSurrogate(text[limit - 1]) ? limit - 1 : limit;
 }
 
 }  // namespace
@@ -80,10 +80,6 @@ namespace {
 
 // Pieces of at most this many units are checked on their own.
 constexpr std::size_t kCheckedPiece = std::size_t{1} << 16;
-
-bool IsHigh(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 // The units of bytes in the code page, strictly; nullopt when a byte sequence is not valid.
 std::optional<std::u16string> StrictPiece(std::string_view bytes) {
@@ -184,16 +180,14 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
     std::string bytes;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = std::min(text.size(), start + kCheckedPiece);
-        if (end < text.size() && IsHigh(text[end - 1])) --end;  // a pair stays in one piece
+        if (end < text.size() && IsHighSurrogate(text[end - 1]))
+            --end;  // a pair stays in one piece
         std::optional<std::string> piece = ExactPiece(text.substr(start, end - start));
         if (!piece) {
             // Found character by character: the first that does not come back alone.
             std::size_t at = start;
             while (at < end) {
-                const std::size_t length = IsHigh(text[at]) && at + 1 < end &&
-                                                   text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF
-                                               ? 2
-                                               : 1;
+                const std::size_t length = at + 1 < end && StartsPair(text, at) ? 2 : 1;
                 if (!ExactPiece(text.substr(at, length))) break;
                 at += length;
             }

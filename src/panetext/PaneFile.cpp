@@ -1,12 +1,12 @@
 #include "PaneFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
+#include "Utf16.h"
 
 namespace corvalen {
 namespace {
@@ -24,39 +24,11 @@ const std::string_view kUtf8Mark = MarkOf(TextEncoding::Utf8);
                              "; a binary form file is not text");
 }
 
-std::string UnitName(char16_t unit) {
-    char name[8];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
-    return name;
-}
-
-bool IsSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-std::string NameOf(TextEncoding encoding) {
-    return encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8";
-}
-
 [[noreturn]] void ThrowUnencodable(std::u16string_view text, std::size_t index,
                                    TextEncoding encoding) {
-    const char16_t unit = text[index];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.size() &&
-                      text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF;
-    std::string what;
-    if (pair) {
-        const char32_t code =
-            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[index + 1]} - 0xDC00);
-        char name[12];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-        what = name;
-    } else if (IsSurrogate(unit)) {
-        what = "a lone surrogate (" + UnitName(unit) + ")";
-    } else {
-        what = UnitName(unit);
-    }
-    throw EUnencodableError("The text holds " + what + " at code unit " + std::to_string(index) +
-                                ", which " + NameOf(encoding) + " cannot hold",
+    throw EUnencodableError("The text holds " + CharacterNameAt(text, index) + " at code unit " +
+                                std::to_string(index) + ", which " + EncodingName(encoding) +
+                                " cannot hold",
                             index);
 }
 
