@@ -292,6 +292,15 @@ TEST(EncodeText, BytesOfEachEncoding) {
                       (encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8") +
                       " cannot hold");
     }
+#ifndef _WIN32
+    // A character beyond the first plane that the code page cannot hold is named whole.
+    if (testing::ScopedLocale::Installed("zh_CN.gbk")) {
+        const testing::ScopedLocale gbk("zh_CN.gbk");
+        EXPECT_EQ(
+            MessageOf<EUnencodableError>([] { EncodeText(u"ab\U0001F600", TextEncoding::Ansi); }),
+            "The text holds U+1F600 at code unit 2, which " + AnsiCodePageName() + " cannot hold");
+    }
+#endif
 }
 
 TEST(LoadPaneText, FilesAsThePaneShowsThem) {

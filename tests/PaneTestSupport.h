@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,24 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("test could not read " + path.string());
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes that hex pairs name, "FF FE 61 00", so that a table row keeps its bytes on one line.
+inline std::string Bytes(std::string_view hex) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw std::invalid_argument("not a hex digit in a test's bytes");
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        if (hex[i] == ' ') continue;
+        if (i + 1 >= hex.size()) throw std::invalid_argument("half a byte in a test's bytes");
+        bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+        ++i;
+    }
+    return bytes;
 }
 
 // Bytes as hex pairs, for messages that show a case.

@@ -13,6 +13,7 @@
 namespace corvalen {
 namespace {
 
+using testing::Bytes;
 using testing::Hex;
 
 struct Utf8Case {
@@ -222,20 +223,20 @@ TEST(Utf16ToUtf8, KnownBytesAndLoneSurrogates) {
 TEST(Utf8Replacing, EachMaximalIllFormedSubpartBecomesOneReplacement) {
     const std::vector<std::pair<std::string, std::u16string>> cases = {
         {"abc", u"abc"},
-        {"\x80", u"\uFFFD"},
-        {"\xC3", u"\uFFFD"},
-        {"\xE4\xB8", u"\uFFFD"},
-        {"\xE4\xB8"
-         "a",
-         u"\uFFFDa"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"\xF0\x9F\x98"
-         "x\xF0\x9F\x98\x80",
-         u"\uFFFDx\U0001F600"},
+        {Bytes("80"), u"\uFFFD"},
+        {Bytes("C3"), u"\uFFFD"},
+        {Bytes("E4 B8"), u"\uFFFD"},
+        {Bytes("E4 B8 61"), u"\uFFFDa"},
+        {Bytes("C0 AF"), u"\uFFFD\uFFFD"},
+        {Bytes("E0 80 AF"), u"\uFFFD\uFFFD\uFFFD"},  // overlong three-byte form
+        {Bytes("ED A0 80"), u"\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 80 80 80"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // overlong four-byte form
+        {Bytes("F0 8F BF BF"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 90 80"), u"\uFFFD"},
+        {Bytes("F4 90 80 80"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 9F 98 78 F0 9F 98 80"), u"\uFFFDx\U0001F600"},
         // The example the Unicode Standard gives for this practice.
-        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+        {Bytes("61 F1 80 80 E1 80 C2 62 80 63 80 BF 64"),
          u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
     };
     for (const auto& [bytes, text] : cases) {

@@ -1,5 +1,6 @@
 # The pane text layer: files, encodings, the code page, the comparison, the error box texts.
 add_executable(panetext_tests
+    ${CMAKE_CURRENT_LIST_DIR}/Utf16Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodePageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneFileTest.cpp

@@ -402,4 +402,37 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
     return bytes;
 }
 
+std::string SystemErrorText(int error) {
+    char buffer[256] = {};
+    // strerror_r is the XSI one (int) or the GNU one (char*) depending on the C library.
+    struct Pick {
+        const char* buffer;
+        const char* operator()(int result) const { return result == 0 ? buffer : ""; }
+        const char* operator()(const char* result) const { return result ? result : ""; }
+    };
+    std::string text = Pick{buffer}(::strerror_r(error, buffer, sizeof buffer));
+    // The text is in the language and character set of the running locale, which need not be
+    // the one the environment names: converted from that one.
+    const char* charset = nl_langinfo(CODESET);
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && charset != nullptr && strcasecmp(charset, "UTF-8") != 0) {
+        Converter converter(kInternalUtf16, charset);
+        std::string units;
+        std::size_t failedAt = 0;
+        if (converter.ok() && ConvertPiece(converter, text, units, failedAt)) {
+            text = Utf16ToUtf8Replacing(
+                std::u16string_view(reinterpret_cast<const char16_t*>(units.data()),
+                                    units.size() / sizeof(char16_t)),
+                kSubstitute);
+        }
+    }
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7F) break;
+        text.pop_back();
+    }
+    return text;
+}
+
 }  // namespace corvalen

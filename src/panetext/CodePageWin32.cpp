@@ -11,6 +11,7 @@
 #include "CodePage.h"
 #include "TextEncoding.h"
 #include "Utf16.h"
+#include "Utf8Replacing.h"
 
 namespace corvalen {
 namespace {
@@ -198,6 +199,24 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
         start = end;
     }
     return bytes;
+}
+
+std::string SystemErrorText(int error) {
+    wchar_t* buffer = nullptr;
+    // Language 0: the system's own language, as the user reads it.
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::u16string text(buffer != nullptr ? reinterpret_cast<const char16_t*>(buffer) : u"",
+                        length);
+    LocalFree(buffer);
+    // Blanks, control characters and full stops at the end go; the Chinese full stop too.
+    while (!text.empty()) {
+        const char16_t last = text.back();
+        if (last > u' ' && last != u'.' && last != 0x7F && last != 0x3000 && last != 0x3002) break;
+        text.pop_back();
+    }
+    return Utf16ToUtf8Replacing(text, '?');
 }
 
 }  // namespace corvalen

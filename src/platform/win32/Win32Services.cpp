@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "Clipboard.h"
-#include "FileSystem.h"
+#include "CodePage.h"
 #include "MessageBoxes.h"
 #include "Shell.h"
 #include "Win32Common.h"
