@@ -450,6 +450,7 @@ TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
         {"en_US.ISO-8859-1", u"café\r\n", "caf\xE9\r\n"},
         {"en_US.ISO-8859-1", u"café 中", utf8 + "caf\xC3\xA9 \xE4\xB8\xAD"},
         {"en_US.ISO-8859-1", u"\u00FF\u00FEx", utf8 + "\xC3\xBF\xC3\xBEx"},  // ÿþ: FF FE
+        {"en_US.ISO-8859-1", u"\u00FE\u00FFx", utf8 + "\xC3\xBE\xC3\xBFx"},  // þÿ: FE FF
         {"en_US.ISO-8859-1", u"a\xDC00", le + std::string("a\0\x00\xDC", 4)},
         {"zh_CN.GBK", u"中文", "\xD6\xD0\xCE\xC4"},
         // Turkish dotless i, a Korean syllable, Ukrainian i: none is in GBK.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +244,25 @@ TEST(Utf8Replacing, EachMaximalIllFormedSubpartBecomesOneReplacement) {
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(Hex(Utf8ToUtf16Replacing(bytes)), Hex(text)) << Hex(bytes);
+    }
+}
+
+// Input that fills its buffer exactly, ending in a sequence cut short: under the address
+// sanitizer a read past its end fails.
+TEST(Utf8Replacing, ReadsNothingPastTheInput) {
+    for (const std::string& bytes : {Bytes("E4 B8"), Bytes("61 F0 9F 98"), Bytes("C3")}) {
+        const std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        const std::string_view view(exact.get(), bytes.size());
+        EXPECT_EQ(Hex(Utf8ToUtf16Replacing(view)), Hex(Utf8ToUtf16Replacing(bytes))) << Hex(bytes);
+        EXPECT_EQ(Utf8ToUtf16(view), std::nullopt) << Hex(bytes);
+    }
+    for (const std::u16string& text : {std::u16string(u"a\xD800"), std::u16string(u"\xD800")}) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        const std::u16string_view view(exact.get(), text.size());
+        EXPECT_EQ(Utf16ToUtf8Replacing(view, '?'), Utf16ToUtf8Replacing(text, '?')) << Hex(text);
+        EXPECT_EQ(Utf16ToUtf8(view), std::nullopt) << Hex(text);
     }
 }
 
