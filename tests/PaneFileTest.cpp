@@ -841,6 +841,45 @@ TEST(SavePaneText, FileWithOtherLinksIsWrittenInPlace) {
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a.dfm", "b.dfm"}));
 }
 
+// In place, content of exactly the file size limit fits, and empty content empties the file.
+TEST(SavePaneText, InPlaceWritesAtTheEdgesOfSize) {
+    TempFolder folder;
+    const fs::path path = folder / "a.dfm";
+    WriteBytes(path, "old content");
+    fs::create_hard_link(path, folder / "b.dfm");
+    const int status = testing::RunInChild([&] {
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        try {
+            WriteFileAtomically(path, std::string(16, 'x'));
+            if (ReadBytes(folder / "b.dfm") != std::string(16, 'x')) return 2;
+        } catch (const std::exception&) {
+            return 1;
+        }
+        try {
+            WriteFileAtomically(path, "");
+            if (!ReadBytes(folder / "b.dfm").empty()) return 5;
+        } catch (const std::exception&) {
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "1: the limit's size refused, 2: not written, 4: empty content "
+                            "refused, 5: not emptied";
+}
+
+// A file of one link is replaced by a new one: a program that has the old one open still
+// reads the old content.
+TEST(SavePaneText, FileOfOneLinkIsReplacedWhole) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    std::ifstream held(path, std::ios::binary);
+    SavePaneText(path, u"new");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "old");
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
 // An access ACL as the kernel stores it: version 2, then entries of tag, permissions and id.
 std::string AccessAcl(unsigned namedUser) {
     std::string acl;
