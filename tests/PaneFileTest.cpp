@@ -43,6 +43,7 @@ namespace fs = std::filesystem;
 using testing::Hex;
 using testing::MessageOf;
 using testing::ReadBytes;
+using testing::Show;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -107,7 +108,7 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         SCOPED_TRACE(Hex(c.bytes));
         const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath);
         EXPECT_EQ(decoded.encoding, c.encoding);
-        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+        EXPECT_EQ(Show(decoded.text), Show(c.text));
     }
 }
 
@@ -200,7 +201,7 @@ TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
         SCOPED_TRACE(Hex(c.bytes));
         const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath, c.forced);
         EXPECT_EQ(decoded.encoding, c.encoding);
-        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+        EXPECT_EQ(Show(decoded.text), Show(c.text));
     }
     EXPECT_EQ(
         MessageOf<EFReadError>([&] { DecodeFileBytes("a\xFF", kNamedPath, TextEncoding::Utf8); }),
@@ -226,7 +227,7 @@ TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf) {
         {u"中\u2028\u0085x", u"中\u2028\u0085x"},  // no other unit is a line break
     };
     for (const auto& [text, normalized] : cases) {
-        EXPECT_EQ(Hex(NormalizeLineBreaks(text)), Hex(normalized)) << Hex(text);
+        EXPECT_EQ(Show(NormalizeLineBreaks(text)), Show(normalized)) << Show(text);
     }
 }
 
@@ -252,7 +253,7 @@ TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
         std::u16string text;
         for (int n = length(random); n > 0; --n)
             text += alphabet[pick(random)];
-        ASSERT_EQ(NormalizeLineBreaks(text), reference(text)) << Hex(text);
+        ASSERT_EQ(NormalizeLineBreaks(text), reference(text)) << Show(text);
     }
 }
 
@@ -334,7 +335,7 @@ TEST(LoadPaneText, FilesAsThePaneShowsThem) {
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(Hex(bytes));
         WriteBytes(path, bytes);
-        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(text));
+        EXPECT_EQ(Show(LoadPaneText(path)), Show(text));
     }
 }
 
@@ -422,7 +423,7 @@ TEST(SavePaneText, WritesThePaneTextExactly) {
         {u"", ""},
     };
     for (const auto& [text, bytes] : cases) {
-        SCOPED_TRACE(Hex(text));
+        SCOPED_TRACE(Show(text));
         SavePaneText(path, text);
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(bytes));
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"saved.dfm"});
@@ -467,10 +468,10 @@ TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
             continue;
         }
         testing::ScopedLocale locale(c.locale);
-        SCOPED_TRACE(std::string(c.locale) + " " + Hex(c.text));
+        SCOPED_TRACE(std::string(c.locale) + " " + Show(c.text));
         SavePaneText(path, c.text);
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(c.bytes));
-        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(c.text));
+        EXPECT_EQ(Show(LoadPaneText(path)), Show(c.text));
     }
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "UnitText.h"
+
 #ifndef _WIN32
 #include <locale.h>
 #include <sys/wait.h>
@@ -102,16 +104,8 @@ inline std::string Hex(std::string_view bytes) {
     return text;
 }
 
-inline std::string Hex(std::u16string_view units) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (char16_t u : units) {
-        if (!text.empty()) text += ' ';
-        for (int shift = 12; shift >= 0; shift -= 4)
-            text += digits[(u >> shift) & 15];
-    }
-    return text;
-}
+// Texts are shown by the one printer of the tests.
+using test::Show;
 
 #ifndef _WIN32
 // Sets LC_ALL for the current scope, which the code page layer reads on each call.

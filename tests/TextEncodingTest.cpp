@@ -18,6 +18,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Hex;
+using testing::Show;
 
 struct Utf8Case {
     std::string bytes;
@@ -79,7 +80,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         const auto text = Utf8ToUtf16(c.bytes, &offset);
         ASSERT_EQ(text.has_value(), c.text.has_value());
         if (c.text) {
-            EXPECT_EQ(Hex(*text), Hex(*c.text));
+            EXPECT_EQ(Show(*text), Show(*c.text));
         } else {
             EXPECT_EQ(offset, c.errorOffset);
         }
@@ -216,7 +217,7 @@ TEST(Utf16ToUtf8, KnownBytesAndLoneSurrogates) {
         {u"xy\xDC00\xD800", 2},
     };
     for (const auto& [text, index] : lone) {
-        SCOPED_TRACE(Hex(text));
+        SCOPED_TRACE(Show(text));
         std::size_t at = 999;
         EXPECT_FALSE(Utf16ToUtf8(text, &at));
         EXPECT_EQ(at, index);
@@ -243,7 +244,7 @@ TEST(Utf8Replacing, EachMaximalIllFormedSubpartBecomesOneReplacement) {
          u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
     };
     for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(Hex(Utf8ToUtf16Replacing(bytes)), Hex(text)) << Hex(bytes);
+        EXPECT_EQ(Show(Utf8ToUtf16Replacing(bytes)), Show(text)) << Hex(bytes);
     }
 }
 
@@ -254,15 +255,16 @@ TEST(Utf8Replacing, ReadsNothingPastTheInput) {
         const std::unique_ptr<char[]> exact(new char[bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), exact.get());
         const std::string_view view(exact.get(), bytes.size());
-        EXPECT_EQ(Hex(Utf8ToUtf16Replacing(view)), Hex(Utf8ToUtf16Replacing(bytes))) << Hex(bytes);
+        EXPECT_EQ(Show(Utf8ToUtf16Replacing(view)), Show(Utf8ToUtf16Replacing(bytes)))
+            << Hex(bytes);
         EXPECT_EQ(Utf8ToUtf16(view), std::nullopt) << Hex(bytes);
     }
     for (const std::u16string& text : {std::u16string(u"a\xD800"), std::u16string(u"\xD800")}) {
         const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
         std::copy(text.begin(), text.end(), exact.get());
         const std::u16string_view view(exact.get(), text.size());
-        EXPECT_EQ(Utf16ToUtf8Replacing(view, '?'), Utf16ToUtf8Replacing(text, '?')) << Hex(text);
-        EXPECT_EQ(Utf16ToUtf8(view), std::nullopt) << Hex(text);
+        EXPECT_EQ(Utf16ToUtf8Replacing(view, '?'), Utf16ToUtf8Replacing(text, '?')) << Show(text);
+        EXPECT_EQ(Utf16ToUtf8(view), std::nullopt) << Show(text);
     }
 }
 
@@ -281,7 +283,8 @@ TEST(Utf16Bytes, UnitsInBothByteOrders) {
     EXPECT_EQ(Utf16BytesToUnits("x", true), u"");
     EXPECT_EQ(Utf16BytesToUnits("", false), u"");
     // No checking: a lone surrogate and a 0 come through.
-    EXPECT_EQ(Hex(Utf16BytesToUnits(std::string("\x00\xD8\x00\x00", 4), false)), "D800 0000");
+    EXPECT_EQ(Utf16BytesToUnits(std::string("\x00\xD8\x00\x00", 4), false),
+              (std::u16string{0xD800, 0}));
 
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", false), std::string("a\0\x2D\x4E\x00\xD8", 6));
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", true), std::string("\0a\x4E\x2D\xD8\x00", 6));

@@ -10,6 +10,7 @@ namespace corvalen {
 namespace {
 
 using testing::Hex;
+using testing::Show;
 
 TEST(Utf16, SurrogateClassesAtTheirEdges) {
     struct Case {
@@ -21,7 +22,7 @@ TEST(Utf16, SurrogateClassesAtTheirEdges) {
         {0xDC00, false, true},  {0xDFFF, false, true}, {0xE000, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Hex(std::u16string(1, c.unit)));
+        SCOPED_TRACE(Show(std::u16string(1, c.unit)));
         EXPECT_EQ(IsHighSurrogate(c.unit), c.high);
         EXPECT_EQ(IsLowSurrogate(c.unit), c.low);
         EXPECT_EQ(IsSurrogate(c.unit), c.high || c.low);
@@ -66,7 +67,7 @@ TEST(Utf16, CharacterNamesForMessages) {
         {u"\xDC00\xD800", 0, "a lone surrogate (U+DC00)"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CharacterNameAt(c.text, c.index), c.name) << Hex(c.text) << " at " << c.index;
+        EXPECT_EQ(CharacterNameAt(c.text, c.index), c.name) << Show(c.text) << " at " << c.index;
 }
 
 TEST(Utf16, EncodingNamesForMessages) {

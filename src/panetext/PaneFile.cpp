@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "CodePage.h"
 #include "FileSystem.h"
@@ -94,6 +95,14 @@ std::u16string ExpandLoneBreaks(std::u16string_view text, std::size_t added) {
     return result;
 }
 
+// The text with every line break CR LF; kept as it is when all are (moved, when given a string).
+template <typename Text>
+std::u16string WithCrLfBreaks(Text&& text) {
+    const std::size_t added = CountLoneBreaks(text);
+    if (added == 0) return std::u16string(std::forward<Text>(text));
+    return ExpandLoneBreaks(text, added);
+}
+
 }  // namespace
 
 DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path& path,
@@ -173,8 +182,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
 }
 
 std::u16string NormalizeLineBreaks(std::u16string_view text) {
-    const std::size_t added = CountLoneBreaks(text);
-    return added == 0 ? std::u16string(text) : ExpandLoneBreaks(text, added);
+    return WithCrLfBreaks(text);
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
@@ -235,11 +243,7 @@ std::u16string LoadPaneText(const std::filesystem::path& path,
         if (decoded.undefinedByte)
             *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
     }
-    std::u16string text = std::move(decoded.text);
-    const std::size_t added = CountLoneBreaks(text);
-    // A file whose line breaks are all CR LF already keeps its decoded text as it is.
-    if (added == 0) return text;
-    return ExpandLoneBreaks(text, added);
+    return WithCrLfBreaks(std::move(decoded.text));
 }
 
 SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text) {
