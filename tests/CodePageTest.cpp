@@ -10,6 +10,7 @@
 namespace corvalen {
 namespace {
 
+using testing::Bytes;
 using testing::Hex;
 using testing::Show;
 
@@ -40,9 +41,7 @@ TEST(CodePage, Utf8Locale) {
         {"\xEF\xBB\xBF", u"\uFEFF"},
     });
     // Bytes that are not UTF-8 decode to U+FFFD; lone surrogates are written as "?".
-    EXPECT_EQ(Show(AnsiToUtf16("a\xFF"
-                               "b\xE4\xB8")),
-              Show(u"a\uFFFDb\uFFFD"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("61 FF 62 E4 B8"))), Show(u"a\uFFFDb\uFFFD"));
     EXPECT_EQ(Utf16ToAnsi(u"a\xD800"
                           u"b\xDC00"),
               "a?b?");
@@ -82,20 +81,13 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     testing::ScopedLocale locale("zh_CN.GBK");
     ExpectBothWays({
         {"\xD6\xD0\xCE\xC4", u"中文"},
-        {"a\xA1\xA1"
-         "b",
-         u"a\u3000b"},
+        {Bytes("61 A1 A1 62"), u"a\u3000b"},
     });
     // Bytes GBK does not define, each skipped alone: a lead byte cut short by the end, a lead
     // byte with no valid second byte, the byte FF.
     EXPECT_EQ(Show(AnsiToUtf16("a\xD6")), Show(u"a\uFFFD"));
-    EXPECT_EQ(Show(AnsiToUtf16("a\xFF\xFF"
-                               "b")),
-              Show(u"a\uFFFD\uFFFDb"));
-    EXPECT_EQ(Show(AnsiToUtf16("\xD6\x7F"
-                               "c")),
-              Show(u"\uFFFD\x7F"
-                   "c"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("61 FF FF 62"))), Show(u"a\uFFFD\uFFFDb"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("D6 7F 63"))), Show(u"\uFFFD\u007Fc"));
     // What GBK cannot hold is written as "?".
     EXPECT_EQ(Utf16ToAnsi(u"中\U0001F600\u0E01\xD800"), "\xD6\xD0???");
 }

@@ -40,6 +40,7 @@ namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::Hex;
 using testing::MessageOf;
 using testing::ReadBytes;
@@ -67,17 +68,11 @@ struct DecodeCase {
 
 TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
     const std::vector<DecodeCase> cases = {
-        {std::string("\xFF\xFE"
-                     "a\0\r\0\n\0b\0",
-                     10),
-         TextEncoding::Utf16LEBom, u"a\r\nb"},
-        {std::string("\xFE\xFF\0a\0\n\0b", 8), TextEncoding::Utf16BEBom, u"a\nb"},
-        {"\xEF\xBB\xBF"
-         "a\nb",
-         TextEncoding::Utf8Bom, u"a\nb"},
+        {Bytes("FF FE 61 00 0D 00 0A 00 62 00"), TextEncoding::Utf16LEBom, u"a\r\nb"},
+        {Bytes("FE FF 00 61 00 0A 00 62"), TextEncoding::Utf16BEBom, u"a\nb"},
+        {Bytes("EF BB BF 61 0A 62"), TextEncoding::Utf8Bom, u"a\nb"},
         {"a\rb", TextEncoding::Ansi, u"a\rb"},
-        {"\xE4\xB8\xAD", TextEncoding::Ansi,
-         AnsiToUtf16("\xE4\xB8\xAD")},  // no mark: the code page
+        {Bytes("E4 B8 AD"), TextEncoding::Ansi, AnsiToUtf16(Bytes("E4 B8 AD"))},  // the code page
         // Marks alone, and nothing at all.
         {"", TextEncoding::Ansi, u""},
         {"\xFF\xFE", TextEncoding::Utf16LEBom, u""},
@@ -88,19 +83,9 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         {"\xEF\xBB", TextEncoding::Ansi, AnsiToUtf16("\xEF\xBB")},
         {"\xFE", TextEncoding::Ansi, AnsiToUtf16("\xFE")},
         // A mark's character inside the text stays; UTF-16 takes any unit unchecked.
-        {std::string("\xFF\xFE\xFF\xFE"
-                     "a\0",
-                     6),
-         TextEncoding::Utf16LEBom, u"\uFEFFa"},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8Bom, u"\uFEFFa"},
-        {std::string("\xFF\xFE\x00\xD8"
-                     "a\0",
-                     6),
-         TextEncoding::Utf16LEBom,
-         u"\xD800"
-         u"a"},
+        {Bytes("FF FE FF FE 61 00"), TextEncoding::Utf16LEBom, u"\uFEFFa"},
+        {Bytes("EF BB BF EF BB BF 61"), TextEncoding::Utf8Bom, u"\uFEFFa"},
+        {Bytes("FF FE 00 D8 61 00"), TextEncoding::Utf16LEBom, std::u16string{0xD800, u'a'}},
         // FF FE before FE FF: a file starting FF FE FE FF is little-endian.
         {"\xFF\xFE\xFE\xFF", TextEncoding::Utf16LEBom, u"\uFFFE"},
     };
@@ -121,36 +106,23 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
     // Byte offsets count from the file's first byte, the mark included.
     const std::vector<RefusedCase> cases = {
         // Half a UTF-16 unit at the end: the pane refuses it as the command-line tool does.
-        {std::string("\xFF\xFE"
-                     "a\0b",
-                     5),
-         "UTF-16 text with an odd number of bytes (3 after the mark)"},
-        {std::string("\xFE\xFF\0a\0", 5),
-         "UTF-16 text with an odd number of bytes (3 after the mark)"},
-        {"\xFF\xFE"
-         "x",
-         "UTF-16 text with an odd number of bytes (1 after the mark)"},
-        {std::string("\xFF\xFE\0\0", 4), "Contains a NUL character at byte 2"},
-        {std::string("\xFE\xFF\0a\0\0", 6), "Contains a NUL character at byte 4"},
-        {std::string("ab\0", 3), "Contains a NUL character at byte 2"},
-        {std::string("\xEF\xBB\xBF"
-                     "a\0b",
-                     6),
-         "Contains a NUL character at byte 4"},
-        {std::string("\0", 1), "Contains a NUL character at byte 0"},
-        {"\xEF\xBB\xBF"
-         "a\xFF"
-         "b",
-         "Not valid UTF-8 at byte 4"},
-        {"\xEF\xBB\xBF\xED\xA0\x80", "Not valid UTF-8 at byte 3"},
-        {"\xEF\xBB\xBF"
-         "abc\xC3",
-         "Not valid UTF-8 at byte 6"},
-        {"\xEF\xBB\xBF\xC0\xAF", "Not valid UTF-8 at byte 3"},
-        {"\xEF\xBB\xBF\xF4\x90\x80\x80", "Not valid UTF-8 at byte 3"},
+        {Bytes("FF FE 61 00 62"), "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {Bytes("FE FF 00 61 00"), "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {Bytes("FF FE 78"), "UTF-16 text with an odd number of bytes (1 after the mark)"},
+        {Bytes("FF FE 00 00"), "Contains a NUL character at byte 2"},
+        {Bytes("FE FF 00 61 00 00"), "Contains a NUL character at byte 4"},
+        {Bytes("61 62 00"), "Contains a NUL character at byte 2"},
+        {Bytes("EF BB BF 61 00 62"), "Contains a NUL character at byte 4"},
+        {Bytes("00"), "Contains a NUL character at byte 0"},
+        {Bytes("EF BB BF 61 FF 62"), "Not valid UTF-8 at byte 4"},
+        {Bytes("EF BB BF ED A0 80"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF 61 62 63 C3"), "Not valid UTF-8 at byte 6"},
+        {Bytes("EF BB BF C0 AF"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF F0 80 80 80"), "Not valid UTF-8 at byte 3"},  // overlong
+        {Bytes("EF BB BF F4 90 80 80"), "Not valid UTF-8 at byte 3"},
         // Whichever fault comes first is named.
-        {std::string("\xEF\xBB\xBF\x80\0", 5), "Not valid UTF-8 at byte 3"},
-        {std::string("\xEF\xBB\xBF\0\x80", 5), "Contains a NUL character at byte 3"},
+        {Bytes("EF BB BF 80 00"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF 00 80"), "Contains a NUL character at byte 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
@@ -169,33 +141,19 @@ struct ForcedCase {
 
 TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
     const std::vector<ForcedCase> cases = {
-        {std::string("\xFF\xFE"
-                     "a\0",
-                     4),
-         TextEncoding::Utf16LE, u"a", TextEncoding::Utf16LEBom},
-        {std::string("a\0b\0", 4), TextEncoding::Utf16LE, u"ab", TextEncoding::Utf16LE},
-        {std::string("a\0b\0", 4), TextEncoding::Utf16LEBom, u"ab", TextEncoding::Utf16LE},
-        {std::string("\xFF\xFE"
-                     "a\0",
-                     4),
-         TextEncoding::Utf16BE, u"\uFFFE\u6100", TextEncoding::Utf16BE},
-        {std::string("\0a", 2), TextEncoding::Utf16BE, u"a", TextEncoding::Utf16BE},
-        {std::string("\xFE\xFF\0a", 4), TextEncoding::Utf16BEBom, u"a", TextEncoding::Utf16BEBom},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8, u"a", TextEncoding::Utf8Bom},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8Bom},
+        {Bytes("FF FE 61 00"), TextEncoding::Utf16LE, u"a", TextEncoding::Utf16LEBom},
+        {Bytes("61 00 62 00"), TextEncoding::Utf16LE, u"ab", TextEncoding::Utf16LE},
+        {Bytes("61 00 62 00"), TextEncoding::Utf16LEBom, u"ab", TextEncoding::Utf16LE},
+        {Bytes("FF FE 61 00"), TextEncoding::Utf16BE, u"\uFFFE\u6100", TextEncoding::Utf16BE},
+        {Bytes("00 61"), TextEncoding::Utf16BE, u"a", TextEncoding::Utf16BE},
+        {Bytes("FE FF 00 61"), TextEncoding::Utf16BEBom, u"a", TextEncoding::Utf16BEBom},
+        {Bytes("EF BB BF 61"), TextEncoding::Utf8, u"a", TextEncoding::Utf8Bom},
+        {Bytes("EF BB BF 61"), TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8Bom},
         {"a", TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8},
-        {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中", TextEncoding::Utf8},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Ansi,
-         AnsiToUtf16("\xEF\xBB\xBF"
-                     "a"),
+        {Bytes("E4 B8 AD"), TextEncoding::Utf8, u"中", TextEncoding::Utf8},
+        {Bytes("EF BB BF 61"), TextEncoding::Ansi, AnsiToUtf16(Bytes("EF BB BF 61")),
          TextEncoding::Ansi},
-        {"\xFE\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFE\xFF"), TextEncoding::Ansi},
+        {Bytes("FE FF"), TextEncoding::Ansi, AnsiToUtf16(Bytes("FE FF")), TextEncoding::Ansi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
@@ -269,20 +227,14 @@ TEST(EncodeText, BytesOfEachEncoding) {
               Hex(std::string("\0a\0\r\0\n\x4E\x2D\xD8\x3D\xDE\x00", 12)));
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf8Bom), "\xEF\xBB\xBF");
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf16LE), "");
-    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16LEBom)), Hex(std::string("\xFF\xFE"
-                                                                               "a\0",
-                                                                               4)));
-    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16BEBom)), Hex(std::string("\xFE\xFF\0"
-                                                                               "a",
-                                                                               4)));
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16LEBom)), "FF FE 61 00");
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16BEBom)), "FE FF 00 61");
 
     // A lone surrogate: kept by UTF-16, refused by UTF-8 and by the code page.
     const std::u16string lone =
         u"ab\xD800"
         u"c";
-    EXPECT_EQ(EncodeText(lone, TextEncoding::Utf16LE), std::string("a\0b\0\x00\xD8"
-                                                                   "c\0",
-                                                                   8));
+    EXPECT_EQ(Hex(EncodeText(lone, TextEncoding::Utf16LE)), "61 00 62 00 00 D8 63 00");
 #ifndef _WIN32
     // The tests' code page is UTF-8.
     EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));

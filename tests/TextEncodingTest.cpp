@@ -46,9 +46,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         {"\x80", std::nullopt, 0},
         {"ab\xBF", std::nullopt, 2},
         {"\xC3", std::nullopt, 0},
-        {"a\xC3"
-         "b",
-         std::nullopt, 1},
+        {Bytes("61 C3 62"), std::nullopt, 1},
         {"\xE4\xB8", std::nullopt, 0},
         {"\xF0\x9F\x98", std::nullopt, 0},
         // Overlong forms.
@@ -69,9 +67,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         {"\xFE", std::nullopt, 0},
         {"\xFF", std::nullopt, 0},
         // The fault past a run of ASCII that the decoder takes eight bytes at a time.
-        {"0123456789abcdef\xE4\xB8\xAD"
-         "0123456789\x80",
-         std::nullopt, 29},
+        {"0123456789abcdef" + Bytes("E4 B8 AD") + "0123456789" + Bytes("80"), std::nullopt, 29},
         {"01234567\xC3", std::nullopt, 8},
     };
     for (const auto& c : cases) {
