@@ -1,6 +1,6 @@
-// Failures that real files cannot be made to show on demand: a close that reports a delayed
-// write error, a file system without unnamed files. This test program stands in for the C
-// library's close and openat, which pass every call through until a test arms them.
+// Failures that real files cannot be made to show on demand: a failed read, a close that
+// reports a delayed write error, a file system without unnamed files. This test program stands in
+// for the C library's read, close and openat, which pass every call through until a test arms them.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,32 +31,45 @@ namespace {
 // The file whose next close fails with EIO (after closing it); empty: none.
 char failingClose[PATH_MAX];
 std::atomic<bool> closeArmed{false};
+// The file whose reads fail with EIO while armed.
+char failingRead[PATH_MAX];
+std::atomic<bool> readArmed{false};
 // O_TMPFILE refused as a file system without unnamed files refuses it.
 std::atomic<bool> unnamedRefused{false};
 // The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
 
-bool NamesFailingClose(int fd) {
+bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t length = ::readlink(link, target, sizeof target - 1);
     if (length < 0) return false;
     target[length] = '\0';
-    return std::strcmp(target, failingClose) == 0;
+    return std::strcmp(target, path) == 0;
 }
 
 }  // namespace
 
 extern "C" int close(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
-    if (closeArmed.load() && NamesFailingClose(fd)) {
+    if (closeArmed.load() && Names(fd, failingClose)) {
         closeArmed.store(false);
         real(fd);
         errno = EIO;
         return -1;
     }
     return real(fd);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t)>(::dlsym(RTLD_NEXT, "read"));
+    if (readArmed.load() && Names(fd, failingRead)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, size);
 }
 
 extern "C" int openat(int folder, const char* path, int flags, ...) {
@@ -104,6 +117,24 @@ std::vector<std::string> Names(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A read that fails is a read failure, whole or in pieces.
+TEST(FileFaults, FailedRead) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "content");
+    const std::string full = fs::canonical(path).string();
+    ASSERT_LT(full.size(), sizeof failingRead);
+    std::strcpy(failingRead, full.c_str());
+    const std::string expected =
+        "Cannot read file \"" + FullPathText(path) + "\". " + SystemErrorText(EIO);
+    readArmed.store(true);
+    EXPECT_EQ(testing::MessageOf<EFReadError>([&] { ReadFileBytes(path); }), expected);
+    FileReader reader(path);
+    char buffer[16];
+    EXPECT_EQ(testing::MessageOf<EFReadError>([&] { reader.Read(buffer); }), expected);
+    readArmed.store(false);
 }
 
 // A close that fails after the new content went over the old is a write failure that says so.

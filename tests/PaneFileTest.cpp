@@ -794,7 +794,8 @@ TEST(SavePaneText, FileWithOtherLinksIsWrittenInPlace) {
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a.dfm", "b.dfm"}));
 }
 
-// In place, content of exactly the file size limit fits, and empty content empties the file.
+// In place, content of exactly the file size limit fits, one byte more is refused with the file
+// untouched, and empty content empties the file.
 TEST(SavePaneText, InPlaceWritesAtTheEdgesOfSize) {
     TempFolder folder;
     const fs::path path = folder / "a.dfm";
@@ -809,6 +810,15 @@ TEST(SavePaneText, InPlaceWritesAtTheEdgesOfSize) {
         } catch (const std::exception&) {
             return 1;
         }
+        // One byte more is refused before anything is written, with SIGXFSZ left to end the
+        // program.
+        try {
+            WriteFileAtomically(path, std::string(17, 'y'));
+            return 6;
+        } catch (const EWriteError& error) {
+            if (error.reason() != SystemErrorText(EFBIG)) return 7;
+            if (ReadBytes(folder / "b.dfm") != std::string(16, 'x')) return 8;
+        }
         try {
             WriteFileAtomically(path, "");
             if (!ReadBytes(folder / "b.dfm").empty()) return 5;
@@ -818,7 +828,8 @@ TEST(SavePaneText, InPlaceWritesAtTheEdgesOfSize) {
         return 0;
     });
     EXPECT_EQ(status, 0) << "1: the limit's size refused, 2: not written, 4: empty content "
-                            "refused, 5: not emptied";
+                            "refused, 5: not emptied, 6: beyond the limit written, 7: another "
+                            "reason, 8: changed";
 }
 
 // A file of one link is replaced by a new one: a program that has the old one open still

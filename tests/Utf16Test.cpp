@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "PaneTestSupport.h"
@@ -47,6 +49,21 @@ TEST(Utf16, PairsAndTheirCodePoints) {
         EXPECT_EQ(StartsPair(text, i), starts[i]) << i;
     for (std::size_t i = 0; i <= text.size(); ++i)
         EXPECT_EQ(SplitsPair(text, i), splits[i]) << i;
+}
+
+// A text that fills its buffer exactly: under the address sanitizer a read past its end fails.
+TEST(Utf16, PairTestsReadNothingPastTheText) {
+    const std::u16string text = u"a\xD800";
+    const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    const std::u16string_view view(exact.get(), text.size());
+    for (std::size_t i = 0; i <= view.size(); ++i) {
+        EXPECT_FALSE(SplitsPair(view, i)) << i;
+        if (i < view.size()) {
+            EXPECT_FALSE(StartsPair(view, i)) << i;
+        }
+    }
+    EXPECT_EQ(CharacterNameAt(view, 1), "a lone surrogate (U+D800)");
 }
 
 TEST(Utf16, CharacterNamesForMessages) {
