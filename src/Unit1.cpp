@@ -11,6 +11,7 @@
 #include "PaneCompare.h"
 #include "Resources.h"
 #include "TextEncoding.h"
+#include "Utf16.h"
 
 TForm1* Form1 = nullptr;
 
@@ -61,15 +62,12 @@ std::u16string Hexadecimal(char32_t code) {
 // surrogate by its code alone.
 std::u16string CharacterAt(std::u16string_view text, std::size_t offset) {
     const char16_t unit = text[offset];
-    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-    if (high && offset + 1 < text.size() && text[offset + 1] >= 0xDC00 &&
-        text[offset + 1] <= 0xDFFF) {
-        const char32_t code =
-            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[offset + 1]} - 0xDC00);
+    if (corvalen::StartsPair(text, offset)) {
+        const char32_t code = corvalen::PairCodePoint(unit, text[offset + 1]);
         return u"“" + std::u16string(text.substr(offset, 2)) + u"”（U+" + Hexadecimal(code) + u"）";
     }
-    if (high || low) return u"孤立的代理项 U+" + Hexadecimal(unit);  // "a lone surrogate"
+    if (corvalen::IsSurrogate(unit))
+        return u"孤立的代理项 U+" + Hexadecimal(unit);  // "a lone surrogate"
     return u"“" + std::u16string(1, unit) + u"”（U+" + Hexadecimal(unit) + u"）";
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CliTool.h"
+#include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"

@@ -2,6 +2,8 @@
 // gives (kSame: the text comes back unchanged). ⟨n⟩ in a comment is the one code unit n.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -304,6 +306,40 @@ TEST(CharsToCodes, LongTexts) {
     EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中a", 3000))), Repeat(u"#20013'a'", 3000));
     EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中''", 3000))),
               u"#20013'''" + Repeat(u"'#20013'''", 2999) + u"'");
+}
+
+// Texts that fill their buffer exactly, with nothing after them: under the address sanitizer a
+// read past a text's end fails. Long enough for several counting blocks and vector loops.
+TEST(BothConversions, ReadNothingPastTheText) {
+    const std::u16string texts[] = {Quote(Repeat(u"中a", 5000)), Quote(u"中"), u"'a'#20013", u"#"};
+    for (const std::u16string& text : texts) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        const std::u16string_view view(exact.get(), text.size());
+        EXPECT_EQ(CharsToCodes(view), CharsToCodes(text)) << Show(text);
+        EXPECT_EQ(CodesToChars(view), CodesToChars(text)) << Show(text);
+    }
+}
+
+// ---- Pieces ----
+
+TEST(ConversionPieceEnd, CutsRightAfterALineBreakOutsideLiterals) {
+    struct Case {
+        std::u16string text;
+        std::size_t start, length, end;
+    };
+    const Case cases[] = {
+        {u"ab\ncd\n", 0, 1, 3},  {u"ab\ncd\n", 0, 3, 3},  // a break that ends the length itself
+        {u"ab\ncd\n", 0, 4, 6},  {u"ab\ncd\n", 3, 1, 6},
+        {u"ab\r\ncd", 0, 1, 4},  // CR LF is one break: after its LF
+        {u"ab\rcd", 0, 1, 3},    {u"ab\r", 0, 1, 3},
+        {u"'a\nb'\nc", 0, 1, 6},  // no cut inside a literal
+        {u"abc", 0, 1, 3},       {u"", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConversionPieceEnd(c.text, c.start, c.length), c.end)
+            << Show(c.text) << " from " << c.start << ", at least " << c.length;
+    }
 }
 
 // ---- Round trips ----

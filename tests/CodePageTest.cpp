@@ -10,7 +10,9 @@
 namespace corvalen {
 namespace {
 
+using testing::Bytes;
 using testing::Hex;
+using testing::Show;
 
 #ifndef _WIN32
 
@@ -22,8 +24,8 @@ struct CodePageCase {
 // Both directions where a text and its bytes correspond exactly.
 void ExpectBothWays(const std::vector<CodePageCase>& cases) {
     for (const auto& c : cases) {
-        EXPECT_EQ(Hex(AnsiToUtf16(c.bytes)), Hex(c.text)) << Hex(c.bytes);
-        EXPECT_EQ(Hex(Utf16ToAnsi(c.text)), Hex(c.bytes)) << Hex(c.text);
+        EXPECT_EQ(Show(AnsiToUtf16(c.bytes)), Show(c.text)) << Hex(c.bytes);
+        EXPECT_EQ(Hex(Utf16ToAnsi(c.text)), Hex(c.bytes)) << Show(c.text);
     }
 }
 
@@ -39,9 +41,7 @@ TEST(CodePage, Utf8Locale) {
         {"\xEF\xBB\xBF", u"\uFEFF"},
     });
     // Bytes that are not UTF-8 decode to U+FFFD; lone surrogates are written as "?".
-    EXPECT_EQ(Hex(AnsiToUtf16("a\xFF"
-                              "b\xE4\xB8")),
-              Hex(u"a\uFFFDb\uFFFD"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("61 FF 62 E4 B8"))), Show(u"a\uFFFDb\uFFFD"));
     EXPECT_EQ(Utf16ToAnsi(u"a\xD800"
                           u"b\xDC00"),
               "a?b?");
@@ -81,20 +81,13 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     testing::ScopedLocale locale("zh_CN.GBK");
     ExpectBothWays({
         {"\xD6\xD0\xCE\xC4", u"中文"},
-        {"a\xA1\xA1"
-         "b",
-         u"a\u3000b"},
+        {Bytes("61 A1 A1 62"), u"a\u3000b"},
     });
     // Bytes GBK does not define, each skipped alone: a lead byte cut short by the end, a lead
     // byte with no valid second byte, the byte FF.
-    EXPECT_EQ(Hex(AnsiToUtf16("a\xD6")), Hex(u"a\uFFFD"));
-    EXPECT_EQ(Hex(AnsiToUtf16("a\xFF\xFF"
-                              "b")),
-              Hex(u"a\uFFFD\uFFFDb"));
-    EXPECT_EQ(Hex(AnsiToUtf16("\xD6\x7F"
-                              "c")),
-              Hex(u"\uFFFD\x7F"
-                  "c"));
+    EXPECT_EQ(Show(AnsiToUtf16("a\xD6")), Show(u"a\uFFFD"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("61 FF FF 62"))), Show(u"a\uFFFD\uFFFDb"));
+    EXPECT_EQ(Show(AnsiToUtf16(Bytes("D6 7F 63"))), Show(u"\uFFFD\u007Fc"));
     // What GBK cannot hold is written as "?".
     EXPECT_EQ(Utf16ToAnsi(u"中\U0001F600\u0E01\xD800"), "\xD6\xD0???");
 }
@@ -121,7 +114,7 @@ TEST(CodePage, StrictReadingKeepsTheLastLetterWhereAccentsJoin) {
         SCOPED_TRACE(c.locale + (" " + Hex(c.bytes)));
         const std::optional<std::u16string> text = AnsiToUtf16Exact(c.bytes);
         ASSERT_TRUE(text.has_value());
-        EXPECT_EQ(Hex(*text), Hex(c.text));
+        EXPECT_EQ(Show(*text), Show(c.text));
         EXPECT_EQ(AnsiCodePageKind(), CodePageKind::MultiByte);
     }
 }

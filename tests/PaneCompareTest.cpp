@@ -80,7 +80,7 @@ TEST(ComparePaneTexts, Outcomes) {
         {u"中文", u"中丈", Outcome::Differ, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Hex(c.left) + " | " + testing::Hex(c.right));
+        SCOPED_TRACE(testing::Show(c.left) + " | " + testing::Show(c.right));
         const PaneComparison result = ComparePaneTexts(c.left, c.right);
         EXPECT_EQ(result.outcome, c.outcome);
         if (c.outcome == Outcome::Differ) {

@@ -41,9 +41,11 @@ namespace corvalen {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Bytes;
 using testing::Hex;
 using testing::MessageOf;
 using testing::ReadBytes;
+using testing::Show;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -67,17 +69,11 @@ struct DecodeCase {
 
 TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
     const std::vector<DecodeCase> cases = {
-        {std::string("\xFF\xFE"
-                     "a\0\r\0\n\0b\0",
-                     10),
-         TextEncoding::Utf16LEBom, u"a\r\nb"},
-        {std::string("\xFE\xFF\0a\0\n\0b", 8), TextEncoding::Utf16BEBom, u"a\nb"},
-        {"\xEF\xBB\xBF"
-         "a\nb",
-         TextEncoding::Utf8Bom, u"a\nb"},
+        {Bytes("FF FE 61 00 0D 00 0A 00 62 00"), TextEncoding::Utf16LEBom, u"a\r\nb"},
+        {Bytes("FE FF 00 61 00 0A 00 62"), TextEncoding::Utf16BEBom, u"a\nb"},
+        {Bytes("EF BB BF 61 0A 62"), TextEncoding::Utf8Bom, u"a\nb"},
         {"a\rb", TextEncoding::Ansi, u"a\rb"},
-        {"\xE4\xB8\xAD", TextEncoding::Ansi,
-         AnsiToUtf16("\xE4\xB8\xAD")},  // no mark: the code page
+        {Bytes("E4 B8 AD"), TextEncoding::Ansi, AnsiToUtf16(Bytes("E4 B8 AD"))},  // the code page
         // Marks alone, and nothing at all.
         {"", TextEncoding::Ansi, u""},
         {"\xFF\xFE", TextEncoding::Utf16LEBom, u""},
@@ -88,19 +84,9 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         {"\xEF\xBB", TextEncoding::Ansi, AnsiToUtf16("\xEF\xBB")},
         {"\xFE", TextEncoding::Ansi, AnsiToUtf16("\xFE")},
         // A mark's character inside the text stays; UTF-16 takes any unit unchecked.
-        {std::string("\xFF\xFE\xFF\xFE"
-                     "a\0",
-                     6),
-         TextEncoding::Utf16LEBom, u"\uFEFFa"},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8Bom, u"\uFEFFa"},
-        {std::string("\xFF\xFE\x00\xD8"
-                     "a\0",
-                     6),
-         TextEncoding::Utf16LEBom,
-         u"\xD800"
-         u"a"},
+        {Bytes("FF FE FF FE 61 00"), TextEncoding::Utf16LEBom, u"\uFEFFa"},
+        {Bytes("EF BB BF EF BB BF 61"), TextEncoding::Utf8Bom, u"\uFEFFa"},
+        {Bytes("FF FE 00 D8 61 00"), TextEncoding::Utf16LEBom, std::u16string{0xD800, u'a'}},
         // FF FE before FE FF: a file starting FF FE FE FF is little-endian.
         {"\xFF\xFE\xFE\xFF", TextEncoding::Utf16LEBom, u"\uFFFE"},
     };
@@ -108,7 +94,7 @@ TEST(DecodeFileBytes, MarkDecidesTheEncoding) {
         SCOPED_TRACE(Hex(c.bytes));
         const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath);
         EXPECT_EQ(decoded.encoding, c.encoding);
-        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+        EXPECT_EQ(Show(decoded.text), Show(c.text));
     }
 }
 
@@ -121,36 +107,23 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
     // Byte offsets count from the file's first byte, the mark included.
     const std::vector<RefusedCase> cases = {
         // Half a UTF-16 unit at the end: the pane refuses it as the command-line tool does.
-        {std::string("\xFF\xFE"
-                     "a\0b",
-                     5),
-         "UTF-16 text with an odd number of bytes (3 after the mark)"},
-        {std::string("\xFE\xFF\0a\0", 5),
-         "UTF-16 text with an odd number of bytes (3 after the mark)"},
-        {"\xFF\xFE"
-         "x",
-         "UTF-16 text with an odd number of bytes (1 after the mark)"},
-        {std::string("\xFF\xFE\0\0", 4), "Contains a NUL character at byte 2"},
-        {std::string("\xFE\xFF\0a\0\0", 6), "Contains a NUL character at byte 4"},
-        {std::string("ab\0", 3), "Contains a NUL character at byte 2"},
-        {std::string("\xEF\xBB\xBF"
-                     "a\0b",
-                     6),
-         "Contains a NUL character at byte 4"},
-        {std::string("\0", 1), "Contains a NUL character at byte 0"},
-        {"\xEF\xBB\xBF"
-         "a\xFF"
-         "b",
-         "Not valid UTF-8 at byte 4"},
-        {"\xEF\xBB\xBF\xED\xA0\x80", "Not valid UTF-8 at byte 3"},
-        {"\xEF\xBB\xBF"
-         "abc\xC3",
-         "Not valid UTF-8 at byte 6"},
-        {"\xEF\xBB\xBF\xC0\xAF", "Not valid UTF-8 at byte 3"},
-        {"\xEF\xBB\xBF\xF4\x90\x80\x80", "Not valid UTF-8 at byte 3"},
+        {Bytes("FF FE 61 00 62"), "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {Bytes("FE FF 00 61 00"), "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {Bytes("FF FE 78"), "UTF-16 text with an odd number of bytes (1 after the mark)"},
+        {Bytes("FF FE 00 00"), "Contains a NUL character at byte 2"},
+        {Bytes("FE FF 00 61 00 00"), "Contains a NUL character at byte 4"},
+        {Bytes("61 62 00"), "Contains a NUL character at byte 2"},
+        {Bytes("EF BB BF 61 00 62"), "Contains a NUL character at byte 4"},
+        {Bytes("00"), "Contains a NUL character at byte 0"},
+        {Bytes("EF BB BF 61 FF 62"), "Not valid UTF-8 at byte 4"},
+        {Bytes("EF BB BF ED A0 80"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF 61 62 63 C3"), "Not valid UTF-8 at byte 6"},
+        {Bytes("EF BB BF C0 AF"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF F0 80 80 80"), "Not valid UTF-8 at byte 3"},  // overlong
+        {Bytes("EF BB BF F4 90 80 80"), "Not valid UTF-8 at byte 3"},
         // Whichever fault comes first is named.
-        {std::string("\xEF\xBB\xBF\x80\0", 5), "Not valid UTF-8 at byte 3"},
-        {std::string("\xEF\xBB\xBF\0\x80", 5), "Contains a NUL character at byte 3"},
+        {Bytes("EF BB BF 80 00"), "Not valid UTF-8 at byte 3"},
+        {Bytes("EF BB BF 00 80"), "Contains a NUL character at byte 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
@@ -169,39 +142,25 @@ struct ForcedCase {
 
 TEST(DecodeFileBytes, ForcedEncodingSkipsOnlyItsOwnMark) {
     const std::vector<ForcedCase> cases = {
-        {std::string("\xFF\xFE"
-                     "a\0",
-                     4),
-         TextEncoding::Utf16LE, u"a", TextEncoding::Utf16LEBom},
-        {std::string("a\0b\0", 4), TextEncoding::Utf16LE, u"ab", TextEncoding::Utf16LE},
-        {std::string("a\0b\0", 4), TextEncoding::Utf16LEBom, u"ab", TextEncoding::Utf16LE},
-        {std::string("\xFF\xFE"
-                     "a\0",
-                     4),
-         TextEncoding::Utf16BE, u"\uFFFE\u6100", TextEncoding::Utf16BE},
-        {std::string("\0a", 2), TextEncoding::Utf16BE, u"a", TextEncoding::Utf16BE},
-        {std::string("\xFE\xFF\0a", 4), TextEncoding::Utf16BEBom, u"a", TextEncoding::Utf16BEBom},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8, u"a", TextEncoding::Utf8Bom},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8Bom},
+        {Bytes("FF FE 61 00"), TextEncoding::Utf16LE, u"a", TextEncoding::Utf16LEBom},
+        {Bytes("61 00 62 00"), TextEncoding::Utf16LE, u"ab", TextEncoding::Utf16LE},
+        {Bytes("61 00 62 00"), TextEncoding::Utf16LEBom, u"ab", TextEncoding::Utf16LE},
+        {Bytes("FF FE 61 00"), TextEncoding::Utf16BE, u"\uFFFE\u6100", TextEncoding::Utf16BE},
+        {Bytes("00 61"), TextEncoding::Utf16BE, u"a", TextEncoding::Utf16BE},
+        {Bytes("FE FF 00 61"), TextEncoding::Utf16BEBom, u"a", TextEncoding::Utf16BEBom},
+        {Bytes("EF BB BF 61"), TextEncoding::Utf8, u"a", TextEncoding::Utf8Bom},
+        {Bytes("EF BB BF 61"), TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8Bom},
         {"a", TextEncoding::Utf8Bom, u"a", TextEncoding::Utf8},
-        {"\xE4\xB8\xAD", TextEncoding::Utf8, u"中", TextEncoding::Utf8},
-        {"\xEF\xBB\xBF"
-         "a",
-         TextEncoding::Ansi,
-         AnsiToUtf16("\xEF\xBB\xBF"
-                     "a"),
+        {Bytes("E4 B8 AD"), TextEncoding::Utf8, u"中", TextEncoding::Utf8},
+        {Bytes("EF BB BF 61"), TextEncoding::Ansi, AnsiToUtf16(Bytes("EF BB BF 61")),
          TextEncoding::Ansi},
-        {"\xFE\xFF", TextEncoding::Ansi, AnsiToUtf16("\xFE\xFF"), TextEncoding::Ansi},
+        {Bytes("FE FF"), TextEncoding::Ansi, AnsiToUtf16(Bytes("FE FF")), TextEncoding::Ansi},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         const DecodedText decoded = DecodeFileBytes(c.bytes, kNamedPath, c.forced);
         EXPECT_EQ(decoded.encoding, c.encoding);
-        EXPECT_EQ(Hex(decoded.text), Hex(c.text));
+        EXPECT_EQ(Show(decoded.text), Show(c.text));
     }
     EXPECT_EQ(
         MessageOf<EFReadError>([&] { DecodeFileBytes("a\xFF", kNamedPath, TextEncoding::Utf8); }),
@@ -227,7 +186,7 @@ TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf) {
         {u"中\u2028\u0085x", u"中\u2028\u0085x"},  // no other unit is a line break
     };
     for (const auto& [text, normalized] : cases) {
-        EXPECT_EQ(Hex(NormalizeLineBreaks(text)), Hex(normalized)) << Hex(text);
+        EXPECT_EQ(Show(NormalizeLineBreaks(text)), Show(normalized)) << Show(text);
     }
 }
 
@@ -253,7 +212,7 @@ TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
         std::u16string text;
         for (int n = length(random); n > 0; --n)
             text += alphabet[pick(random)];
-        ASSERT_EQ(NormalizeLineBreaks(text), reference(text)) << Hex(text);
+        ASSERT_EQ(NormalizeLineBreaks(text), reference(text)) << Show(text);
     }
 }
 
@@ -269,20 +228,14 @@ TEST(EncodeText, BytesOfEachEncoding) {
               Hex(std::string("\0a\0\r\0\n\x4E\x2D\xD8\x3D\xDE\x00", 12)));
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf8Bom), "\xEF\xBB\xBF");
     EXPECT_EQ(EncodeText(u"", TextEncoding::Utf16LE), "");
-    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16LEBom)), Hex(std::string("\xFF\xFE"
-                                                                               "a\0",
-                                                                               4)));
-    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16BEBom)), Hex(std::string("\xFE\xFF\0"
-                                                                               "a",
-                                                                               4)));
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16LEBom)), "FF FE 61 00");
+    EXPECT_EQ(Hex(EncodeText(u"a", TextEncoding::Utf16BEBom)), "FE FF 00 61");
 
     // A lone surrogate: kept by UTF-16, refused by UTF-8 and by the code page.
     const std::u16string lone =
         u"ab\xD800"
         u"c";
-    EXPECT_EQ(EncodeText(lone, TextEncoding::Utf16LE), std::string("a\0b\0\x00\xD8"
-                                                                   "c\0",
-                                                                   8));
+    EXPECT_EQ(Hex(EncodeText(lone, TextEncoding::Utf16LE)), "61 00 62 00 00 D8 63 00");
 #ifndef _WIN32
     // The tests' code page is UTF-8.
     EXPECT_EQ(Hex(EncodeText(text, TextEncoding::Ansi)), Hex("a\r\n\xE4\xB8\xAD\xF0\x9F\x98\x80"));
@@ -293,6 +246,15 @@ TEST(EncodeText, BytesOfEachEncoding) {
                       (encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8") +
                       " cannot hold");
     }
+#ifndef _WIN32
+    // A character beyond the first plane that the code page cannot hold is named whole.
+    if (testing::ScopedLocale::Installed("zh_CN.gbk")) {
+        const testing::ScopedLocale gbk("zh_CN.gbk");
+        EXPECT_EQ(
+            MessageOf<EUnencodableError>([] { EncodeText(u"ab\U0001F600", TextEncoding::Ansi); }),
+            "The text holds U+1F600 at code unit 2, which " + AnsiCodePageName() + " cannot hold");
+    }
+#endif
 }
 
 TEST(LoadPaneText, FilesAsThePaneShowsThem) {
@@ -326,7 +288,7 @@ TEST(LoadPaneText, FilesAsThePaneShowsThem) {
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(Hex(bytes));
         WriteBytes(path, bytes);
-        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(text));
+        EXPECT_EQ(Show(LoadPaneText(path)), Show(text));
     }
 }
 
@@ -414,7 +376,7 @@ TEST(SavePaneText, WritesThePaneTextExactly) {
         {u"", ""},
     };
     for (const auto& [text, bytes] : cases) {
-        SCOPED_TRACE(Hex(text));
+        SCOPED_TRACE(Show(text));
         SavePaneText(path, text);
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(bytes));
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"saved.dfm"});
@@ -442,6 +404,7 @@ TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
         {"en_US.ISO-8859-1", u"café\r\n", "caf\xE9\r\n"},
         {"en_US.ISO-8859-1", u"café 中", utf8 + "caf\xC3\xA9 \xE4\xB8\xAD"},
         {"en_US.ISO-8859-1", u"\u00FF\u00FEx", utf8 + "\xC3\xBF\xC3\xBEx"},  // ÿþ: FF FE
+        {"en_US.ISO-8859-1", u"\u00FE\u00FFx", utf8 + "\xC3\xBE\xC3\xBFx"},  // þÿ: FE FF
         {"en_US.ISO-8859-1", u"a\xDC00", le + std::string("a\0\x00\xDC", 4)},
         {"zh_CN.GBK", u"中文", "\xD6\xD0\xCE\xC4"},
         // Turkish dotless i, a Korean syllable, Ukrainian i: none is in GBK.
@@ -458,10 +421,10 @@ TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
             continue;
         }
         testing::ScopedLocale locale(c.locale);
-        SCOPED_TRACE(std::string(c.locale) + " " + Hex(c.text));
+        SCOPED_TRACE(std::string(c.locale) + " " + Show(c.text));
         SavePaneText(path, c.text);
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(c.bytes));
-        EXPECT_EQ(Hex(LoadPaneText(path)), Hex(c.text));
+        EXPECT_EQ(Show(LoadPaneText(path)), Show(c.text));
     }
 }
 
@@ -830,6 +793,56 @@ TEST(SavePaneText, FileWithOtherLinksIsWrittenInPlace) {
     EXPECT_EQ(fs::hard_link_count(path), inode);
     EXPECT_TRUE(fs::equivalent(path, folder / "b.dfm"));
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"a.dfm", "b.dfm"}));
+}
+
+// In place, content of exactly the file size limit fits, one byte more is refused with the file
+// untouched, and empty content empties the file.
+TEST(SavePaneText, InPlaceWritesAtTheEdgesOfSize) {
+    TempFolder folder;
+    const fs::path path = folder / "a.dfm";
+    WriteBytes(path, "old content");
+    fs::create_hard_link(path, folder / "b.dfm");
+    const int status = testing::RunInChild([&] {
+        const rlimit limit{16, 16};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        try {
+            WriteFileAtomically(path, std::string(16, 'x'));
+            if (ReadBytes(folder / "b.dfm") != std::string(16, 'x')) return 2;
+        } catch (const std::exception&) {
+            return 1;
+        }
+        // One byte more is refused before anything is written, with SIGXFSZ left to end the
+        // program.
+        try {
+            WriteFileAtomically(path, std::string(17, 'y'));
+            return 6;
+        } catch (const EWriteError& error) {
+            if (error.reason() != SystemErrorText(EFBIG)) return 7;
+            if (ReadBytes(folder / "b.dfm") != std::string(16, 'x')) return 8;
+        }
+        try {
+            WriteFileAtomically(path, "");
+            if (!ReadBytes(folder / "b.dfm").empty()) return 5;
+        } catch (const std::exception&) {
+            return 4;
+        }
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "1: the limit's size refused, 2: not written, 4: empty content "
+                            "refused, 5: not emptied, 6: beyond the limit written, 7: another "
+                            "reason, 8: changed";
+}
+
+// A file of one link is replaced by a new one: a program that has the old one open still
+// reads the old content.
+TEST(SavePaneText, FileOfOneLinkIsReplacedWhole) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    std::ifstream held(path, std::ios::binary);
+    SavePaneText(path, u"new");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "old");
+    EXPECT_EQ(ReadBytes(path), "new");
 }
 
 // An access ACL as the kernel stores it: version 2, then entries of tag, permissions and id.

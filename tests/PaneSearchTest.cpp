@@ -31,6 +31,9 @@ TEST(FindInText, ForwardFromAPlaceAndBackwardToIt) {
         {u"abcabc", u"bc", 5, kBackward, 1},  // a match must end at the place or before
         {u"abcabc", u"bc", 2, kBackward, kNone},
         {u"abcabc", u"abc", 99, kBackward, 3},
+        {u"abcabc", u"ab", 2, kBackward, 0},  // a match that ends right at the place
+        {u"abc", u"abc", 0, kForward, 0},     // the whole text
+        {u"abc", u"abc", 3, kBackward, 0},
         {u"abcabc", u"x", 0, kForward, kNone},
         {u"abc", u"", 0, kForward, kNone},
         {u"ab", u"abc", 0, kForward, kNone},

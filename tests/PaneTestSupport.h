@@ -8,8 +8,11 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "UnitText.h"
 
 #ifndef _WIN32
 #include <locale.h>
@@ -71,6 +74,24 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The bytes that hex pairs name, "FF FE 61 00", so that a table row keeps its bytes on one line.
+inline std::string Bytes(std::string_view hex) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw std::invalid_argument("not a hex digit in a test's bytes");
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        if (hex[i] == ' ') continue;
+        if (i + 1 >= hex.size()) throw std::invalid_argument("half a byte in a test's bytes");
+        bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+        ++i;
+    }
+    return bytes;
+}
+
 // Bytes as hex pairs, for messages that show a case.
 inline std::string Hex(std::string_view bytes) {
     static const char* digits = "0123456789ABCDEF";
@@ -83,16 +104,8 @@ inline std::string Hex(std::string_view bytes) {
     return text;
 }
 
-inline std::string Hex(std::u16string_view units) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (char16_t u : units) {
-        if (!text.empty()) text += ' ';
-        for (int shift = 12; shift >= 0; shift -= 4)
-            text += digits[(u >> shift) & 15];
-    }
-    return text;
-}
+// Texts are shown by the one printer of the tests.
+using test::Show;
 
 #ifndef _WIN32
 // Sets LC_ALL for the current scope, which the code page layer reads on each call.

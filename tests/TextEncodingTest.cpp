@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,7 +16,9 @@
 namespace corvalen {
 namespace {
 
+using testing::Bytes;
 using testing::Hex;
+using testing::Show;
 
 struct Utf8Case {
     std::string bytes;
@@ -41,9 +46,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         {"\x80", std::nullopt, 0},
         {"ab\xBF", std::nullopt, 2},
         {"\xC3", std::nullopt, 0},
-        {"a\xC3"
-         "b",
-         std::nullopt, 1},
+        {Bytes("61 C3 62"), std::nullopt, 1},
         {"\xE4\xB8", std::nullopt, 0},
         {"\xF0\x9F\x98", std::nullopt, 0},
         // Overlong forms.
@@ -64,9 +67,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         {"\xFE", std::nullopt, 0},
         {"\xFF", std::nullopt, 0},
         // The fault past a run of ASCII that the decoder takes eight bytes at a time.
-        {"0123456789abcdef\xE4\xB8\xAD"
-         "0123456789\x80",
-         std::nullopt, 29},
+        {"0123456789abcdef" + Bytes("E4 B8 AD") + "0123456789" + Bytes("80"), std::nullopt, 29},
         {"01234567\xC3", std::nullopt, 8},
     };
     for (const auto& c : cases) {
@@ -75,7 +76,7 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
         const auto text = Utf8ToUtf16(c.bytes, &offset);
         ASSERT_EQ(text.has_value(), c.text.has_value());
         if (c.text) {
-            EXPECT_EQ(Hex(*text), Hex(*c.text));
+            EXPECT_EQ(Show(*text), Show(*c.text));
         } else {
             EXPECT_EQ(offset, c.errorOffset);
         }
@@ -212,7 +213,7 @@ TEST(Utf16ToUtf8, KnownBytesAndLoneSurrogates) {
         {u"xy\xDC00\xD800", 2},
     };
     for (const auto& [text, index] : lone) {
-        SCOPED_TRACE(Hex(text));
+        SCOPED_TRACE(Show(text));
         std::size_t at = 999;
         EXPECT_FALSE(Utf16ToUtf8(text, &at));
         EXPECT_EQ(at, index);
@@ -222,24 +223,44 @@ TEST(Utf16ToUtf8, KnownBytesAndLoneSurrogates) {
 TEST(Utf8Replacing, EachMaximalIllFormedSubpartBecomesOneReplacement) {
     const std::vector<std::pair<std::string, std::u16string>> cases = {
         {"abc", u"abc"},
-        {"\x80", u"\uFFFD"},
-        {"\xC3", u"\uFFFD"},
-        {"\xE4\xB8", u"\uFFFD"},
-        {"\xE4\xB8"
-         "a",
-         u"\uFFFDa"},
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        {"\xF0\x9F\x98"
-         "x\xF0\x9F\x98\x80",
-         u"\uFFFDx\U0001F600"},
+        {Bytes("80"), u"\uFFFD"},
+        {Bytes("C3"), u"\uFFFD"},
+        {Bytes("E4 B8"), u"\uFFFD"},
+        {Bytes("E4 B8 61"), u"\uFFFDa"},
+        {Bytes("C0 AF"), u"\uFFFD\uFFFD"},
+        {Bytes("E0 80 AF"), u"\uFFFD\uFFFD\uFFFD"},  // overlong three-byte form
+        {Bytes("ED A0 80"), u"\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 80 80 80"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // overlong four-byte form
+        {Bytes("F0 8F BF BF"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 90 80"), u"\uFFFD"},
+        {Bytes("F4 90 80 80"), u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {Bytes("F0 9F 98 78 F0 9F 98 80"), u"\uFFFDx\U0001F600"},
         // The example the Unicode Standard gives for this practice.
-        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+        {Bytes("61 F1 80 80 E1 80 C2 62 80 63 80 BF 64"),
          u"a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
     };
     for (const auto& [bytes, text] : cases) {
-        EXPECT_EQ(Hex(Utf8ToUtf16Replacing(bytes)), Hex(text)) << Hex(bytes);
+        EXPECT_EQ(Show(Utf8ToUtf16Replacing(bytes)), Show(text)) << Hex(bytes);
+    }
+}
+
+// Input that fills its buffer exactly, ending in a sequence cut short: under the address
+// sanitizer a read past its end fails.
+TEST(Utf8Replacing, ReadsNothingPastTheInput) {
+    for (const std::string& bytes : {Bytes("E4 B8"), Bytes("61 F0 9F 98"), Bytes("C3")}) {
+        const std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), exact.get());
+        const std::string_view view(exact.get(), bytes.size());
+        EXPECT_EQ(Show(Utf8ToUtf16Replacing(view)), Show(Utf8ToUtf16Replacing(bytes)))
+            << Hex(bytes);
+        EXPECT_EQ(Utf8ToUtf16(view), std::nullopt) << Hex(bytes);
+    }
+    for (const std::u16string& text : {std::u16string(u"a\xD800"), std::u16string(u"\xD800")}) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        const std::u16string_view view(exact.get(), text.size());
+        EXPECT_EQ(Utf16ToUtf8Replacing(view, '?'), Utf16ToUtf8Replacing(text, '?')) << Show(text);
+        EXPECT_EQ(Utf16ToUtf8(view), std::nullopt) << Show(text);
     }
 }
 
@@ -258,7 +279,8 @@ TEST(Utf16Bytes, UnitsInBothByteOrders) {
     EXPECT_EQ(Utf16BytesToUnits("x", true), u"");
     EXPECT_EQ(Utf16BytesToUnits("", false), u"");
     // No checking: a lone surrogate and a 0 come through.
-    EXPECT_EQ(Hex(Utf16BytesToUnits(std::string("\x00\xD8\x00\x00", 4), false)), "D800 0000");
+    EXPECT_EQ(Utf16BytesToUnits(std::string("\x00\xD8\x00\x00", 4), false),
+              (std::u16string{0xD800, 0}));
 
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", false), std::string("a\0\x2D\x4E\x00\xD8", 6));
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", true), std::string("\0a\x4E\x2D\xD8\x00", 6));

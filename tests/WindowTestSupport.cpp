@@ -1,23 +1,7 @@
 #include "WindowTestSupport.h"
 
-#include <cstdio>
-
 #include "Application.h"
 #include "TextEncoding.h"
-
-std::string Show(std::u16string_view text) {
-    std::string shown = "\"";
-    for (const char16_t unit : text) {
-        if (unit >= 32 && unit < 127 && unit != u'<') {
-            shown += static_cast<char>(unit);
-        } else {
-            char buffer[12];
-            std::snprintf(buffer, sizeof buffer, "<%X>", static_cast<unsigned>(unit));
-            shown += buffer;
-        }
-    }
-    return shown + "\"";
-}
 
 std::u16string WithSystemLineBreaks(std::u16string_view paneText) {
 #ifdef _WIN32

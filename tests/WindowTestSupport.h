@@ -19,8 +19,8 @@ inline void PrintTo(const TRect& r, std::ostream* out) {
     *out << "(" << r.Left << "," << r.Top << " " << r.Width << "x" << r.Height << ")";
 }
 
-// Every unit visible: printable ASCII as itself, others as <hex>.
-std::string Show(std::u16string_view text);
+// Texts in failure messages, every unit visible.
+using corvalen::test::Show;
 
 #ifdef _WIN32
 constexpr char16_t kPathSeparator = u'\\';

@@ -1,5 +1,6 @@
 # The pane text layer: files, encodings, the code page, the comparison.
 add_executable(panetext_tests
+    ${CMAKE_CURRENT_LIST_DIR}/Utf16Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CodePageTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneFileTest.cpp
@@ -7,6 +8,11 @@ add_executable(panetext_tests
     ${CMAKE_CURRENT_LIST_DIR}/PaneSearchTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp)
 target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
+if(NOT WIN32)
+    # Stands in for read, close and openat to make the failures real files cannot show on demand.
+    target_sources(panetext_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FileFaultTest.cpp)
+    target_link_libraries(panetext_tests PRIVATE ${CMAKE_DL_LIBS})
+endif()
 target_compile_definitions(panetext_tests PRIVATE
     CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")
 find_package(Threads REQUIRED)

@@ -12,6 +12,7 @@
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
+#include "Utf16.h"
 
 // SSE2, which every x86-64 processor has, lets the scanners look at sixteen bytes at once.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -30,12 +31,6 @@ constexpr std::size_t kCodeLookahead = 5;
 // Decoded units are written once this many have gathered.
 constexpr std::size_t kRunFlush = 4096;
 
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 bool IsUtf16(TextEncoding e) {
     return e == TextEncoding::Utf16LE || e == TextEncoding::Utf16BE ||
            e == TextEncoding::Utf16LEBom || e == TextEncoding::Utf16BEBom;
@@ -45,12 +40,6 @@ bool IsUtf8(TextEncoding e) {
 }
 bool IsBigEndian(TextEncoding e) {
     return e == TextEncoding::Utf16BE || e == TextEncoding::Utf16BEBom;
-}
-
-std::string UnitName(char32_t code) {
-    char name[12];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-    return name;
 }
 
 // How the working bytes make characters: UTF-8 (surrogates allowed as three bytes each, so
@@ -256,9 +245,8 @@ std::size_t Utf8Units(const unsigned char* s, std::size_t length, char16_t units
         units[0] = static_cast<char16_t>(code);
         return 1;
     }
-    code -= 0x10000;
-    units[0] = static_cast<char16_t>(0xD800 + (code >> 10));
-    units[1] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    units[0] = HighSurrogateOf(code);
+    units[1] = LowSurrogateOf(code);
     return 2;
 }
 
@@ -270,8 +258,8 @@ void AppendUnitsAsUtf8(std::string& out, std::u16string_view units) {
     auto* to = reinterpret_cast<unsigned char*>(out.data() + start);
     for (std::size_t i = 0; i < units.size(); ++i) {
         char32_t code = units[i];
-        if (IsHighSurrogate(units[i]) && i + 1 < units.size() && IsLowSurrogate(units[i + 1])) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00);
+        if (StartsPair(units, i)) {
+            code = PairCodePoint(units[i], units[i + 1]);
             ++i;
         }
         if (code < 0x80) {
@@ -326,7 +314,7 @@ struct Position {
             } else if (unit == u'\r') {
                 ++line;
                 column = 0;
-            } else if (!(IsLowSurrogate(unit) && i > 0 && IsHighSurrogate(units[i - 1]))) {
+            } else if (!SplitsPair(units, i)) {
                 ++column;
             }
             afterCr = unit == u'\r';
@@ -463,18 +451,9 @@ class Failures {
     [[noreturn]] void Unencodable(std::u16string_view units, std::size_t index, Position position,
                                   TextEncoding output, bool wroteSome) const {
         position.AdvanceUnits(units.substr(0, index));
-        const char16_t unit = units[index];
-        const bool pair = IsHighSurrogate(unit) && index + 1 < units.size() &&
-                          IsLowSurrogate(units[index + 1]);
-        const bool lone = !pair && unit >= 0xD800 && unit <= 0xDFFF;
-        const std::string what =
-            pair ? UnitName(0x10000 + ((char32_t{unit} - 0xD800) << 10) +
-                            (char32_t{units[index + 1]} - 0xDC00))
-            : lone ? "a lone surrogate (" + UnitName(unit) + ")"
-                   : UnitName(unit);
-        const std::string encoding = output == TextEncoding::Ansi ? AnsiCodePageName()
-                                     : IsUtf8(output)              ? "UTF-8"
-                                                                   : "UTF-16";
+        const bool lone = IsSurrogate(units[index]) && !StartsPair(units, index);
+        const std::string what = CharacterNameAt(units, index);
+        const std::string encoding = EncodingName(output);
         throw ConversionError(Name() + ": the converted text holds " + what + " on line " +
                               std::to_string(position.line) + ", column " +
                               std::to_string(position.column + 1) + ", which " + encoding +
@@ -783,10 +762,9 @@ class Decoder {
             case Scan::Utf8:
                 if (!surrogatesAllowed_) {
                     for (std::size_t i = 0; i < units.size(); ++i) {
-                        if (IsHighSurrogate(units[i]) && i + 1 < units.size() &&
-                            IsLowSurrogate(units[i + 1])) {
+                        if (StartsPair(units, i)) {
                             ++i;
-                        } else if (units[i] >= 0xD800 && units[i] <= 0xDFFF) {
+                        } else if (IsSurrogate(units[i])) {
                             Fail(i);
                         }
                     }
@@ -804,15 +782,14 @@ class Decoder {
             case Scan::MultiByte: {
                 if (!joins_) {
                     for (std::size_t i = 0; i < units.size(); ++i) {
-                        if (!IsHighSurrogate(units[i]) && !IsLowSurrogate(units[i])) {
+                        if (!IsSurrogate(units[i])) {
                             if (!unitBytes_->Append(units[i], out)) Fail(i);
                             continue;
                         }
                         // A pair goes whole; a lone surrogate, no code page holds.
-                        const bool pair = IsHighSurrogate(units[i]) && i + 1 < units.size() &&
-                                          IsLowSurrogate(units[i + 1]);
-                        const auto bytes = pair ? Utf16ToAnsiExact(units.substr(i, 2))
-                                                : std::optional<std::string>();
+                        const auto bytes = StartsPair(units, i)
+                                               ? Utf16ToAnsiExact(units.substr(i, 2))
+                                               : std::optional<std::string>();
                         if (!bytes) Fail(i);
                         out += *bytes;
                         ++i;

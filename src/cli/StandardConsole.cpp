@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "CliTool.h"
-#include "FileSystem.h"
+#include "CodePage.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -49,4 +49,9 @@ std::optional<std::u16string> AnsiToUtf16Exact(std::string_view bytes,
 std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text,
                                             std::size_t* errorIndex = nullptr);
 
+// The system's description of an error code (an errno value on POSIX, a system error code on
+// Windows) in UTF-8, converted from the running locale's character set, with blanks, control
+// characters and full stops removed at its end.
+std::string SystemErrorText(int error);
+
 }  // namespace corvalen

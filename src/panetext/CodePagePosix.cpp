@@ -18,6 +18,7 @@
 
 #include "CodePage.h"
 #include "TextEncoding.h"
+#include "Utf16.h"
 #include "Utf8Replacing.h"
 
 namespace corvalen {
@@ -243,10 +244,10 @@ std::string Utf16ToAnsi(std::u16string_view text) {
             --outLeft;
             char16_t unit;
             std::memcpy(&unit, in, sizeof unit);
-            const bool pair = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 && [&] {
+            const bool pair = IsHighSurrogate(unit) && inLeft >= 4 && [&] {
                 char16_t next;
                 std::memcpy(&next, in + 2, sizeof next);
-                return next >= 0xDC00 && next <= 0xDFFF;
+                return IsLowSurrogate(next);
             }();
             return pair ? 4 : (inLeft >= 2 ? 2 : inLeft);
         });
@@ -371,7 +372,7 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
     std::string check;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = std::min(text.size(), start + kCheckedPiece);
-        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) {
+        if (end < text.size() && IsHighSurrogate(text[end - 1])) {
             --end;  // a surrogate pair stays in one piece
         }
         const std::u16string_view units = text.substr(start, end - start);
@@ -391,7 +392,7 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
             while (i < common && units[i] == backUnits[i])
                 ++i;
             i = std::min(i, units.size() - 1);
-            if (i > 0 && units[i] >= 0xDC00 && units[i] <= 0xDFFF) --i;  // the pair's start
+            if (i > 0 && IsLowSurrogate(units[i])) --i;  // the pair's start
             if (errorIndex) *errorIndex = start + i;
             return std::nullopt;
         }
@@ -399,6 +400,39 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
         start = end;
     }
     return bytes;
+}
+
+std::string SystemErrorText(int error) {
+    char buffer[256] = {};
+    // strerror_r is the XSI one (int) or the GNU one (char*) depending on the C library.
+    struct Pick {
+        const char* buffer;
+        const char* operator()(int result) const { return result == 0 ? buffer : ""; }
+        const char* operator()(const char* result) const { return result ? result : ""; }
+    };
+    std::string text = Pick{buffer}(::strerror_r(error, buffer, sizeof buffer));
+    // The text is in the language and character set of the running locale, which need not be
+    // the one the environment names: converted from that one.
+    const char* charset = nl_langinfo(CODESET);
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && charset != nullptr && strcasecmp(charset, "UTF-8") != 0) {
+        Converter converter(kInternalUtf16, charset);
+        std::string units;
+        std::size_t failedAt = 0;
+        if (converter.ok() && ConvertPiece(converter, text, units, failedAt)) {
+            text = Utf16ToUtf8Replacing(
+                std::u16string_view(reinterpret_cast<const char16_t*>(units.data()),
+                                    units.size() / sizeof(char16_t)),
+                kSubstitute);
+        }
+    }
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7F) break;
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace corvalen

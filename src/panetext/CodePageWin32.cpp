@@ -10,6 +10,8 @@
 
 #include "CodePage.h"
 #include "TextEncoding.h"
+#include "Utf16.h"
+#include "Utf8Replacing.h"
 
 namespace corvalen {
 namespace {
@@ -32,8 +34,7 @@ std::size_t AnsiPieceLength(std::string_view bytes, std::size_t limit) {
 // Where to cut text.substr(0, limit): never between the two units of a surrogate pair.
 std::size_t UnitPieceLength(std::u16string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
-    const char16_t last = text[limit - 1];
-    return last >= 0xD800 && last <= 0xDBFF ? limit - 1 : limit;
+    return IsHighSurrogate(text[limit - 1]) ? limit - 1 : limit;
 }
 
 }  // namespace
@@ -80,10 +81,6 @@ namespace {
 
 // Pieces of at most this many units are checked on their own.
 constexpr std::size_t kCheckedPiece = std::size_t{1} << 16;
-
-bool IsHigh(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 // The units of bytes in the code page, strictly; nullopt when a byte sequence is not valid.
 std::optional<std::u16string> StrictPiece(std::string_view bytes) {
@@ -184,16 +181,14 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
     std::string bytes;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = std::min(text.size(), start + kCheckedPiece);
-        if (end < text.size() && IsHigh(text[end - 1])) --end;  // a pair stays in one piece
+        if (end < text.size() && IsHighSurrogate(text[end - 1]))
+            --end;  // a pair stays in one piece
         std::optional<std::string> piece = ExactPiece(text.substr(start, end - start));
         if (!piece) {
             // Found character by character: the first that does not come back alone.
             std::size_t at = start;
             while (at < end) {
-                const std::size_t length = IsHigh(text[at]) && at + 1 < end &&
-                                                   text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF
-                                               ? 2
-                                               : 1;
+                const std::size_t length = at + 1 < end && StartsPair(text, at) ? 2 : 1;
                 if (!ExactPiece(text.substr(at, length))) break;
                 at += length;
             }
@@ -204,6 +199,24 @@ std::optional<std::string> Utf16ToAnsiExact(std::u16string_view text, std::size_
         start = end;
     }
     return bytes;
+}
+
+std::string SystemErrorText(int error) {
+    wchar_t* buffer = nullptr;
+    // Language 0: the system's own language, as the user reads it.
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::u16string text(buffer != nullptr ? reinterpret_cast<const char16_t*>(buffer) : u"",
+                        length);
+    LocalFree(buffer);
+    // Blanks, control characters and full stops at the end go; the Chinese full stop too.
+    while (!text.empty()) {
+        const char16_t last = text.back();
+        if (last > u' ' && last != u'.' && last != 0x7F && last != 0x3000 && last != 0x3002) break;
+        text.pop_back();
+    }
+    return Utf16ToUtf8Replacing(text, '?');
 }
 
 }  // namespace corvalen

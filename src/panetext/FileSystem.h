@@ -137,8 +137,4 @@ class FileReplacement {
 // that own their signal handling.
 void RemoveTemporaryFileOnSignals();
 
-// The system's description of an error code in UTF-8 (converted from the locale's character
-// set), with blanks, control characters and full stops removed at its end.
-std::string SystemErrorText(int error);
-
 }  // namespace corvalen

@@ -1,11 +1,8 @@
 // The file operations on POSIX calls.
 #include <fcntl.h>
-#include <iconv.h>
-#include <langinfo.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "CodePage.h"
 #include "FileSystem.h"
+#include "FileSystemErrors.h"
 #include "PaneTextErrors.h"
 
 namespace corvalen {
@@ -33,24 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on a path's links
-
-[[noreturn]] void ThrowOpenError(const fs::path& path, int error) {
-    throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " + SystemErrorText(error));
-}
-
-[[noreturn]] void ThrowCreateError(const fs::path& path, int error) {
-    throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". " +
-                        SystemErrorText(error));
-}
-
-[[noreturn]] void ThrowWriteError(const fs::path& path, int error) {
-    throw EWriteError(FullPathText(path), SystemErrorText(error));
-}
-
-[[noreturn]] void ThrowChanged(const fs::path& path) {
-    throw EFChangedError("\"" + FullPathText(path) +
-                         "\" changed after it was read; it was left as it now is");
-}
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     int fd;
@@ -275,19 +256,6 @@ bool LockWaiting(int fd, FileLock lock, std::chrono::milliseconds wait) {
     }
 }
 
-std::string LockedMessage(std::chrono::milliseconds wait) {
-    return "Another Corvalen program is writing it (waited " +
-           std::to_string((wait.count() + 999) / 1000) + " s)";
-}
-
-[[noreturn]] void ThrowNotRegularOpen(const fs::path& path) {
-    throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". Not a regular file");
-}
-
-[[noreturn]] void ThrowNotRegularCreate(const fs::path& path) {
-    throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". Not a regular file");
-}
-
 // Opens a file for reading as options say. With a lock, the file is the one the path names
 // once the lock is held: a file replaced meanwhile by the process that held it is opened anew.
 int OpenForReading(const fs::path& path, const ReadOptions& options, struct stat& info) {
@@ -314,8 +282,7 @@ int OpenForReading(const fs::path& path, const ReadOptions& options, struct stat
             return fd;
         }
         if (!LockWaiting(file.get(), options.lock, options.lockWait)) {
-            throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
-                              LockedMessage(options.lockWait));
+            ThrowLockedOpen(path, options.lockWait);
         }
         struct stat now;
         if (::fstat(file.get(), &info) != 0) ThrowOpenError(path, errno);
@@ -424,30 +391,6 @@ bool CopyContent(int from, int to, std::uint64_t size, bool* touched) {
         out += got;
     }
     return true;
-}
-
-// Converts the system's text from the character set of the running locale to UTF-8.
-std::string FromLocaleCharset(std::string text) {
-    const char* charset = nl_langinfo(CODESET);
-    if (charset == nullptr || strcasecmp(charset, "UTF-8") == 0 || text.empty()) return text;
-    bool ascii = true;
-    for (const char c : text)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return text;
-    const iconv_t converter = iconv_open("UTF-8", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return text;
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = text.data();
-    std::size_t inLeft = text.size();
-    char* to = out.data();
-    std::size_t outLeft = out.size();
-    const bool ok =
-        iconv(converter, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) &&
-        iconv(converter, nullptr, nullptr, &to, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    if (!ok) return text;
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 // Whether the first size bytes of two files are the same, read through two fixed buffers.
@@ -857,8 +800,7 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity,
             if (errno == EINTR) continue;
             // A folder opens but cannot be read: that is the open failure to the user.
             if (errno == EISDIR) ThrowOpenError(path, errno);
-            throw EFReadError("Cannot read file \"" + FullPathText(path) + "\". " +
-                              SystemErrorText(errno));
+            ThrowReadError(path, errno);
         }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
@@ -884,8 +826,7 @@ std::size_t FileReader::Read(std::span<char> buffer) {
         if (errno == EINTR) continue;
         // A folder opens but cannot be read: that is the open failure to the user.
         if (errno == EISDIR) ThrowOpenError(path_, errno);
-        throw EFReadError("Cannot read file \"" + FullPathText(path_) + "\". " +
-                          SystemErrorText(errno));
+        ThrowReadError(path_, errno);
     }
 }
 
@@ -911,20 +852,6 @@ void FileReplacement::Commit() {
     state_->done = true;
 }
 
-void WriteFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
-                         const WriteOptions& options) {
-    FileReplacement replacement(path, options);
-    for (const std::string_view piece : pieces)
-        replacement.Write(piece);
-    replacement.Commit();
-}
-
-void WriteFileAtomically(const fs::path& path, std::string_view bytes,
-                         const WriteOptions& options) {
-    const std::string_view pieces[] = {bytes};
-    WriteFileAtomically(path, pieces, options);
-}
-
 void RemoveTemporaryFileOnSignals() {
     for (const int signal : kTerminatingSignals) {
         struct sigaction old {};
@@ -935,24 +862,6 @@ void RemoveTemporaryFileOnSignals() {
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
     }
-}
-
-std::string SystemErrorText(int error) {
-    char buffer[256] = {};
-    // strerror_r is the XSI one (int) or the GNU one (char*) depending on the C library.
-    struct Pick {
-        const char* buffer;
-        const char* operator()(int result) const { return result == 0 ? buffer : ""; }
-        const char* operator()(const char* result) const { return result ? result : ""; }
-    };
-    // The text is in the language and character set of the running locale.
-    std::string text = FromLocaleCharset(Pick{buffer}(::strerror_r(error, buffer, sizeof buffer)));
-    while (!text.empty()) {
-        const auto last = static_cast<unsigned char>(text.back());
-        if (last > ' ' && last != '.' && last != 0x7F) break;
-        text.pop_back();
-    }
-    return text;
 }
 
 }  // namespace corvalen

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "CodePage.h"
 #include "FileSystem.h"
+#include "FileSystemErrors.h"
 #include "PaneTextErrors.h"
 
 namespace corvalen {
@@ -60,25 +62,6 @@ std::string WideToUtf8(const wchar_t* text, int length) {
 
 std::string WideToUtf8(const std::wstring& text) {
     return WideToUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-[[noreturn]] void ThrowOpenError(const fs::path& path, DWORD error) {
-    throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
-                      SystemErrorText(static_cast<int>(error)));
-}
-
-[[noreturn]] void ThrowCreateError(const fs::path& path, DWORD error) {
-    throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". " +
-                        SystemErrorText(static_cast<int>(error)));
-}
-
-[[noreturn]] void ThrowWriteError(const fs::path& path, DWORD error) {
-    throw EWriteError(FullPathText(path), SystemErrorText(static_cast<int>(error)));
-}
-
-[[noreturn]] void ThrowChanged(const fs::path& path) {
-    throw EFChangedError("\"" + FullPathText(path) +
-                         "\" changed after it was read; it was left as it now is");
 }
 
 FileIdentity IdentityOf(HANDLE file) {
@@ -201,11 +184,6 @@ bool LockedByUs(const std::wstring& path) {
     return false;
 }
 
-std::string LockedMessage(std::chrono::milliseconds wait) {
-    return "Another Corvalen program is writing it (waited " +
-           std::to_string((wait.count() + 999) / 1000) + " s)";
-}
-
 // Opens a file as options say: with an exclusive lock also for writing (the file is then
 // written through this handle), others only reading; without, others may read, not write.
 // A handle another program has open for writing makes this one wait, as our lock does.
@@ -226,19 +204,17 @@ HANDLE OpenForReading(const fs::path& path, const ReadOptions& options) {
             ThrowOpenError(path, error);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
-                              LockedMessage(options.lockWait));
+            ThrowLockedOpen(path, options.lockWait);
         }
         Sleep(20);
     }
     Handle held(file);
     if (options.regularOnly && GetFileType(file) != FILE_TYPE_DISK) {
-        throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". Not a regular file");
+        ThrowNotRegularOpen(path);
     }
     if (options.lock != FileLock::None && GetFileType(file) == FILE_TYPE_DISK &&
         !LockWaiting(file, options.lock, options.lockWait)) {
-        throw EFOpenError("Cannot open file \"" + FullPathText(path) + "\". " +
-                          LockedMessage(options.lockWait));
+        ThrowLockedOpen(path, options.lockWait);
     }
     held.Release();
     return file;
@@ -331,8 +307,7 @@ std::string ReadFileBytes(const fs::path& path, FileIdentity* identity,
                       nullptr)) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;  // the end
-            throw EFReadError("Cannot read file \"" + FullPathText(path) + "\". " +
-                              SystemErrorText(static_cast<int>(error)));
+            ThrowReadError(path, static_cast<int>(error));
         }
         if (got == 0) break;
         used += got;
@@ -358,8 +333,7 @@ std::size_t FileReader::Read(std::span<char> buffer) {
                   &got, nullptr)) {
         const DWORD error = GetLastError();
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the end
-        throw EFReadError("Cannot read file \"" + FullPathText(path_) + "\". " +
-                          SystemErrorText(static_cast<int>(error)));
+        ThrowReadError(path_, static_cast<int>(error));
     }
     return got;
 }
@@ -426,8 +400,7 @@ struct FileReplacement::State {
         const std::wstring given = path.wstring();
         if (IsDevicePath(given)) {
             if (!options.streams) {
-                throw EFCreateError("Cannot create file \"" + FullPathText(path) +
-                                    "\". Not a regular file");
+                ThrowNotRegularCreate(path);
             }
             kind = ReplacementKind::Stream;
             file.Reset(CreateFileW(given.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -448,8 +421,7 @@ struct FileReplacement::State {
                 const bool ours = LockedByUs(given);
                 if (!ours || std::chrono::steady_clock::now() >= deadline) {
                     if (ours) {
-                        throw EFCreateError("Cannot create file \"" + FullPathText(path) + "\". " +
-                                            LockedMessage(options.lockWait));
+                        ThrowLockedCreate(path, options.lockWait);
                     }
                     ThrowCreateError(path, ERROR_SHARING_VIOLATION);
                 }
@@ -469,8 +441,7 @@ struct FileReplacement::State {
         if (GetFileType(Old()) != FILE_TYPE_DISK) {
             // Consoles, pipes and devices (CON, NUL, ...) are written as they are.
             if (!options.streams) {
-                throw EFCreateError("Cannot create file \"" + FullPathText(path) +
-                                    "\". Not a regular file");
+                ThrowNotRegularCreate(path);
             }
             kind = ReplacementKind::Stream;
             HANDLE copy = INVALID_HANDLE_VALUE;
@@ -589,39 +560,8 @@ void FileReplacement::Commit() {
     state_->done = true;
 }
 
-void WriteFileAtomically(const fs::path& path, std::span<const std::string_view> pieces,
-                         const WriteOptions& options) {
-    FileReplacement replacement(path, options);
-    for (const std::string_view piece : pieces)
-        replacement.Write(piece);
-    replacement.Commit();
-}
-
-void WriteFileAtomically(const fs::path& path, std::string_view bytes,
-                         const WriteOptions& options) {
-    const std::string_view pieces[] = {bytes};
-    WriteFileAtomically(path, pieces, options);
-}
-
 // Console programs end on Ctrl+C before a named temporary file could be removed here; the
 // temporary file is removed on every other path of a save.
 void RemoveTemporaryFileOnSignals() {}
-
-std::string SystemErrorText(int error) {
-    wchar_t* buffer = nullptr;
-    // Language 0: the system's own language, as the user reads it.
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text(buffer != nullptr ? buffer : L"", length);
-    LocalFree(buffer);
-    // Blanks, control characters and full stops at the end go; the Chinese full stop too.
-    while (!text.empty()) {
-        const wchar_t last = text.back();
-        if (last > L' ' && last != L'.' && last != 0x7F && last != 0x3000 && last != 0x3002) break;
-        text.pop_back();
-    }
-    return WideToUtf8(text);
-}
 
 }  // namespace corvalen

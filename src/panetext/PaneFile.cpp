@@ -1,12 +1,13 @@
 #include "PaneFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
+#include "Utf16.h"
 
 namespace corvalen {
 namespace {
@@ -24,39 +25,11 @@ const std::string_view kUtf8Mark = MarkOf(TextEncoding::Utf8);
                              "; a binary form file is not text");
 }
 
-std::string UnitName(char16_t unit) {
-    char name[8];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(unit));
-    return name;
-}
-
-bool IsSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-std::string NameOf(TextEncoding encoding) {
-    return encoding == TextEncoding::Ansi ? AnsiCodePageName() : "UTF-8";
-}
-
 [[noreturn]] void ThrowUnencodable(std::u16string_view text, std::size_t index,
                                    TextEncoding encoding) {
-    const char16_t unit = text[index];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.size() &&
-                      text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF;
-    std::string what;
-    if (pair) {
-        const char32_t code =
-            0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[index + 1]} - 0xDC00);
-        char name[12];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-        what = name;
-    } else if (IsSurrogate(unit)) {
-        what = "a lone surrogate (" + UnitName(unit) + ")";
-    } else {
-        what = UnitName(unit);
-    }
-    throw EUnencodableError("The text holds " + what + " at code unit " + std::to_string(index) +
-                                ", which " + NameOf(encoding) + " cannot hold",
+    throw EUnencodableError("The text holds " + CharacterNameAt(text, index) + " at code unit " +
+                                std::to_string(index) + ", which " + EncodingName(encoding) +
+                                " cannot hold",
                             index);
 }
 
@@ -120,6 +93,14 @@ std::u16string ExpandLoneBreaks(std::u16string_view text, std::size_t added) {
     }
     std::memcpy(out, in + runStart, (size - runStart) * sizeof(char16_t));
     return result;
+}
+
+// The text with every line break CR LF; kept as it is when all are (moved, when given a string).
+template <typename Text>
+std::u16string WithCrLfBreaks(Text&& text) {
+    const std::size_t added = CountLoneBreaks(text);
+    if (added == 0) return std::u16string(std::forward<Text>(text));
+    return ExpandLoneBreaks(text, added);
 }
 
 }  // namespace
@@ -201,8 +182,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
 }
 
 std::u16string NormalizeLineBreaks(std::u16string_view text) {
-    const std::size_t added = CountLoneBreaks(text);
-    return added == 0 ? std::u16string(text) : ExpandLoneBreaks(text, added);
+    return WithCrLfBreaks(text);
 }
 
 std::string EncodeText(std::u16string_view text, TextEncoding encoding) {
@@ -263,11 +243,7 @@ std::u16string LoadPaneText(const std::filesystem::path& path,
         if (decoded.undefinedByte)
             *undefined = UndefinedBytes{*decoded.undefinedByte, AnsiCodePageName()};
     }
-    std::u16string text = std::move(decoded.text);
-    const std::size_t added = CountLoneBreaks(text);
-    // A file whose line breaks are all CR LF already keeps its decoded text as it is.
-    if (added == 0) return text;
-    return ExpandLoneBreaks(text, added);
+    return WithCrLfBreaks(std::move(decoded.text));
 }
 
 SaveOutcome SavePaneText(const std::filesystem::path& path, std::u16string_view text) {

@@ -2,23 +2,9 @@
 
 #include <algorithm>
 
+#include "Utf16.h"
+
 namespace corvalen {
-namespace {
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// True when offset falls between the two units of a pair.
-bool SplitsPair(std::u16string_view text, std::size_t offset) {
-    return offset > 0 && offset < text.size() && IsHighSurrogate(text[offset - 1]) &&
-           IsLowSurrogate(text[offset]);
-}
-
-}  // namespace
 
 std::optional<std::size_t> FindInText(std::u16string_view text, std::u16string_view what,
                                       std::size_t from, SearchDirection direction) {

@@ -1,5 +1,6 @@
 #include "TextEncoding.h"
 
+#include "Utf16.h"
 #include "Utf8Replacing.h"
 
 #include <cstdint>
@@ -10,12 +11,6 @@ namespace {
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
-}
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // Length of the well-formed sequence starting at bytes[i], or 0 when it is ill-formed there.
@@ -136,9 +131,8 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& error
         } else {
             const std::uint32_t code = ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) |
                                        ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
-            const std::uint32_t offset = code - 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (offset >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+            *out++ = HighSurrogateOf(code);
+            *out++ = LowSurrogateOf(code);
         }
         i += length;
     }
@@ -166,15 +160,14 @@ bool EncodeUtf8(std::u16string_view text, std::string& bytes, std::size_t& error
             *out++ = static_cast<char>(0xC0 | (unit >> 6));
             *out++ = static_cast<char>(0x80 | (unit & 0x3F));
             ++i;
-        } else if (IsHighSurrogate(unit) && i + 1 < size && IsLowSurrogate(in[i + 1])) {
-            const std::uint32_t code = 0x10000 + ((std::uint32_t{unit} - 0xD800) << 10) +
-                                       (std::uint32_t{in[i + 1]} - 0xDC00);
+        } else if (StartsPair(text, i)) {
+            const std::uint32_t code = PairCodePoint(unit, in[i + 1]);
             *out++ = static_cast<char>(0xF0 | (code >> 18));
             *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
             *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
             *out++ = static_cast<char>(0x80 | (code & 0x3F));
             i += 2;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+        } else if (IsSurrogate(unit)) {
             if constexpr (Replacing) {
                 *out++ = substitute;
                 ++i;

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 using testing::Hex;
 using testing::MessageOf;
 using testing::ReadBytes;
+using testing::Show;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -80,10 +81,10 @@ void ExpectSavedAs(const std::vector<SaveCase>& cases) {
     TempFolder folder;
     const fs::path file = folder / "saved.dfm";
     for (const auto& c : cases) {
-        SCOPED_TRACE(Hex(c.text));
+        SCOPED_TRACE(Show(c.text));
         SavePaneText(file, c.text);
         EXPECT_EQ(Hex(ReadBytes(file)), Hex(c.bytes));
-        EXPECT_EQ(Hex(LoadPaneText(file)), Hex(c.text));
+        EXPECT_EQ(Show(LoadPaneText(file)), Show(c.text));
     }
 }
 
@@ -98,9 +99,9 @@ class CodePage936 : public ::testing::Test {
 TEST_F(CodePage936, FileWithoutMarkLoadsInTheCodePage) {
     TempFolder folder;
     WriteBytes(folder / "a.dfm", "\xD6\xD0\xCE\xC4");
-    EXPECT_EQ(Hex(LoadPaneText(folder / "a.dfm")), Hex(u"中文"));
+    EXPECT_EQ(Show(LoadPaneText(folder / "a.dfm")), Show(u"中文"));
     WriteBytes(folder / "b.dfm", "Caption = '\xD6\xD0'\n");
-    EXPECT_EQ(Hex(LoadPaneText(folder / "b.dfm")), Hex(u"Caption = '中'\r\n"));
+    EXPECT_EQ(Show(LoadPaneText(folder / "b.dfm")), Show(u"Caption = '中'\r\n"));
 }
 
 TEST_F(CodePage936, SaveWritesTheFirstEncodingThatHoldsTheText) {
@@ -130,7 +131,7 @@ class CodePage1252 : public ::testing::Test {
 TEST_F(CodePage1252, FileWithoutMarkLoadsInTheCodePage) {
     TempFolder folder;
     WriteBytes(folder / "a.dfm", "\x80\xE9\r\n\xD6\xD0");
-    EXPECT_EQ(Hex(LoadPaneText(folder / "a.dfm")), Hex(u"\u20AC\u00E9\r\n\u00D6\u00D0"));
+    EXPECT_EQ(Show(LoadPaneText(folder / "a.dfm")), Show(u"\u20AC\u00E9\r\n\u00D6\u00D0"));
 }
 
 TEST_F(CodePage1252, SaveWritesTheFirstEncodingThatHoldsTheText) {

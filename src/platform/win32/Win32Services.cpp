@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "Backend.h"
-#include "FileSystem.h"
+#include "CodePage.h"
 #include "Win32Common.h"
 
 #include "Win32Testing.h"
