@@ -157,7 +157,10 @@ TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
     }
     const Outcome version = RunTool({"--version"});
     EXPECT_EQ(version.status, kExitSuccess);
-    EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION "\n");
+    EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION
+                              "\nCopyright (c) 2026 The Corvalen authors\n"
+                              "MIT License: free to use, change and pass on, with no warranty.\n");
+    EXPECT_EQ(version.errors, "");
 }
 
 TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
