@@ -194,28 +194,35 @@ TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
         << "output of " << piped.output.size() << " bytes differs";
 }
 
+// With SIGXFSZ ignored by whoever starts it, and at its default as a shell leaves it: the tool
+// ignores it itself, so the limit is a message, never the end of the program.
 TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
-    const std::string form = Write("form.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
-    const std::string out = Write("out.txt", "old content");
-    const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
-    const Finished finished = Run(toFile);
-    EXPECT_EQ(finished.status, 2);
-    EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
-    EXPECT_EQ(Read(out), "old content");
+    for (const bool defaultSigxfsz : {false, true}) {
+        SCOPED_TRACE(defaultSigxfsz ? "SIGXFSZ at its default" : "SIGXFSZ ignored");
+        const Limits limits{defaultSigxfsz, std::nullopt};
+        const std::string form = Write("form.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
+        const std::string out = Write("out.txt", "old content");
+        const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
+        const Finished finished = Run(toFile, limits);
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
+        EXPECT_EQ(Read(out), "old content");
 
-    const std::string before = Read(form);
-    const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
-    const Finished replaced = Run(inPlace);
-    EXPECT_EQ(replaced.status, 2);
-    EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
-    EXPECT_EQ(Read(form), before);
-    EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
+        const std::string before = Read(form);
+        const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
+        const Finished replaced = Run(inPlace, limits);
+        EXPECT_EQ(replaced.status, 2);
+        EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
+        EXPECT_EQ(Read(form), before);
+        EXPECT_EQ(Names(folder_.path()),
+                  (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
 
-    const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
-    const Finished output = Run(toOutput);
-    EXPECT_EQ(output.status, 2);
-    EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
-    EXPECT_EQ(output.output.size(), 4096u);
+        const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
+        const Finished output = Run(toOutput, limits);
+        EXPECT_EQ(output.status, 2);
+        EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
+        EXPECT_EQ(output.output.size(), 4096u);
+    }
 }
 
 // The repro of a write in place beyond the file size limit: a folder the user may not write, and
