@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using corvalen::testing::ReadBytes;
 using corvalen::testing::TempFolder;
 using corvalen::testing::WriteBytes;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -148,14 +149,18 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
 TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
     const std::vector<std::string> helps[] = {
         {"--help"}, {"-h"}, {"decode", "--help"}, {"check", "--bogus", "-h"}};
+    // Given input, which they must leave unread.
     for (const auto& args : helps) {
         SCOPED_TRACE(Show(args));
-        const Outcome outcome = RunTool(args);
+        const Outcome outcome = RunTool(args, "#20013");
         EXPECT_EQ(outcome.status, kExitSuccess);
         EXPECT_THAT(outcome.output, StartsWith("Usage: corvalen-cli decode [options] [FILE...]\n"));
+        EXPECT_THAT(outcome.output, EndsWith("\nExit status: 0 when all went well; 1 when check "
+                                             "found a file that does not come back the\nsame; 2 "
+                                             "when an argument, an input or a file failed.\n"));
         EXPECT_EQ(outcome.errors, "");
     }
-    const Outcome version = RunTool({"--version"});
+    const Outcome version = RunTool({"--version"}, "#20013");
     EXPECT_EQ(version.status, kExitSuccess);
     EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION
                               "\nCopyright (c) 2026 The Corvalen authors\n"
