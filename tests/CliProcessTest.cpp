@@ -312,6 +312,46 @@ TEST_F(CliProcess, KilledWhileWritingLeavesNoFileBehind) {
     EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
 }
 
+// Ended by SIGTERM or SIGINT while it writes a named temporary file (on a file system without
+// unnamed files), the tool removes that file and ends by the signal; the file is old or new.
+TEST_F(CliProcess, SignalsEndingAWriteRemoveTheNamedTemporaryFile) {
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 2 << 20);  // 64 MiB
+    fs::create_directory(folder_ / "forms");
+    const std::string converted = Repeat("  Caption = '中文abc'\r\n", 2 << 20);
+    const std::string form = PathOf("forms/form.dfm");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        bool caught = false;
+        int status = 0;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            Write("forms/form.dfm", old);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int null = open("/dev/null", O_RDWR);
+                dup2(null, 1);
+                dup2(null, 2);
+                setenv("LD_PRELOAD", CORVALEN_NO_UNNAMED_FILES, 1);
+                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+                execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
+                _exit(127);
+            }
+            while (waitpid(child, &status, WNOHANG) == 0) {
+                if (Names(folder_ / "forms").size() > 1) {
+                    kill(child, signal);
+                    waitpid(child, &status, 0);
+                    caught = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(caught) << "the tool was never seen writing a named temporary file";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        const std::string now = Read(form);
+        EXPECT_TRUE(now == old || now == converted) << "the file is neither old nor new";
+        EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
+    }
+}
+
 // The tool's memory does not grow with the input: a file larger than all the memory the
 // process may have converts, and so does the next one.
 TEST_F(CliProcess, AFileLargerThanItsMemoryLimitConverts) {

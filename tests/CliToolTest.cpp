@@ -554,6 +554,17 @@ bool Installed(const char* locale) {
     return corvalen::testing::ScopedLocale::Installed(locale);
 }
 
+// check's report is in the locale's character set, as the file names it shows.
+TEST_F(CliFiles, CheckReportsInTheLocaleCharacterSet) {
+    if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
+    const std::string form = Write("form.dfm", "C = '\xD6\xD0'#$4E2D\n");  // '中'#$4E2D in GBK
+    const Outcome outcome = RunToolIn("zh_CN.GBK", {"check", form});
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    EXPECT_EQ(outcome.output, form +
+                                  ":1:5: decoding and encoding change this line\n"
+                                  "  - C = '\xD6\xD0'#$4E2D\n  + C = #20013#20013\n");
+}
+
 // A text that the output encoding cannot hold fails its file with exit 2: no "?" is written and
 // the target is untouched. The message names the file, line, column and character.
 TEST_F(CliFiles, CharactersTheOutputCannotHoldFailTheFile) {
