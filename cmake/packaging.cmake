@@ -55,8 +55,8 @@ if(WIN32)
     # The licence's text goes with every copy, as it asks.
     configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
                    @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
-            DESTINATION . COMPONENT cli)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt
+                  ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION . COMPONENT cli)
 
     set(CPACK_GENERATOR ZIP)
     set(CORVALEN_WINDOWS_PACKAGE "corvalen-${PROJECT_VERSION}-windows-${CORVALEN_WINDOWS_ARCH}")
