@@ -6,14 +6,14 @@ if(NOT UNIX)
 endif()
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
-# The real program's entry, built with a probe that reports when the window is first drawn.
-add_executable(corvalen_startup_probe ${CMAKE_SOURCE_DIR}/src/main.cpp)
-target_compile_definitions(corvalen_startup_probe PRIVATE CORVALEN_STARTUP_PROBE)
-target_include_directories(corvalen_startup_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(corvalen_startup_probe PRIVATE mainwindow)
+# The real program, and beside it an empty window, each built with a probe that reports when
+# the window is first drawn.
+add_executable(corvalen_startup_probe ${CMAKE_SOURCE_DIR}/src/main.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/StartupProbe.cpp)
+target_link_libraries(corvalen_startup_probe PRIVATE mainwindow Qt6::Widgets)
 
-add_executable(minimal_window_probe ${CMAKE_CURRENT_SOURCE_DIR}/MinimalWindow.cpp)
-target_include_directories(minimal_window_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_executable(minimal_window_probe ${CMAKE_CURRENT_SOURCE_DIR}/MinimalWindow.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/StartupProbe.cpp)
 target_link_libraries(minimal_window_probe PRIVATE Qt6::Widgets)
 
 add_executable(bench_window ${CMAKE_CURRENT_SOURCE_DIR}/WindowBench.cpp)

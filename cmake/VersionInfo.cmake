@@ -1,10 +1,7 @@
 # The version resource of a Windows program (Properties > Details): the project's version as
 # file and product version, the product name, a description, the original file name and the
-# copyright line, the one in packaging/copyright.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/copyright CORVALEN_COPYRIGHT_LINE LIMIT_COUNT 1
-     REGEX "^Copyright ")
-# No licence is published yet: until there is one, all rights are reserved.
-set(CORVALEN_COPYRIGHT "${CORVALEN_COPYRIGHT_LINE} All rights reserved.")
+# copyright line with the licence's name.
+set(CORVALEN_LEGAL_COPYRIGHT "${CORVALEN_COPYRIGHT}. MIT License.")
 
 # corvalen_version_info(<target> <description>): gives a Windows program its version resource.
 function(corvalen_version_info target description)

@@ -52,7 +52,11 @@ if(WIN32)
                    ${CMAKE_BINARY_DIR}/packaging/README-lf.txt @ONLY)
     configure_file(${CMAKE_BINARY_DIR}/packaging/README-lf.txt
                    ${CMAKE_BINARY_DIR}/packaging/README.txt @ONLY NEWLINE_STYLE CRLF)
-    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt DESTINATION . COMPONENT cli)
+    # The licence's text goes with every copy, as it asks.
+    configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+                   @ONLY NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/README.txt
+                  ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt DESTINATION . COMPONENT cli)
 
     set(CPACK_GENERATOR ZIP)
     set(CORVALEN_WINDOWS_PACKAGE "corvalen-${PROJECT_VERSION}-windows-${CORVALEN_WINDOWS_ARCH}")

@@ -9,18 +9,11 @@
 #include "CommandGuard.h"
 #include "Unit1.h"
 
-#ifdef CORVALEN_STARTUP_PROBE
-#include "StartupProbe.h"  // only in the start-up benchmark's build of this file
-#endif
-
 int main(int argc, char* argv[]) {
     std::unique_ptr<TForm1> form;
     RunGuarded([&] {
         InitializeApplication(argc, argv);
         form = std::make_unique<TForm1>();
-#ifdef CORVALEN_STARTUP_PROBE
-        StartStartupProbe(*form);
-#endif
         form->Show();
         // Files named on the command line (by the desktop's "Open with", say): one is read and
         // decoded, two are read side by side. A failure shows the error box and the window

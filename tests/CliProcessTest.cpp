@@ -194,28 +194,35 @@ TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
         << "output of " << piped.output.size() << " bytes differs";
 }
 
+// With SIGXFSZ ignored by whoever starts it, and at its default as a shell leaves it: the tool
+// ignores it itself, so the limit is a message, never the end of the program.
 TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {
-    const std::string form = Write("form.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
-    const std::string out = Write("out.txt", "old content");
-    const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
-    const Finished finished = Run(toFile);
-    EXPECT_EQ(finished.status, 2);
-    EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
-    EXPECT_EQ(Read(out), "old content");
+    for (const bool defaultSigxfsz : {false, true}) {
+        SCOPED_TRACE(defaultSigxfsz ? "SIGXFSZ at its default" : "SIGXFSZ ignored");
+        const Limits limits{defaultSigxfsz, std::nullopt};
+        const std::string form = Write("form.dfm", Repeat("  Caption = #20013#25991\r\n", 4000));
+        const std::string out = Write("out.txt", "old content");
+        const Launch toFile{{kCli, "decode", "-o", out, form}, "", {}, 4096};
+        const Finished finished = Run(toFile, limits);
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.errors, "corvalen-cli: cannot write \"" + out + "\": File too large\n");
+        EXPECT_EQ(Read(out), "old content");
 
-    const std::string before = Read(form);
-    const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
-    const Finished replaced = Run(inPlace);
-    EXPECT_EQ(replaced.status, 2);
-    EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
-    EXPECT_EQ(Read(form), before);
-    EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
+        const std::string before = Read(form);
+        const Launch inPlace{{kCli, "decode", "--in-place", form}, "", {}, 4096};
+        const Finished replaced = Run(inPlace, limits);
+        EXPECT_EQ(replaced.status, 2);
+        EXPECT_EQ(replaced.errors, "corvalen-cli: cannot write \"" + form + "\": File too large\n");
+        EXPECT_EQ(Read(form), before);
+        EXPECT_EQ(Names(folder_.path()),
+                  (std::vector<std::string>{"form.dfm", "out.txt", "streams"}));
 
-    const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
-    const Finished output = Run(toOutput);
-    EXPECT_EQ(output.status, 2);
-    EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
-    EXPECT_EQ(output.output.size(), 4096u);
+        const Launch toOutput{{kCli, "decode", form}, "", {}, 4096};
+        const Finished output = Run(toOutput, limits);
+        EXPECT_EQ(output.status, 2);
+        EXPECT_THAT(output.errors, StartsWith("corvalen-cli: Cannot write standard output. "));
+        EXPECT_EQ(output.output.size(), 4096u);
+    }
 }
 
 // The repro of a write in place beyond the file size limit: a folder the user may not write, and
@@ -526,6 +533,46 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
             << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
             << now;
         ASSERT_EQ(Names(folder_.path()), (std::vector<std::string>{"f.dfm", "streams"}));
+    }
+}
+
+// Ended by SIGTERM or SIGINT while it writes a named temporary file (on a file system without
+// unnamed files), the tool removes that file and ends by the signal; the file is old or new.
+TEST_F(CliProcess, SignalsEndingAWriteRemoveTheNamedTemporaryFile) {
+    const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 2 << 20);  // 64 MiB
+    fs::create_directory(folder_ / "forms");
+    const std::string converted = Repeat("  Caption = '中文abc'\r\n", 2 << 20);
+    const std::string form = PathOf("forms/form.dfm");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        bool caught = false;
+        int status = 0;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            Write("forms/form.dfm", old);
+            const pid_t child = fork();
+            if (child == 0) {
+                const int null = open("/dev/null", O_RDWR);
+                dup2(null, 1);
+                dup2(null, 2);
+                setenv("LD_PRELOAD", CORVALEN_NO_UNNAMED_FILES, 1);
+                setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+                execl(kCli.c_str(), kCli.c_str(), "decode", "-i", form.c_str(), nullptr);
+                _exit(127);
+            }
+            while (waitpid(child, &status, WNOHANG) == 0) {
+                if (Names(folder_ / "forms").size() > 1) {
+                    kill(child, signal);
+                    waitpid(child, &status, 0);
+                    caught = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(caught) << "the tool was never seen writing a named temporary file";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        const std::string now = Read(form);
+        EXPECT_TRUE(now == old || now == converted) << "the file is neither old nor new";
+        EXPECT_EQ(Names(folder_ / "forms"), std::vector<std::string>{"form.dfm"});
     }
 }
 

@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using corvalen::testing::ReadBytes;
 using corvalen::testing::TempFolder;
 using corvalen::testing::WriteBytes;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -149,16 +150,23 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
 TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
     const std::vector<std::string> helps[] = {
         {"--help"}, {"-h"}, {"decode", "--help"}, {"check", "--bogus", "-h"}};
+    // Given input, which they must leave unread.
     for (const auto& args : helps) {
         SCOPED_TRACE(Show(args));
-        const Outcome outcome = RunTool(args);
+        const Outcome outcome = RunTool(args, "#20013");
         EXPECT_EQ(outcome.status, kExitSuccess);
         EXPECT_THAT(outcome.output, StartsWith("Usage: corvalen-cli decode [options] [FILE...]\n"));
+        EXPECT_THAT(outcome.output, EndsWith("\nExit status: 0 when all went well; 1 when check "
+                                             "found a file that does not come back the\nsame; 2 "
+                                             "when an argument, an input or a file failed.\n"));
         EXPECT_EQ(outcome.errors, "");
     }
-    const Outcome version = RunTool({"--version"});
+    const Outcome version = RunTool({"--version"}, "#20013");
     EXPECT_EQ(version.status, kExitSuccess);
-    EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION "\n");
+    EXPECT_EQ(version.output, "corvalen-cli " CORVALEN_VERSION
+                              "\nCopyright (c) 2026 The Corvalen authors\n"
+                              "MIT License: free to use, change and pass on, with no warranty.\n");
+    EXPECT_EQ(version.errors, "");
 }
 
 TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
@@ -580,6 +588,17 @@ Outcome RunToolIn(const char* locale, const std::vector<std::string>& args,
 
 bool Installed(const char* locale) {
     return corvalen::testing::ScopedLocale::Installed(locale);
+}
+
+// check's report is in the locale's character set, as the file names it shows.
+TEST_F(CliFiles, CheckReportsInTheLocaleCharacterSet) {
+    if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
+    const std::string form = Write("form.dfm", "C = '\xD6\xD0'#$4E2D\n");  // '中'#$4E2D in GBK
+    const Outcome outcome = RunToolIn("zh_CN.GBK", {"check", form});
+    EXPECT_EQ(outcome.status, kExitDiffers);
+    EXPECT_EQ(outcome.output, form +
+                                  ":1:5: decoding and encoding change this line\n"
+                                  "  - C = '\xD6\xD0'#$4E2D\n  + C = #20013#20013\n");
 }
 
 // A text that the output encoding cannot hold fails its file with exit 2: no "?" is written and

@@ -13,10 +13,17 @@ target_link_libraries(ConversionEngineTest PRIVATE cli_core GTest::gtest GTest::
 gtest_discover_tests(ConversionEngineTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 
 if(NOT WIN32)
+    # Preloaded into the tool to stand for a file system without unnamed files; it wraps open(),
+    # which the fortified headers would define, and is preloaded before any sanitizer's runtime.
+    add_library(no_unnamed_files MODULE NoUnnamedFiles.cpp)
+    target_compile_options(no_unnamed_files PRIVATE -U_FORTIFY_SOURCE -fno-sanitize=all)
+    target_link_options(no_unnamed_files PRIVATE -fno-sanitize=all)
+
     add_executable(CliProcessTest CliProcessTest.cpp)
     target_link_libraries(CliProcessTest PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(CliProcessTest PRIVATE
-        CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>")
-    add_dependencies(CliProcessTest corvalen-cli)
+        CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>"
+        CORVALEN_NO_UNNAMED_FILES="$<TARGET_FILE:no_unnamed_files>")
+    add_dependencies(CliProcessTest corvalen-cli no_unnamed_files)
     gtest_discover_tests(CliProcessTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()

@@ -34,6 +34,8 @@ status=0
 lintian --display-info --fail-on error,warning "${debs[@]}" >"$work/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings"
+# The hardening tags are only informational: the programs must carry no such tag at all.
+if grep -q ' hardening-' "$work/lintian.log"; then fail "lintian finds a build flag missing"; fi
 
 echo "-- control fields"
 field() { dpkg-deb -f "$work/out/${1}_${version}_"*.deb "$2"; }
@@ -57,8 +59,10 @@ for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
 usr="$root/usr"
 
 if [[ " ${packages[*]} " == *" corvalen-cli "* ]]; then
-    out="$("$usr/bin/corvalen-cli" --version)"
+    out="$("$usr/bin/corvalen-cli" --version | head -n 1)"
     [ "$out" = "corvalen-cli $version" ] || fail "corvalen-cli --version printed \"$out\""
+    copyright="$usr/share/doc/corvalen-cli/copyright"
+    grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat licence"
     out="$(printf "  Caption = 'Version '#20013#25991' (beta)'\r\n" |
         LC_ALL=C.UTF-8 "$usr/bin/corvalen-cli" decode)"
     [ "$out" = $'  Caption = \'Version 中文 (beta)\'\r' ] || fail "decode printed \"$out\""

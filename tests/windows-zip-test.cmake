@@ -1,6 +1,6 @@
 # Makes the Windows zip of a build with CPack in a folder of its own and checks it: named for
-# its version and architecture, one folder holding exactly the programs and README.txt, the
-# README with Windows line breaks naming each program.
+# its version and architecture, one folder holding exactly the programs, README.txt and
+# LICENSE.txt, both with Windows line breaks, the README naming each program and the licence.
 # cmake -DBUILD_DIR=... -DPACKAGE=corvalen-<version>-windows-<arch> -DPROGRAMS=a.exe;b.exe -P ...
 set(work ${BUILD_DIR}/windows-zip-test)
 file(REMOVE_RECURSE ${work})
@@ -22,7 +22,7 @@ message(STATUS "${PACKAGE}.zip: ${size} bytes")
 
 file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${work}/unpacked)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${work}/unpacked ${work}/unpacked/*)
-set(expected README.txt ${PROGRAMS})
+set(expected README.txt LICENSE.txt ${PROGRAMS})
 list(TRANSFORM expected PREPEND ${PACKAGE}/)
 list(SORT files)
 list(SORT expected)
@@ -30,18 +30,26 @@ if(NOT files STREQUAL expected)
     message(FATAL_ERROR "the zip holds\n  ${files}\nnot\n  ${expected}")
 endif()
 
-file(READ ${work}/unpacked/${PACKAGE}/README.txt readme)
-# The bytes as " 43 6f ... 0d 0a": every LF must come after a CR, every CR before an LF.
-file(READ ${work}/unpacked/${PACKAGE}/README.txt bytes HEX)
-string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
-string(REPLACE " 0d 0a" " --" bytes "${bytes}")
-if(bytes MATCHES " 0[ad]")
-    message(FATAL_ERROR "README.txt has line breaks other than CR LF")
+set(folder ${work}/unpacked/${PACKAGE})
+foreach(text README.txt LICENSE.txt)
+    # The bytes as " 43 6f ... 0d 0a": every LF must come after a CR, every CR before an LF.
+    file(READ ${folder}/${text} bytes HEX)
+    string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+    string(REPLACE " 0d 0a" " --" bytes "${bytes}")
+    if(bytes MATCHES " 0[ad]")
+        message(FATAL_ERROR "${text} has line breaks other than CR LF")
+    endif()
+endforeach()
+# (file(READ) gives the lines without their CRs.)
+file(READ ${folder}/README.txt readme)
+file(READ ${folder}/LICENSE.txt licence)
+if(NOT licence MATCHES "^MIT License\n\nCopyright \\(c\\) [0-9]+ The Corvalen authors\n")
+    message(FATAL_ERROR "LICENSE.txt is not the MIT licence of the Corvalen authors:\n${licence}")
 endif()
-foreach(program ${PROGRAMS})
-    string(FIND "${readme}" "${program}" at)
+foreach(name ${PROGRAMS} "MIT License" "LICENSE.txt" "The Corvalen authors")
+    string(FIND "${readme}" "${name}" at)
     if(at EQUAL -1)
-        message(FATAL_ERROR "README.txt does not name ${program}:\n${readme}")
+        message(FATAL_ERROR "README.txt does not name ${name}:\n${readme}")
     endif()
 endforeach()
 file(REMOVE_RECURSE ${work})

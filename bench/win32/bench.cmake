@@ -2,10 +2,9 @@
 # with a probe that ends it once drawn, an empty Win32 window beside it, and the commands on a
 # 1 MB form file beside WM_SETTEXT.
 add_executable(corvalen_startup_probe ${PROJECT_SOURCE_DIR}/src/main.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/StartupProbe.cpp
                                       ${PROJECT_SOURCE_DIR}/src/resources/corvalen.rc)
-target_compile_definitions(corvalen_startup_probe PRIVATE CORVALEN_STARTUP_PROBE)
-target_include_directories(corvalen_startup_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(corvalen_startup_probe PRIVATE mainwindow)
+target_link_libraries(corvalen_startup_probe PRIVATE mainwindow comctl32)
 set_target_properties(corvalen_startup_probe PROPERTIES WIN32_EXECUTABLE ON)
 
 add_executable(minimal_window_probe ${CMAKE_CURRENT_LIST_DIR}/MinimalWindow.cpp)

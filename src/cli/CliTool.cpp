@@ -1,206 +1,23 @@
 #include "CliTool.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
+#include "CliArguments.h"
 #include "CodePage.h"
 #include "ConversionEngine.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
 #include "TextEncoding.h"
 
-#ifndef CORVALEN_VERSION
-#define CORVALEN_VERSION "unknown"
-#endif
-
 namespace corvalen::cli {
 namespace {
 
-constexpr std::string_view kProgram = "corvalen-cli";
-constexpr std::string_view kHelpHint = "Try 'corvalen-cli --help' for more information.\n";
-constexpr std::string_view kEncodingNames =
-    "ansi, utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom or utf-16be-bom";
-// "-" as a FILE or as OUT: standard input, standard output.
-constexpr std::string_view kStandardStream = "-";
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
 constexpr std::string_view kStandardInput = "standard input";
-
-constexpr std::string_view kUsage =
-    "Usage: corvalen-cli decode [options] [FILE...]\n"
-    "       corvalen-cli encode [options] [FILE...]\n"
-    "       corvalen-cli check [--from ENC] [-v] FILE...\n"
-    "\n"
-    "Converts the character codes of Object Pascal form files (#20013#25991) into readable\n"
-    "characters ('中文') with decode, and back with encode. check tells, for each FILE, whether\n"
-    "encoding its decoded text gives the file back exactly, and shows the line and column of the\n"
-    "first difference.\n"
-    "\n"
-    "Without FILE, or for a FILE \"-\", reads standard input, in UTF-8 unless --from says\n"
-    "otherwise. Each FILE is read by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8), otherwise\n"
-    "in the system's ANSI code page, strictly: bytes that are not valid there fail the file. Its\n"
-    "line breaks are kept as they are. The converted texts go to standard output one after\n"
-    "another unless -o or -i is given. A text that the output encoding cannot hold exactly fails\n"
-    "its file, and nothing is written for it. Standard input streams: a failure part way ends\n"
-    "its output there.\n"
-    "\n"
-    "Options:\n"
-    "  --from ENC         read the input in ENC (for files: instead of looking for a mark)\n"
-    "  --to ENC           write the output in ENC (default: to a file, the input file's own\n"
-    "                     encoding and mark; to standard output, ansi for files and utf-8 for\n"
-    "                     standard input)\n"
-    "  -o, --output OUT   write the output to OUT (one input only; \"-\" is standard output)\n"
-    "  -i, --in-place     replace each FILE with its converted text, unless it changed meanwhile\n"
-    "  -v, --verbose      print a summary on standard error\n"
-    "  -h, --help         show this help\n"
-    "      --version      show the version\n"
-    "\n"
-    "Encodings: ansi (the system's ANSI code page; on Linux the locale's character set),\n"
-    "utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom, utf-16be-bom.\n"
-    "\n"
-    "Exit status: 0 when all went well; 1 when check found a file that does not come back the\n"
-    "same; 2 when an argument, an input or a file failed.\n";
-
-// A wrong command line: reported with the hint to the help.
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-struct Options {
-    Command command = Command::Decode;
-    std::optional<TextEncoding> from;
-    std::optional<TextEncoding> to;
-    std::optional<std::string> output;
-    bool inPlace = false;
-    bool verbose = false;
-    std::vector<std::string> files;
-};
-
-struct CommandLine {
-    enum class Action { Run, Help, Version };
-    Action action = Action::Run;
-    Options options;
-};
-
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
-TextEncoding ParseEncodingArgument(std::string_view value) {
-    const std::optional<TextEncoding> encoding = ParseTextEncoding(value);
-    if (!encoding) {
-        throw UsageError("unknown encoding " + Quoted(value) + " (use " +
-                         std::string(kEncodingNames) + ")");
-    }
-    return *encoding;
-}
-
-CommandLine ParseArguments(const std::vector<std::string>& args) {
-    CommandLine line;
-    // Help and version win wherever they stand among the options.
-    for (const std::string& arg : args) {
-        if (arg == "--") break;
-        if (arg == "-h" || arg == "--help") {
-            line.action = CommandLine::Action::Help;
-            return line;
-        }
-        if (arg == "--version") {
-            line.action = CommandLine::Action::Version;
-            return line;
-        }
-    }
-    if (args.empty()) throw UsageError("no command given (decode, encode or check)");
-
-    Options& options = line.options;
-    const std::string& command = args.front();
-    if (command == "decode") {
-        options.command = Command::Decode;
-    } else if (command == "encode") {
-        options.command = Command::Encode;
-    } else if (command == "check") {
-        options.command = Command::Check;
-    } else if (command.starts_with("-")) {
-        throw UsageError("the command (decode, encode or check) must come first, before " +
-                         Quoted(command));
-    } else {
-        throw UsageError("unknown command " + Quoted(command) + " (use decode, encode or check)");
-    }
-
-    bool toGiven = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
-            options.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // Options with a value take it from the next argument or after "=".
-        std::string name = arg;
-        std::optional<std::string> value;
-        if (const std::size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        }
-        const bool takesValue =
-            name == "--from" || name == "--to" || name == "-o" || name == "--output";
-        if (takesValue && !value) {
-            if (i + 1 == args.size()) throw UsageError("option " + Quoted(name) + " needs a value");
-            value = args[++i];
-        }
-        if (!takesValue && value) {
-            throw UsageError("option " + Quoted(name) + " takes no value");
-        }
-        if (name == "--from") {
-            options.from = ParseEncodingArgument(*value);
-        } else if (name == "--to") {
-            options.to = ParseEncodingArgument(*value);
-            toGiven = true;
-        } else if (name == "-o" || name == "--output") {
-            if (value->empty()) throw UsageError("option " + Quoted(name) + " needs a file name");
-            options.output = *value;
-        } else if (name == "-i" || name == "--in-place") {
-            options.inPlace = true;
-        } else if (name == "-v" || name == "--verbose") {
-            options.verbose = true;
-        } else {
-            throw UsageError("unknown option " + Quoted(arg));
-        }
-    }
-
-    if (std::count(options.files.begin(), options.files.end(), kStandardStream) > 1) {
-        throw UsageError("standard input (\"-\") can be read only once");
-    }
-    if (options.command == Command::Check) {
-        if (toGiven) throw UsageError("option \"--to\" does not apply to check");
-        if (options.output) throw UsageError("option \"-o\" does not apply to check");
-        if (options.inPlace) throw UsageError("option \"--in-place\" does not apply to check");
-        if (options.files.empty()) throw UsageError("check needs at least one FILE");
-        return line;
-    }
-    if (options.inPlace && options.output) {
-        throw UsageError("options \"-o\" and \"--in-place\" cannot be used together");
-    }
-    if (options.inPlace && options.files.empty()) {
-        throw UsageError("option \"--in-place\" needs at least one FILE");
-    }
-    if (options.inPlace &&
-        std::count(options.files.begin(), options.files.end(), kStandardStream)) {
-        throw UsageError("option \"--in-place\" cannot replace standard input (\"-\")");
-    }
-    if (options.output && options.files.size() > 1) {
-        throw UsageError("option \"-o\" writes one input, but " +
-                         std::to_string(options.files.size()) + " files were given");
-    }
-    return line;
-}
 
 // The engine reads standard input through this.
 class ConsoleSource : public ByteSource {
@@ -422,8 +239,8 @@ class Run {
             const std::filesystem::path path = PathFromArgument(file);
             FileReader reader(path);
             FileSource source(reader);
-            difference = engine_.Check(EngineInput{&source, path, true, options_.from},
-                                       kContextCharacters);
+            difference =
+                engine_.Check(EngineInput{&source, path, true, options_.from}, kContextCharacters);
         }
         if (!difference) return;
         ++differ_;
@@ -471,16 +288,17 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
     try {
         line = ParseArguments(args);
     } catch (const UsageError& e) {
-        console.WriteError(std::string(kProgram) + ": " + e.what() + "\n" + std::string(kHelpHint));
+        console.WriteError(std::string(kProgram) + ": " + e.what() + "\n" +
+                           std::string(HelpHint()));
         return kExitFailure;
     }
     try {
         switch (line.action) {
             case CommandLine::Action::Help:
-                console.WriteOutput(kUsage);
+                console.WriteOutput(UsageText());
                 return kExitSuccess;
             case CommandLine::Action::Version:
-                console.WriteOutput(std::string(kProgram) + " " + CORVALEN_VERSION + "\n");
+                console.WriteOutput(VersionText());
                 return kExitSuccess;
             case CommandLine::Action::Run:
                 break;

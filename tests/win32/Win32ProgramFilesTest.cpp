@@ -288,10 +288,8 @@ TEST(ProgramFiles, BothCarryTheirVersion) {
         EXPECT_EQ(VersionString(info, L"FileVersion"), version + L".0.0");
         EXPECT_EQ(VersionString(info, L"OriginalFilename"), c.fileName);
         EXPECT_NE(VersionString(info, L"FileDescription").find(L"form files"), std::wstring::npos);
-        const std::wstring copyright = VersionString(info, L"LegalCopyright");
-        EXPECT_EQ(copyright.rfind(L"Copyright (C) ", 0), 0u)
-            << std::string(copyright.begin(), copyright.end());
-        EXPECT_NE(copyright.find(L"Corvalen developers"), std::wstring::npos);
+        EXPECT_EQ(VersionString(info, L"LegalCopyright"),
+                  L"Copyright (c) 2026 The Corvalen authors. MIT License.");
     }
 }
 
