@@ -499,13 +499,23 @@ struct FileReplacement::State {
         if (file.get() >= 0) return true;
         // File systems without unnamed files say so in one of these ways.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+        return TryNames([&](const std::string& candidate) {
+            file = FileHandle(::openat(folder.get(), candidate.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            return file.get() >= 0;
+        });
+    }
+
+    // Tries names beside the target until take succeeds with one that is free: the target's
+    // own name first, a short one when that is too long. Each is noted for the signal handler
+    // before it is tried; errno on failure.
+    template <typename Take>
+    bool TryNames(Take take) {
         for (const bool shortName : {false, true}) {
             for (unsigned attempt = 0; attempt < 100; ++attempt) {
                 const std::string candidate = TemporaryName(target, attempt, shortName);
                 NoteNamedTemporary(folder.get(), candidate);
-                file = FileHandle(::openat(folder.get(), candidate.c_str(),
-                                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-                if (file.get() >= 0) {
+                if (take(candidate)) {
                     name = candidate;
                     return true;
                 }
@@ -524,25 +534,12 @@ struct FileReplacement::State {
         if (!name.empty()) return true;
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.get());
-        for (const bool shortName : {false, true}) {
-            for (unsigned attempt = 0; attempt < 100; ++attempt) {
-                const std::string candidate = TemporaryName(target, attempt, shortName);
-                NoteNamedTemporary(folder.get(), candidate);
-                if (::linkat(AT_FDCWD, self, folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-                        0 ||
-                    (errno == ENOENT && ::linkat(file.get(), "", folder.get(), candidate.c_str(),
-                                                 AT_EMPTY_PATH) == 0)) {
-                    name = candidate;
-                    return true;
-                }
-                if (errno != EEXIST) break;
-            }
-            const int error = errno;
-            ForgetNamedTemporary();
-            errno = error;
-            if (error != ENAMETOOLONG) return false;
-        }
-        return false;
+        return TryNames([&](const std::string& candidate) {
+            return ::linkat(AT_FDCWD, self, folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+                       0 ||
+                   (errno == ENOENT && ::linkat(file.get(), "", folder.get(), candidate.c_str(),
+                                                AT_EMPTY_PATH) == 0);
+        });
     }
 
     // Storage for content that will be copied in place: the new file beside the target when
