@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "FormScanner.h"
+
 namespace corvalen {
 
 // Replaces every character code of 128 or more outside the quoted literals by the code unit it
@@ -16,34 +18,6 @@ std::u16string CodesToChars(std::u16string_view text);
 // Replaces every code unit of 128 or more inside a quoted literal by its character code, moving
 // apostrophes so that the codes stand outside the literals: 'abc中def' becomes 'abc'#20013'def'.
 std::u16string CharsToCodes(std::u16string_view text);
-
-// The unit a code's value names: its low 16 bits. From 65536 on only five decimal digits reach,
-// and a value whose unit would fall below 128 (65536 to 65663) names no code at all: decoding it
-// would put a NUL or an apostrophe into the text.
-constexpr bool CodeNamesUnit(int value) {
-    return value >= 128 && (static_cast<unsigned>(value) & 0xFFFFu) >= 128;
-}
-
-// The usual shape of a code, decimal digits right after the '#' (but not "0x" or "0X", which
-// start a hexadecimal one), read at once: how many digits there are, at most five, with their
-// value; 0 when the units after the '#' have another shape. For this shape the longest reading
-// decides: a shorter one gives a smaller value, and one that goes past the digits is no number.
-// Unit is char16_t, or char for text whose bytes below 128 are its ASCII characters.
-template <typename Unit>
-constexpr int DecimalCodeDigits(const Unit* after, std::size_t available, int& value) {
-    const auto digit = [](Unit c) { return c >= '0' && c <= '9'; };
-    const std::size_t n = available < 5 ? available : 5;
-    if (n == 0 || !digit(after[0]) ||
-        (after[0] == '0' && n > 1 && (after[1] == 'x' || after[1] == 'X')))
-        return 0;
-    int digits = 0;
-    value = 0;
-    while (static_cast<std::size_t>(digits) < n && digit(after[digits])) {
-        value = value * 10 + (after[digits] - '0');
-        ++digits;
-    }
-    return digits;
-}
 
 // The character code after a '#' that stands outside the quoted literals, read from the units
 // that follow it (at most five are looked at; fewer when the text ends sooner): on success the
