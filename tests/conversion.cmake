@@ -3,7 +3,7 @@
 find_package(Threads REQUIRED)
 
 foreach(test_name CodeConversionTest CodeConversionPropertyTest CodeConversionCorpusTest
-                  ConversionPlaceTest)
+                  ConversionPlaceTest FormValuesTest)
     add_executable(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
     target_link_libraries(${test_name} PRIVATE conversion GTest::gtest_main Threads::Threads)
     gtest_discover_tests(${test_name} DISCOVERY_MODE PRE_TEST)

@@ -1,0 +1,59 @@
+// A form's string values as a person reads them: codes decoded, doubled apostrophes single, the
+// pieces that "' +" joins across lines put together, each with the path of the property it
+// belongs to. Read through the form scanner, leniently: a text that is no form still gives its
+// string values, with the paths that can be told.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvalen {
+
+// One piece of a value as the text writes it: literals and codes side by side, with nothing
+// between them ('a'#13#10'b'). Pieces are joined by '+'.
+struct FormValuePiece {
+    std::size_t begin = 0;  // where the piece stands in the text
+    std::size_t end = 0;
+    std::size_t first = 0;  // the index in the value's text of the piece's first unit
+};
+
+// One string value: a property's, or one item of a list.
+struct FormValue {
+    // The object names from the root down, then the property as written; list items and
+    // collection items with their index from 0: Form1.ListBox1.Items.Strings[3],
+    // Form1.StatusBar1.Panels[0].Text.
+    std::u16string path;
+    // The property's name as written (Caption, Items.Strings, Title.Caption); for a collection
+    // item's property the name within the item.
+    std::u16string property;
+    std::u16string text;  // the value as the program shows it
+    // Where each unit of text comes from in the form's text; one more entry, the value's end.
+    std::vector<std::size_t> from;
+    std::vector<FormValuePiece> pieces;  // at least one
+    std::size_t begin = 0;               // the first piece's begin
+    std::size_t end = 0;                 // the last piece's end
+    std::size_t line = 1;                // the line of begin, from 1
+    bool listItem = false;               // an item of a list: ( ... )
+};
+
+// Hands each string value of the form's text to each, in the text's order.
+void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each);
+
+// The line (from 1) of each offset: CR LF, a lone CR and a lone LF each end a line.
+class LineIndex {
+  public:
+    explicit LineIndex(std::u16string_view text);
+    std::size_t LineOf(std::size_t offset) const;
+    std::size_t LineStart(std::size_t line) const;  // line from 1
+    std::size_t LineEnd(std::size_t line) const;    // before its line break
+    std::size_t Lines() const { return starts_.size(); }
+
+  private:
+    std::u16string_view text_;
+    std::vector<std::size_t> starts_;
+};
+
+}  // namespace corvalen
