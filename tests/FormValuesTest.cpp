@@ -17,7 +17,9 @@ std::string Narrow(const std::u16string& s) {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else {
-            out += "<" + std::to_string(static_cast<unsigned>(c)) + ">";
+            out += '<';
+            out += std::to_string(static_cast<unsigned>(c));
+            out += '>';
         }
     }
     return out;
