@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "Backend.h"
 #include "CodeConversion.h"
@@ -217,15 +218,21 @@ void TForm1::GoToOtherPane(TMemo& pane) {
     const std::u16string otherText = other.Text();
     const auto direction = &pane == Memo1 ? corvalen::ConversionDirection::Decode
                                           : corvalen::ConversionDirection::Encode;
-    // Line for line the conversion's place; otherwise the same line and column.
-    const bool sameLines = pane.LineCount() == other.LineCount();
-    const auto place = [&](std::size_t offset) {
-        if (!sameLines) return corvalen::OffsetAt(otherText, corvalen::PositionOf(text, offset));
-        return std::min(corvalen::ConvertedOffset(text, offset, direction), otherText.size());
-    };
-    const std::size_t start = place(pane.SelStart());
-    const std::size_t end =
-        pane.SelLength() == 0 ? start : place(pane.SelStart() + pane.SelLength());
+    // Line for line the conversion's places; otherwise the same line and column.
+    const std::size_t selStart = pane.SelStart();
+    const std::size_t selEnd = selStart + pane.SelLength();
+    std::size_t start;
+    std::size_t end;
+    if (pane.LineCount() == other.LineCount()) {
+        std::tie(start, end) = corvalen::ConvertedRange(text, selStart, selEnd, direction);
+        start = std::min(start, otherText.size());
+        end = std::min(end, otherText.size());
+    } else {
+        start = corvalen::OffsetAt(otherText, corvalen::PositionOf(text, selStart));
+        end = selEnd == selStart
+                  ? start
+                  : corvalen::OffsetAt(otherText, corvalen::PositionOf(text, selEnd));
+    }
     other.SetSelStart(start);
     other.SetSelLength(end - start);
     other.SetFocus();

@@ -77,8 +77,8 @@ TEST(ConvertedOffset, EncodingMapsEachKindOfPlace) {
     ExpectPlaces(u"Caption = 'abc中def'", ConversionDirection::Encode,
                  {
                      {0, 0, "start of the text"},
-                     {14, 14, "before the character: before its code"},
-                     {15, 21, "after the character: after its code"},
+                     {14, 15, "before the character: before its code"},
+                     {15, 22, "after the character: after the apostrophe that reopens the literal"},
                      {16, 23, "on the literal after it"},
                      {19, 26, "end of the text"},
                  });
@@ -100,10 +100,11 @@ TEST(ConvertedOffset, EncodingMapsEachKindOfPlace) {
                  });
 }
 
-// A slow reference: what the text before offset converts to, as far as the whole text's
-// conversion begins the same way, not splitting a pair.
-std::size_t ReferenceOffset(std::u16string_view text, std::size_t offset,
-                            ConversionDirection direction) {
+// The common start of what the text before offset converts to and the whole text's conversion,
+// not splitting a pair: a place can lie no earlier than this, and between the two only
+// apostrophes that the conversion adds or moves.
+std::size_t CommonStart(std::u16string_view text, std::size_t offset,
+                        ConversionDirection direction) {
     const auto convert = direction == ConversionDirection::Decode ? CodesToChars : CharsToCodes;
     const std::u16string head = convert(text.substr(0, offset));
     const std::u16string whole = convert(text);
@@ -131,12 +132,14 @@ std::u16string GeneratedCodedText(std::mt19937& random, std::size_t length) {
     return text;
 }
 
-TEST(ConvertedOffset, AgreesWithTheReferenceOnLongTexts) {
+TEST(ConvertedOffset, LandsAfterTheCommonStartPastOnlyMovedApostrophes) {
     std::mt19937 random(17);
     const std::u16string coded = GeneratedCodedText(random, 70000);
     const std::u16string decoded = CodesToChars(coded);
     for (const auto& [text, direction] : {std::pair{&coded, ConversionDirection::Decode},
                                           std::pair{&decoded, ConversionDirection::Encode}}) {
+        const std::u16string whole =
+            direction == ConversionDirection::Decode ? CodesToChars(*text) : CharsToCodes(*text);
         std::uniform_int_distribution<std::size_t> place(0, text->size());
         std::vector<std::size_t> offsets{0, text->size()};
         for (int i = 0; i < 150; ++i)
@@ -144,16 +147,87 @@ TEST(ConvertedOffset, AgreesWithTheReferenceOnLongTexts) {
         std::sort(offsets.begin(), offsets.end());
         std::size_t previous = 0;
         for (const std::size_t offset : offsets) {
-            const std::size_t mapped = ConvertedOffset(*text, offset, direction);
-            EXPECT_EQ(mapped, ReferenceOffset(*text, offset, direction))
-                << "offset " << offset << " near "
-                << Show(text->substr(offset - std::min<std::size_t>(offset, 20), 40));
-            EXPECT_GE(mapped, previous) << "a later place maps to an earlier one";
-            previous = mapped;
+            const ConvertedPlace mapped = ConvertedPlaceOf(*text, offset, direction);
+            const std::size_t common = CommonStart(*text, offset, direction);
+            const std::string near =
+                Show(text->substr(offset - std::min<std::size_t>(offset, 20), 40));
+            EXPECT_LE(mapped.before, mapped.after) << "offset " << offset << " near " << near;
+            EXPECT_GE(mapped.after, common) << "offset " << offset << " near " << near;
+            for (std::size_t i = std::min(common, mapped.before); i < mapped.after; ++i)
+                EXPECT_EQ(whole[i], u'\'') << "offset " << offset << " near " << near;
+            EXPECT_GE(mapped.after, previous) << "a later place maps to an earlier one";
+            previous = mapped.after;
         }
     }
 }
 
+TEST(ConvertedOffset, ComesBackToTheSamePlace) {
+    // From the readable text to the codes and back, at every place of texts that convert back
+    // exactly: but between the two units of a pair, and before an apostrophe, which may be one
+    // that the codes drop (the places before and after it are then one place among the codes).
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const std::u16string readable = CodesToChars(GeneratedCodedText(random, 300));
+        const std::u16string coded = CharsToCodes(readable);
+        if (CodesToChars(coded) != readable) continue;
+        for (std::size_t r = 0; r <= readable.size(); ++r) {
+            if (r > 0 && r < readable.size() && readable[r - 1] >= 0xD800 &&
+                readable[r - 1] < 0xDC00)
+                continue;
+            if (r < readable.size() && readable[r] == u'\'') continue;
+            const std::size_t left = ConvertedOffset(readable, r, ConversionDirection::Encode);
+            EXPECT_EQ(ConvertedOffset(coded, left, ConversionDirection::Decode), r)
+                << "place " << r << " of " << Show(readable) << ", " << left << " of "
+                << Show(coded);
+        }
+    }
+}
+
+TEST(ConvertedRange, EdgesOfLiteralsAndRunsBothWays) {
+    struct Case {
+        const char16_t* text;
+        ConversionDirection direction;
+        std::size_t start, end;    // in text
+        const char16_t* selected;  // in the conversion
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"Caption = '中文Test'", ConversionDirection::Encode, 13, 13, u"", "a caret before T"},
+        {u"Caption = '中文Test'", ConversionDirection::Encode, 13, 17, u"Test", "Test"},
+        {u"Caption = '中ok'", ConversionDirection::Encode, 12, 14, u"ok", "after a character"},
+        {u"'😀x'", ConversionDirection::Encode, 3, 4, u"x", "after an emoji"},
+        {u"'😀x'", ConversionDirection::Encode, 1, 3, u"#55357#56832", "the emoji"},
+        {u"'abc中文def'", ConversionDirection::Encode, 4, 6, u"#20013#25991", "the characters"},
+        {u"'abc中文def'", ConversionDirection::Encode, 1, 4, u"abc", "the literal before"},
+        {u"'abc'", ConversionDirection::Encode, 0, 1, u"'", "an opening apostrophe"},
+        {u"Caption = #20013#25991", ConversionDirection::Decode, 10, 22, u"中文",
+         "codes at the end of the text"},
+        {u"Caption = #20013#25991 + 'a'", ConversionDirection::Decode, 10, 22, u"中文",
+         "codes before a blank"},
+        {u"'x'#20013#25991'y'", ConversionDirection::Decode, 3, 15, u"中文", "codes in a literal"},
+        {u"'x'#20013#25991'y'", ConversionDirection::Decode, 16, 17, u"y", "the literal after"},
+        {u"#20013'Test'", ConversionDirection::Decode, 7, 11, u"Test", "a literal after a code"},
+        {u"Caption = #20013", ConversionDirection::Decode, 10, 10, u"",
+         "a caret before a run's first code"},
+        {u"'abc'", ConversionDirection::Decode, 0, 5, u"'abc'", "a whole literal"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        const std::u16string converted =
+            c.direction == ConversionDirection::Decode ? CodesToChars(text) : CharsToCodes(text);
+        const auto [start, end] = ConvertedRange(text, c.start, c.end, c.direction);
+        ASSERT_LE(start, end) << c.what;
+        ASSERT_LE(end, converted.size()) << c.what;
+        EXPECT_EQ(Show(converted.substr(start, end - start)), Show(c.selected))
+            << c.what << " in " << Show(text);
+    }
+    // The caret lands next to the unit's own output, inside the literal where typing goes.
+    EXPECT_EQ(ConvertedOffset(u"Caption = '中文Test'", 13, ConversionDirection::Encode), 23u);
+    EXPECT_EQ(ConvertedOffset(u"Caption = #20013", 10, ConversionDirection::Decode), 11u);
+}
+
+// A line start goes to the line start; a caret there goes past an apostrophe that the conversion
+// adds at the start of the line (a run that opens there), and no further.
 TEST(ConvertedOffset, LineStartsMapToLineStarts) {
     std::mt19937 random(3);
     const std::u16string coded = GeneratedCodedText(random, 3000);
@@ -169,9 +243,14 @@ TEST(ConvertedOffset, LineStartsMapToLineStarts) {
         for (std::size_t i = 0; i < converted.size(); ++i)
             if (converted[i] == u'\n') convertedStarts.push_back(i + 1);
         ASSERT_EQ(starts.size(), convertedStarts.size());
-        for (std::size_t line = 0; line < starts.size(); ++line)
-            EXPECT_EQ(ConvertedOffset(text, starts[line], direction), convertedStarts[line])
-                << "line " << line + 2;
+        for (std::size_t line = 0; line < starts.size(); ++line) {
+            const ConvertedPlace place = ConvertedPlaceOf(text, starts[line], direction);
+            EXPECT_EQ(place.before, convertedStarts[line]) << "line " << line + 2;
+            if (place.after != place.before) {
+                EXPECT_EQ(place.after, place.before + 1) << "line " << line + 2;
+                EXPECT_EQ(converted[place.before], u'\'') << "line " << line + 2;
+            }
+        }
     }
 }
 

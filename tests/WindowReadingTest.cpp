@@ -246,8 +246,8 @@ TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
         {"a code selected", &TForm1::Memo1, 17, 6, 16, 1},
         {"on a doubled apostrophe", &TForm1::Memo1, 43, 0, 36, 0},
         {"end of the text", &TForm1::Memo1, 52, 0, 40, 0},
-        {"after a character", &TForm1::Memo2, 17, 0, 23, 0},
-        {"a character selected", &TForm1::Memo2, 38, 1, 45, 7},  // '#25991
+        {"after a character, inside the literal", &TForm1::Memo2, 17, 0, 24, 0},
+        {"a character selected: just its code", &TForm1::Memo2, 38, 1, 46, 6},
         {"a line selected", &TForm1::Memo2, 0, 21, 0, 28},
         {"start of the right pane", &TForm1::Memo2, 0, 0, 0, 0},
         {"end of the right pane", &TForm1::Memo2, 40, 0, 52, 0},

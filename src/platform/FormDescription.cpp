@@ -1,7 +1,10 @@
 #include "FormDescription.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
+
+#include "FormScanner.h"
 
 namespace {
 
@@ -121,35 +124,46 @@ class Reader {
         return negative ? -number : number;
     }
 
-    // Quoted literals ('' for an apostrophe, ASCII only) and #codes, side by side.
+    // Quoted literals ('' for an apostrophe, ASCII only) and #codes side by side, read by the
+    // form scanner up to the first unit that is neither; a string stays on its line.
     std::u16string ReadString() {
+        const std::size_t lineEnd = std::min(text_.find('\n', at_), text_.size());
         std::u16string result;
-        for (;;) {
-            if (at_ < text_.size() && text_[at_] == '\'') {
-                ++at_;
-                for (;;) {
-                    if (at_ >= text_.size() || text_[at_] == '\n') Fail("unclosed string");
-                    const char c = text_[at_++];
-                    if (c == '\'') {
-                        if (at_ < text_.size() && text_[at_] == '\'') {
-                            ++at_;
-                        } else {
-                            break;
-                        }
-                    } else if (static_cast<unsigned char>(c) > 127) {
-                        Fail("characters above 127 are written as #codes");
-                    }
-                    result.push_back(static_cast<char16_t>(c));
-                }
-            } else if (at_ < text_.size() && text_[at_] == '#') {
-                ++at_;
-                const long long code = ReadInteger();
-                if (code < 0 || code > 0xFFFF) Fail("character code out of range");
-                result.push_back(static_cast<char16_t>(code));
-            } else {
-                return result;
-            }
-        }
+        std::size_t end = lineEnd;
+        bool done = false;
+        corvalen::FormScanner<char, corvalen::kValueScan> scanner;
+        scanner.Scan(text_.data() + at_, lineEnd - at_, true,
+                     [&](const corvalen::FormSpan<char>& span) {
+                         if (done) return;
+                         switch (span.kind) {
+                             case corvalen::SpanKind::Plain:
+                                 end = static_cast<std::size_t>(span.begin - text_.data());
+                                 done = true;
+                                 return;
+                             case corvalen::SpanKind::Code:
+                             case corvalen::SpanKind::SmallCode:
+                                 result.push_back(span.unit);
+                                 return;
+                             case corvalen::SpanKind::Quote:
+                                 result.push_back(u'\'');
+                                 return;
+                             case corvalen::SpanKind::Text:
+                             case corvalen::SpanKind::High:
+                                 for (const char* c = span.begin; c < span.end; ++c) {
+                                     if (static_cast<unsigned char>(*c) > 127)
+                                         Fail("characters above 127 are written as #codes");
+                                     result.push_back(static_cast<char16_t>(*c));
+                                 }
+                                 return;
+                             case corvalen::SpanKind::Open:
+                             case corvalen::SpanKind::Close:
+                                 return;
+                         }
+                     });
+        if (scanner.InLiteral() && !done) Fail("unclosed string");
+        if (end == at_) Fail("a string or a character code was expected");
+        at_ = end;
+        return result;
     }
 
     std::string_view text_;
