@@ -175,6 +175,46 @@ TEST_F(CliProcess, ExitStatusesAndStreams) {
     }
 }
 
+// check reads each file to its end: one that decode refuses (an odd byte of UTF-16 beyond the
+// first piece) is a failure even after a difference. In a code page that joins an accent to the
+// letter before it, the message says that the two cannot be kept apart.
+TEST_F(CliProcess, RefusedFilesAfterADifferenceAndJoinedAccents) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : Repeat("C = #$4E2D\r\n", 1) + Repeat("C = #20013\r\n", 20000)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string odd = Write("odd.dfm", utf16 + "x");  // over 128 KiB
+    const std::string joined = Write("joined.dfm", "C = 'a'#769\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string locale;
+        int status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"check", odd},
+         "C.UTF-8",
+         2,
+         "corvalen-cli: Cannot read file \"" + odd +
+             "\". UTF-16 text with an odd number of bytes (480025 after the mark)\n"},
+        {{"decode", joined},
+         "vi_VN.CP1258",
+         2,
+         "corvalen-cli: " + joined +
+             ": the converted text holds U+0301 on line 1, column 7, which CP1258 cannot keep "
+             "apart from the U+0061 before it; nothing was written (--to utf-8-bom keeps it)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), kCli);
+        const Finished finished = Run({args, "", {{"LC_ALL", c.locale}}, std::nullopt});
+        EXPECT_EQ(finished.status, c.status);
+        EXPECT_EQ(finished.errors, c.errors);
+    }
+}
+
 TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
     // Units whose bytes a text mode would change: CR, LF, 26 (end of file on Windows), and
     // one whose second byte is 0.
