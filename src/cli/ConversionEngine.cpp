@@ -167,9 +167,9 @@ std::size_t FindApostropheOrHigh(const char* s, std::size_t p, std::size_t n) {
     const __m128i apostrophe = _mm_set1_epi8(kApostrophe);
     while (p + 16 <= n) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
-        const unsigned hits =
-            static_cast<unsigned>(_mm_movemask_epi8(block)) |
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, apostrophe)));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                              static_cast<unsigned>(
+                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, apostrophe)));
         if (hits != 0) return p + static_cast<std::size_t>(std::countr_zero(hits));
         p += 16;
     }
@@ -431,8 +431,8 @@ class Failures {
             throw EInvalidBytesError("\"" + Name() + "\" is not valid " + AnsiCodePageName() +
                                      " at byte " + std::to_string(byte));
         }
-        throw ConversionError(std::string(kStandardInput) + " is not valid " + AnsiCodePageName() +
-                              " at byte " + std::to_string(byte) +
+        throw ConversionError(std::string(kStandardInput) + " is not valid " +
+                              AnsiCodePageName() + " at byte " + std::to_string(byte) +
                               "; name its encoding with --from");
     }
 
@@ -461,8 +461,10 @@ class Failures {
                                                 : " cannot hold; ";
         throw ConversionError(Name() + ": the converted text holds " + what + " on line " +
                               std::to_string(position.line) + ", column " +
-                              std::to_string(position.column + 1) + ", which " + encoding + fault +
-                              (wroteSome ? "the output stops before it" : "nothing was written") +
+                              std::to_string(position.column + 1) + ", which " + encoding +
+                              fault +
+                              (wroteSome ? "the output stops before it"
+                                         : "nothing was written") +
                               " (--to " + (lone ? "utf-16le-bom" : "utf-8-bom") + " keeps it)");
     }
 
@@ -555,8 +557,7 @@ class Output {
         if (!final && encoding_ == TextEncoding::Ansi && joins_) {
             // Cut before a unit that is no accent; the last unit's follower is not known yet.
             if (take > 0 && take == units_.size()) --take;
-            while (take > 0 && IsCombiningAccent(units_[take]))
-                --take;
+            while (take > 0 && IsCombiningAccent(units_[take])) --take;
         }
         const std::u16string_view units = std::u16string_view(units_).substr(0, take);
         // Where the units begin: after what was carried over, or where the bytes began.
@@ -967,8 +968,8 @@ class Reader {
         CodePageAll,   // a multi-byte code page, all made UTF-8 (check)
     };
 
-    Reader(const EngineInput& input, const Failures& failures, std::string& raw, std::string& work,
-           std::size_t pieceSize)
+    Reader(const EngineInput& input, const Failures& failures, std::string& raw,
+           std::string& work, std::size_t pieceSize)
         : input_(input), failures_(failures), raw_(raw), work_(work), pieceSize_(pieceSize) {
         work_.clear();
     }
@@ -1130,7 +1131,8 @@ class Reader {
             n = cut;
         }
         // A piece of ASCII alone, where the code page reads ASCII as ASCII, needs no converter.
-        if (nul >= n && asciiIsAscii_ && IsAscii(s, n) && front_ != Front::CodePageText) {
+        if (nul >= n && asciiIsAscii_ && IsAscii(s, n) &&
+            front_ != Front::CodePageText) {
             work_.append(s, n);
             return n;
         }
@@ -1194,11 +1196,11 @@ class Reader {
     std::size_t skipped_ = 0;
     const SingleByteTable* table_ = nullptr;  // a single-byte code page's, once looked up
     bool asciiIsAscii_ = false;  // the code page reads each byte below 0x80 as that unit
-    std::string_view view_;      // what Next gave last
-    bool viewIsWork_ = true;     // whether that was work_, or bytes in raw_
-    std::size_t rawStart_ = 0;   // raw_ holds the bytes read and not yet used from here
-    std::size_t rawEnd_ = 0;     // to here
-    std::uint64_t offset_ = 0;   // of the first byte not yet used, in the input
+    std::string_view view_;    // what Next gave last
+    bool viewIsWork_ = true;   // whether that was work_, or bytes in raw_
+    std::size_t rawStart_ = 0;  // raw_ holds the bytes read and not yet used from here
+    std::size_t rawEnd_ = 0;    // to here
+    std::uint64_t offset_ = 0;  // of the first byte not yet used, in the input
     bool ended_ = false;
     bool inLiteral_ = false;
 };
@@ -1221,10 +1223,10 @@ Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
     // text unless the encoding named has one.
     const std::string_view mark = input.isFile || WritesMark(found) ? MarkOf(found) : "";
     const bool marked = !mark.empty() && start.starts_with(mark);
-    Plan plan{AsWritten(found, marked), marked ? mark.size() : 0, Scan::Utf8, Reader::Front::Same};
-    const TextEncoding to = output.to          ? *output.to
-                            : output.keepInput ? plan.found
-                                               : output.fallback;
+    Plan plan{AsWritten(found, marked), marked ? mark.size() : 0, Scan::Utf8,
+              Reader::Front::Same};
+    const TextEncoding to =
+        output.to ? *output.to : output.keepInput ? plan.found : output.fallback;
     if (IsUtf16(found)) {
         plan.front = Reader::Front::Utf16;
     } else if (found == TextEncoding::Ansi) {
@@ -1236,8 +1238,8 @@ Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
             plan.scan = Scan::SingleByte;
         } else {
             plan.scan = Scan::MultiByte;
-            plan.front =
-                command == Command::Decode ? Reader::Front::CodePage : Reader::Front::CodePageText;
+            plan.front = command == Command::Decode ? Reader::Front::CodePage
+                                                    : Reader::Front::CodePageText;
         }
     }
     return plan;
@@ -1263,10 +1265,11 @@ ConvertResult ConversionEngine::Convert(Command command, const EngineInput& inpu
     result.output = output.to ? *output.to : output.keepInput ? plan.found : output.fallback;
     // The working bytes are written as they are when they are the output's bytes already.
     const bool ansiIsUtf8 = AnsiCodePageKind() == CodePageKind::Utf8;
-    const bool outputUtf8 =
-        IsUtf8(result.output) || (result.output == TextEncoding::Ansi && ansiIsUtf8);
-    const bool direct = plan.scan == Scan::Utf8 ? plan.front == Reader::Front::Same && outputUtf8
-                                                : result.output == TextEncoding::Ansi;
+    const bool outputUtf8 = IsUtf8(result.output) ||
+                            (result.output == TextEncoding::Ansi && ansiIsUtf8);
+    const bool direct = plan.scan == Scan::Utf8
+                            ? plan.front == Reader::Front::Same && outputUtf8
+                            : result.output == TextEncoding::Ansi;
     Output out(b.out, b.transcoded, b.units, &sink, pieceSize_, plan.scan, result.output, direct,
                failures);
     Decoder decoder(out, b.run, !direct);
@@ -1347,8 +1350,8 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     // The text (UTF-8, surrogates allowed) is decoded into middle and encoded again into out,
     // which is compared with the text as it comes. history holds the text from historyStart
     // on: what is not compared yet, and some before it for the report.
-    Output middle(b.middle, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8, true,
-                  failures);
+    Output middle(b.middle, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8,
+                  true, failures);
     Output back(b.out, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8, true,
                 failures);
     Decoder decoder(middle, b.run, true);
@@ -1356,7 +1359,7 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     std::string& history = b.history;
     history.clear();
     std::uint64_t historyStart = 0;
-    Position historyPosition;   // where history starts
+    Position historyPosition;  // where history starts
     std::uint64_t matched = 0;  // the text before this comes back the same
     const std::size_t kept = 4 * contextCharacters + 64;  // bytes before matched, for the report
 
@@ -1433,8 +1436,9 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     Position position = historyPosition;
     position.AdvanceBytes(std::string_view(history).substr(0, lineStart), Scan::Utf8);
     if (lineStart > 0) position.column = 0;
-    position.column += Position::CountCharacters(
-        std::string_view(history).substr(lineStart, at - lineStart), Scan::Utf8);
+    position.column +=
+        Position::CountCharacters(std::string_view(history).substr(lineStart, at - lineStart),
+                                  Scan::Utf8);
     const bool cutBefore = lineStart == 0 && historyPosition.column > 0;
 
     CheckDifference report;
