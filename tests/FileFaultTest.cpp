@@ -28,7 +28,7 @@
 
 namespace {
 
-// The file whose next close fails with EIO (after closing it); empty: none.
+// The file whose next close of a descriptor open for writing fails with EIO (after closing it).
 char failingClose[PATH_MAX];
 std::atomic<bool> closeArmed{false};
 // The file whose reads fail with EIO while armed.
@@ -53,7 +53,8 @@ bool Names(int fd, const char* path) {
 
 extern "C" int close(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
-    if (closeArmed.load() && Names(fd, failingClose)) {
+    if (closeArmed.load() && (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY &&
+        Names(fd, failingClose)) {
         closeArmed.store(false);
         real(fd);
         errno = EIO;
