@@ -457,6 +457,39 @@ bool CopyRange(int from, std::uint64_t fromAt, int to, std::uint64_t toAt, std::
     return true;
 }
 
+// Cuts a file of size `end` to size `to`: what another program appended meanwhile moves down
+// with it. Nothing is cut when nothing has to go, so that an append then is never at risk.
+bool Shorten(int fd, std::uint64_t end, std::uint64_t to) {
+    if (to >= end) return true;
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(now.st_size);
+    if (size > end && !CopyRange(fd, end, fd, to, size - end)) return false;
+    return ::ftruncate(fd, static_cast<off_t>(to + (size > end ? size - end : 0))) == 0;
+}
+
+// How far into [from, to) of a file its last byte that is not zero lies: 0 when all are zeros
+// (or cannot be read).
+std::uint64_t NonZeroLength(int fd, std::uint64_t from, std::uint64_t to) {
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(to - std::min(from, to), kInPlacePiece)));
+    std::uint64_t length = 0;
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - at, buffer.size()));
+        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+        if (got <= 0) break;
+        for (std::size_t i = static_cast<std::size_t>(got); i > 0; --i) {
+            if (buffer[i - 1] != 0) {
+                length = at + i - from;
+                break;
+            }
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    return length;
+}
+
 // Whether the bytes [from, to) of two files are the same, read through two fixed buffers.
 bool SameBytes(int a, int b, std::uint64_t to, std::uint64_t from = 0) {
     std::vector<char> left(std::size_t{1} << 18), right(left.size());
@@ -894,36 +927,41 @@ struct FileReplacement::State {
         };
         // Whether the file is still at its path and of its size, and [from, to) of it still
         // holds what kept holds there.
+        // Whether [from, to) of the file holds what kept holds there, and beyond the old size
+        // the zeros of the reservation; then, last, whether the file is still at its path and
+        // of the size it was left.
         const auto holds = [&](int kept, std::uint64_t from, std::uint64_t to) {
+            const std::uint64_t split = std::clamp(oldSize, from, to);
+            if (kept == backup.get() && NonZeroLength(out.get(), split, to) != 0) return false;
+            const std::uint64_t same = kept == backup.get() ? split : to;
             struct stat now, named;
-            return ::fstat(out.get(), &now) == 0 &&
+            return (from >= same || SameBytes(out.get(), kept, same, from)) &&
+                   ::fstat(out.get(), &now) == 0 &&
                    static_cast<std::uint64_t>(now.st_size) == whole &&
-                   ::stat(target.c_str(), &named) == 0 && SameFile(now, named) &&
-                   (from >= to || SameBytes(out.get(), kept, to, from));
+                   ::stat(target.c_str(), &named) == 0 && SameFile(now, named);
         };
         std::vector<char> piece(kInPlacePiece);
         for (std::uint64_t at = 0; at < written;) {
             const std::size_t size =
                 static_cast<std::size_t>(std::min<std::uint64_t>(written - at, piece.size()));
-            if (!holds(backup.get(), at, std::min(at + size, oldSize)))
-                PutBack(out.get(), at, whole);
+            if (!holds(backup.get(), at, at + size)) PutBack(out.get(), at, whole);
             const ssize_t got = ::pread(file.get(), piece.data(), size, static_cast<off_t>(at));
             if (got != static_cast<ssize_t>(size)) {
                 if (got >= 0) errno = EIO;  // the new content ended early
                 fail(WriteOutcome::Damaged);
             }
             std::size_t wrote = 0;
-            const bool whole = WriteAll(out.get(), std::string_view(piece.data(), size),
-                                        static_cast<off_t>(at), &wrote);
+            const bool complete = WriteAll(out.get(), std::string_view(piece.data(), size),
+                                           static_cast<off_t>(at), &wrote);
             touched = touched || wrote > 0;
-            if (!whole) fail(WriteOutcome::Damaged);
-            touched = true;
+            if (!complete) fail(WriteOutcome::Damaged);
             at += size;
         }
-        if (!holds(file.get(), 0, written) || !holds(backup.get(), written, oldSize)) {
+        if (!holds(backup.get(), written, std::max(written, oldSize)) ||
+            !holds(file.get(), 0, written)) {
             PutBack(out.get(), written, whole);
         }
-        if (whole > written && ::ftruncate(out.get(), static_cast<off_t>(written)) != 0) {
+        if (!Shorten(out.get(), whole, written)) {
             fail(WriteOutcome::NewTextThenOld);
         }
         touched = true;
@@ -944,6 +982,9 @@ struct FileReplacement::State {
         if (::fstat(out, &now) != 0) ThrowWriteError(path, errno);
         const auto end = static_cast<std::uint64_t>(now.st_size);
         const std::uint64_t front = std::min(oldSize, end);
+        // Appended before the file grew for the new text: ahead of the reservation's zeros.
+        const std::uint64_t early =
+            at <= oldSize ? NonZeroLength(out, front, std::min(whole, end)) : 0;
         const std::uint64_t appended = end > whole ? end - whole : 0;
         const std::string quoted = "\"" + FullPathText(path) + "\"";
         if (at > 0 && !SameBytes(file.get(), out, std::min(at, end))) {
@@ -957,9 +998,8 @@ struct FileReplacement::State {
                                        : "could not be kept (" + SystemErrorText(errno) + ")"));
         }
         const bool back = CopyRange(backup.get(), 0, out, 0, std::min(at, front)) &&
-                          CopyRange(out, whole, out, front, appended) &&
-                          ::ftruncate(out, static_cast<off_t>(front + appended)) == 0 &&
-                          SyncFile(out);
+                          CopyRange(out, whole, out, front + early, appended) &&
+                          Shorten(out, end, front + early + appended) && SyncFile(out);
         if (!back) {
             const int error = errno;
             const std::optional<std::string> kept = NameBackup();
