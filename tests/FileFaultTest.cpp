@@ -340,13 +340,16 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     const std::string shorter = fresh.substr(0, 300000);
     const std::string longer = fresh + fresh;
     const Case cases[] = {
-        {"an append as the first piece goes in", 1, fresh, [&] { Append(path, "L1\n"); }, old + "L1\n"},
+        {"an append as the first piece goes in", 1, fresh, [&] { Append(path, "L1\n"); },
+         old + "L1\n"},
         {"an append between pieces", 3, fresh, [&] { Append(path, "L1\n"); }, old + "L1\n"},
         {"an append to a text that grows", 3, longer, [&] { Append(path, "L1\n"); }, old + "L1\n"},
         {"an append to a text that shrinks", 2, shorter, [&] { Append(path, "L1\n"); },
          old + "L1\n"},
         {"a same-size overwrite ahead", 2, fresh, [&] { Overwrite(path, old.size() - 4, "ZZZ\n"); },
          old.substr(0, old.size() - 4) + "ZZZ\n"},
+        {"an overwrite where a later piece goes", 2, fresh, [&] { Overwrite(path, 550000, "ZZZ"); },
+         old.substr(0, 550000) + "ZZZ" + old.substr(550003)},
         {"a truncation ahead", 2, fresh, [&] { fs::resize_file(path, 700000); },
          old.substr(0, 700000)},
     };
