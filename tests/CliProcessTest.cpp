@@ -175,6 +175,46 @@ TEST_F(CliProcess, ExitStatusesAndStreams) {
     }
 }
 
+// check reads each file to its end: one that decode refuses (an odd byte of UTF-16 beyond the
+// first piece) is a failure even after a difference. In a code page that joins an accent to the
+// letter before it, the message says that the two cannot be kept apart.
+TEST_F(CliProcess, RefusedFilesAfterADifferenceAndJoinedAccents) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : Repeat("C = #$4E2D\r\n", 1) + Repeat("C = #20013\r\n", 20000)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string odd = Write("odd.dfm", utf16 + "x");  // over 128 KiB
+    const std::string joined = Write("joined.dfm", "C = 'a'#769\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string locale;
+        int status;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"check", odd},
+         "C.UTF-8",
+         2,
+         "corvalen-cli: Cannot read file \"" + odd +
+             "\". UTF-16 text with an odd number of bytes (480025 after the mark)\n"},
+        {{"decode", joined},
+         "vi_VN.CP1258",
+         2,
+         "corvalen-cli: " + joined +
+             ": the converted text holds U+0301 on line 1, column 7, which CP1258 cannot keep "
+             "apart from the U+0061 before it; nothing was written (--to utf-8-bom keeps it)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), kCli);
+        const Finished finished = Run({args, "", {{"LC_ALL", c.locale}}, std::nullopt});
+        EXPECT_EQ(finished.status, c.status);
+        EXPECT_EQ(finished.errors, c.errors);
+    }
+}
+
 TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
     // Units whose bytes a text mode would change: CR, LF, 26 (end of file on Windows), and
     // one whose second byte is 0.
@@ -337,8 +377,8 @@ int Wait(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A file written in place (it has a second link) is whole, old or new, whichever of INT, TERM,
-// HUP and QUIT comes while it is written: the signal waits for the write, then ends the tool.
+// A file written in place (it has a second link) is whole, old or new, whichever signal that
+// ends a program comes while it is written: the signal waits for the write, then ends the tool.
 TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
     const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 1 << 19);  // 16 MiB
     const std::string form = Write("form.dfm", old);
@@ -349,7 +389,8 @@ TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
     const std::string converted = Read(form);
     ASSERT_NE(converted, old);
     int ended = 0;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                             SIGXCPU, SIGRTMIN}) {
         for (const int percent : {55, 70, 85, 95}) {
             SCOPED_TRACE("signal " + std::to_string(signal) + " at " + std::to_string(percent) +
                          "% of a run");
@@ -395,6 +436,63 @@ TEST_F(CliProcess, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
     EXPECT_EQ(info.st_mode & 07777, 0660u);
     EXPECT_EQ(Read(form), "C = '中'\r\n");
     EXPECT_EQ(Names(folder_ / "s"), std::vector<std::string>{"f.dfm"});
+}
+
+// A user saves their own file with set-user-ID or set-group-ID bits: the write of the content
+// would clear them, so the new file gets its mode after it.
+TEST_F(CliProcess, SetIdBitsAreKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user here";
+    if (Run({{"setpriv", "--version"}, "", {}, std::nullopt}).status != 0) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    fs::permissions(folder_.path(), fs::perms(0755));
+    fs::create_directory(folder_ / "u");
+    ASSERT_EQ(chown(PathOf("u").c_str(), 1001, 1001), 0);
+    for (const mode_t mode : {04664, 02674, 06775}) {
+        SCOPED_TRACE(mode);
+        const std::string form = Write("u/f.dfm", "C = #20013\r\n");
+        ASSERT_EQ(chown(form.c_str(), 1001, 1001), 0);
+        ASSERT_EQ(chmod(form.c_str(), mode), 0);
+        const Finished finished = Run({{"setpriv", "--reuid=1001", "--regid=1001", "--clear-groups",
+                                        kCli, "decode", "-i", form},
+                                       "",
+                                       {},
+                                       std::nullopt});
+        EXPECT_EQ(finished.status, 0) << finished.errors;
+        struct stat info;
+        ASSERT_EQ(stat(form.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(Read(form), "C = '中'\r\n");
+    }
+}
+
+// On a file system without fallocate (ext2), a write in place reserves its size by writing:
+// a hard-linked file there converts. Needs a loop device, which containers often lack.
+TEST_F(CliProcess, WritesInPlaceOnAFileSystemWithoutFallocate) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting an ext2 image needs root";
+    const std::string image = PathOf("ext2.img");
+    const std::string mount = PathOf("mnt");
+    fs::create_directory(mount);
+    const auto quiet = [&](std::vector<std::string> args) {
+        return Run({std::move(args), "", {}, std::nullopt}).status == 0;
+    };
+    if (!quiet({"truncate", "-s", "4M", image}) || !quiet({"mkfs.ext2", "-q", "-F", image})) {
+        GTEST_SKIP() << "cannot make an ext2 image (mkfs.ext2 from e2fsprogs)";
+    }
+    if (!quiet({"mount", "-o", "loop", image, mount})) {
+        GTEST_SKIP() << "cannot mount an ext2 image here (no loop device?)";
+    }
+    const std::string form = mount + "/f.dfm";
+    WriteBytes(form, Repeat("  Caption = #20013#25991\r\n", 2000));
+    fs::create_hard_link(form, mount + "/link.dfm");
+    const Finished finished = RunCli({"decode", "-i", form});
+    const std::string now = Read(form);
+    const std::string linked = Read(mount + "/link.dfm");
+    quiet({"umount", mount});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.errors, "");
+    EXPECT_TRUE(now == Repeat("  Caption = '中文'\r\n", 2000));
+    EXPECT_EQ(linked, now);
 }
 
 // Only regular files are read or replaced in place; a FIFO given as input is still read, and -o
@@ -508,42 +606,49 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
     };
     const std::string form = PathOf("f.dfm");
     std::mt19937 random(15);
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        Write("f.dfm", line("A", Raw));
-        const pid_t decode = StartCli({"decode", "-i", "--to", "utf-8-bom", form});
-        const pid_t encode = StartCli({"encode", "-i", form});
-        std::vector<int> pauses;
-        for (std::size_t i = 0; i < appended.size(); ++i)
-            pauses.push_back(static_cast<int>(random() % 3000));
-        for (std::size_t i = 0; i < appended.size(); ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pauses[i]));
-            const int fd = open(form.c_str(), O_WRONLY | O_APPEND);
-            const std::string text = line(appended[i], Raw);
-            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-            close(fd);
+    // A plain file, which is exchanged, and one with a second link, written in place.
+    for (const bool linked : {false, true})
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE((linked ? "linked, round " : "round ") + std::to_string(round));
+            Write("f.dfm", line("A", Raw));
+            fs::remove(PathOf("link.dfm"));
+            if (linked) fs::create_hard_link(form, PathOf("link.dfm"));
+            const pid_t decode = StartCli({"decode", "-i", "--to", "utf-8-bom", form});
+            const pid_t encode = StartCli({"encode", "-i", form});
+            std::vector<int> pauses;
+            for (std::size_t i = 0; i < appended.size(); ++i)
+                pauses.push_back(static_cast<int>(random() % 3000));
+            for (std::size_t i = 0; i < appended.size(); ++i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(pauses[i]));
+                const int fd = open(form.c_str(), O_WRONLY | O_APPEND);
+                const std::string text = line(appended[i], Raw);
+                ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+                close(fd);
+            }
+            const int decoded = Wait(decode);
+            const int encoded = Wait(encode);
+            ASSERT_TRUE((decoded == 0 || decoded == 2) && (encoded == 0 || encoded == 2))
+                << decoded << " " << encoded;
+            const std::string now = Read(form);
+            const std::vector<std::string> possible = candidates(decoded == 0, encoded == 0);
+            ASSERT_NE(std::find(possible.begin(), possible.end(), now), possible.end())
+                << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
+                << now;
+            if (linked) {
+                ASSERT_EQ(Read(PathOf("link.dfm")), now);
+            }
+            ASSERT_EQ(Names(folder_.path()).size(), linked ? 3u : 2u);
         }
-        const int decoded = Wait(decode);
-        const int encoded = Wait(encode);
-        ASSERT_TRUE((decoded == 0 || decoded == 2) && (encoded == 0 || encoded == 2))
-            << decoded << " " << encoded;
-        const std::string now = Read(form);
-        const std::vector<std::string> possible = candidates(decoded == 0, encoded == 0);
-        ASSERT_NE(std::find(possible.begin(), possible.end(), now), possible.end())
-            << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
-            << now;
-        ASSERT_EQ(Names(folder_.path()), (std::vector<std::string>{"f.dfm", "streams"}));
-    }
 }
 
-// Ended by SIGTERM or SIGINT while it writes a named temporary file (on a file system without
+// Ended by a signal while it writes a named temporary file (on a file system without
 // unnamed files), the tool removes that file and ends by the signal; the file is old or new.
 TEST_F(CliProcess, SignalsEndingAWriteRemoveTheNamedTemporaryFile) {
     const std::string old = Repeat("  Caption = #20013#25991'abc'\r\n", 2 << 20);  // 64 MiB
     fs::create_directory(folder_ / "forms");
     const std::string converted = Repeat("  Caption = '中文abc'\r\n", 2 << 20);
     const std::string form = PathOf("forms/form.dfm");
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGUSR1, SIGALRM, SIGXCPU}) {
         SCOPED_TRACE("signal " + std::to_string(signal));
         bool caught = false;
         int status = 0;

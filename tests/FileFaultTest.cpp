@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,7 @@
 
 namespace {
 
-// The file whose next close fails with EIO (after closing it); empty: none.
+// The file whose next close of a descriptor open for writing fails with EIO (after closing it).
 char failingClose[PATH_MAX];
 std::atomic<bool> closeArmed{false};
 // The file whose reads fail with EIO while armed.
@@ -39,6 +42,15 @@ std::atomic<bool> unnamedRefused{false};
 // The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
+
+// Run once, just before the given write into a file (counted from 1) or the next exchange of
+// two names: the stops at which a test plays another program.
+char stoppedFile[PATH_MAX];
+int writesUntilStop = 0;
+std::function<void()> atStop;
+// ftruncate fails with EIO, and unlinkat with EPERM, while armed.
+std::atomic<bool> truncateArmed{false};
+std::atomic<bool> unlinkArmed{false};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -53,7 +65,8 @@ bool Names(int fd, const char* path) {
 
 extern "C" int close(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "close"));
-    if (closeArmed.load() && Names(fd, failingClose)) {
+    if (closeArmed.load() && (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY &&
+        Names(fd, failingClose)) {
         closeArmed.store(false);
         real(fd);
         errno = EIO;
@@ -93,6 +106,49 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         std::strcpy(createdName, path);
     }
     return fd;
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+    static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(
+        ::dlsym(RTLD_NEXT, "pwrite"));
+    if (atStop && writesUntilStop > 0 && Names(fd, stoppedFile) && --writesUntilStop == 0) {
+        const auto stop = std::move(atStop);
+        atStop = nullptr;
+        stop();
+    }
+    return real(fd, buffer, size, offset);
+}
+
+extern "C" int renameat2(int from, const char* fromName, int to, const char* toName,
+                         unsigned flags) {
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned)>(
+            ::dlsym(RTLD_NEXT, "renameat2"));
+    if (atStop && writesUntilStop == 0) {
+        const auto stop = std::move(atStop);
+        atStop = nullptr;
+        stop();
+    }
+    return real(from, fromName, to, toName, flags);
+}
+
+extern "C" int ftruncate(int fd, off_t size) {
+    static const auto real = reinterpret_cast<int (*)(int, off_t)>(::dlsym(RTLD_NEXT, "ftruncate"));
+    if (truncateArmed.load()) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, size);
+}
+
+extern "C" int unlinkat(int folder, const char* name, int flags) {
+    static const auto real =
+        reinterpret_cast<int (*)(int, const char*, int)>(::dlsym(RTLD_NEXT, "unlinkat"));
+    if (unlinkArmed.load()) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(folder, name, flags);
 }
 
 namespace corvalen {
@@ -232,6 +288,196 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
     });
     EXPECT_EQ(over, 128 + SIGTERM);
     EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the old name was removed";
+}
+
+// Stops the next save before its n-th write into path (0: before it exchanges the names).
+void StopAt(const fs::path& path, int n, std::function<void()> stop) {
+    const std::string full = fs::canonical(path).string();
+    ASSERT_LT(full.size(), sizeof stoppedFile);
+    std::strcpy(stoppedFile, full.c_str());
+    writesUntilStop = n;
+    atStop = std::move(stop);
+}
+
+void Append(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+void Overwrite(const fs::path& path, std::uint64_t at, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// Another program changes a file written in place (it has a second link) while the new text
+// goes in, piece by piece: before the first piece, between two, after the last. The change is
+// never lost and the save fails: the old text is put back with the change, or, where the change
+// reached the new text, the message names the file that keeps the old text.
+TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const fs::path other = folder / "other-link.dfm";
+    std::string old, fresh;
+    for (int i = 0; i < 40000; ++i) {  // 800 kB, 4 pieces of the new text
+        old += "  C = #20013#25991\n";
+        fresh += "  C = '\xE4\xB8\xAD\xE6\x96\x87'\n";
+    }
+    const std::string changed =
+        "changed while it was written in place; its old text was put back "
+        "with the other program's change";
+    struct Case {
+        const char* what;
+        int stop;
+        std::string newText;
+        std::function<void()> change;
+        std::string expected;
+    };
+    const std::string shorter = fresh.substr(0, 300000);
+    const std::string longer = fresh + fresh;
+    const Case cases[] = {
+        {"an append as the first piece goes in", 1, fresh, [&] { Append(path, "L1\n"); },
+         old + "L1\n"},
+        {"an append between pieces", 3, fresh, [&] { Append(path, "L1\n"); }, old + "L1\n"},
+        {"an append to a text that grows", 3, longer, [&] { Append(path, "L1\n"); }, old + "L1\n"},
+        {"an append to a text that shrinks", 2, shorter, [&] { Append(path, "L1\n"); },
+         old + "L1\n"},
+        {"a same-size overwrite ahead", 2, fresh, [&] { Overwrite(path, old.size() - 4, "ZZZ\n"); },
+         old.substr(0, old.size() - 4) + "ZZZ\n"},
+        {"an overwrite where a later piece goes", 2, fresh, [&] { Overwrite(path, 550000, "ZZZ"); },
+         old.substr(0, 550000) + "ZZZ" + old.substr(550003)},
+        {"a truncation ahead", 2, fresh, [&] { fs::resize_file(path, 700000); },
+         old.substr(0, 700000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, old);
+        fs::remove(other);
+        fs::create_hard_link(path, other);
+        StopAt(path, c.stop, c.change);
+        EXPECT_THAT(
+            testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, c.newText); }),
+            ::testing::HasSubstr(changed));
+        atStop = nullptr;
+        EXPECT_TRUE(ReadBytes(path) == c.expected) << ReadBytes(path).size() << " bytes";
+        EXPECT_EQ(ReadBytes(other), ReadBytes(path));
+    }
+
+    // A change where the new text already went: the old text is kept in a file of its own.
+    WriteBytes(path, old);
+    StopAt(path, 3, [&] { Overwrite(path, 0, "ZZZ"); });
+    const std::string message =
+        testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
+    atStop = nullptr;
+    EXPECT_EQ(ReadBytes(path).substr(0, 3), "ZZZ");
+    const std::string kept = "its old text is kept in \"";
+    const std::size_t at = message.find(kept);
+    ASSERT_NE(at, std::string::npos) << message;
+    const fs::path keeper = message.substr(at + kept.size(), message.size() - at - kept.size() - 1);
+    EXPECT_TRUE(ReadBytes(keeper) == old);
+    fs::remove(keeper);
+
+    // Renamed away and replaced meanwhile: the new file at the path is left alone, and the one
+    // that was written holds its old text again.
+    WriteBytes(path, old);
+    StopAt(path, 2, [&] {
+        fs::rename(path, folder / "moved.dfm");
+        WriteBytes(path, "another file");
+    });
+    EXPECT_THAT(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); }),
+                ::testing::HasSubstr("was renamed or replaced while it was written in place"));
+    atStop = nullptr;
+    EXPECT_EQ(ReadBytes(path), "another file");
+    EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
+}
+
+// A change of the old file's mode, links or attributes just before the exchange (its ctime
+// tells, but the exchange changes that too) puts the old file back, with the change.
+TEST(FileFaults, AChangeJustBeforeTheExchangeIsKept) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> kept;
+    };
+    const Case cases[] = {
+        {"a new mode", [&] { fs::permissions(path, fs::perms(0600)); },
+         [&] { return (fs::status(path).permissions() & fs::perms::all) == fs::perms(0600); }},
+        {"a new link", [&] { fs::create_hard_link(path, folder / "link.dfm"); },
+         [&] { return fs::hard_link_count(path) == 2; }},
+        {"a new attribute", [&] { ::setxattr(path.c_str(), "user.mark", "1", 1, 0); },
+         [&] { return ::getxattr(path.c_str(), "user.mark", nullptr, 0) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(folder / "link.dfm");
+        WriteBytes(path, "old");
+        fs::permissions(path, fs::perms(0644));
+        StopAt(path, 0, c.change);
+        EXPECT_THROW(WriteFileAtomically(path, "new"), EFChangedError);
+        atStop = nullptr;
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_TRUE(c.kept());
+    }
+}
+
+// What a failure late in a save leaves is said: a truncation that fails leaves the whole new
+// text before the old text's end; an old file that cannot be removed after the exchange is
+// named.
+TEST(FileFaults, LateFailuresSayWhatIsLeft) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old content, longer");
+    fs::create_hard_link(path, folder / "link.dfm");
+    truncateArmed.store(true);
+    try {
+        WriteFileAtomically(path, "new");
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.outcome(), WriteOutcome::NewTextThenOld);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("holds the whole new text followed by the "
+                                                       "end of the old text"));
+    }
+    truncateArmed.store(false);
+    EXPECT_EQ(ReadBytes(path), "new content, longer");
+
+    fs::remove(folder / "link.dfm");
+    unlinkArmed.store(true);
+    const std::string message =
+        testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "newer"); });
+    unlinkArmed.store(false);
+    EXPECT_EQ(ReadBytes(path), "newer");
+    const std::vector<std::string> names = Names(folder.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(message, "\"" + FullPathText(path) +
+                           "\" holds the new text, but its old version could not be removed: it "
+                           "is \"" +
+                           FullPathText(folder / names[0]) + "\" (" + SystemErrorText(EPERM) + ")");
+    EXPECT_EQ(ReadBytes(folder / names[0]), "new content, longer");
+}
+
+// Once a save is committed, its new file is no longer open for writing, even while the reader
+// that holds the lock lives on: a run that waited for the lock must find the file closed.
+TEST(FileFaults, TheNewFileIsClosedBeforeTheLockGoes) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    const FileReader reader(path, {FileLock::Exclusive, true});
+    WriteOptions options;
+    options.lockedBy = &reader;
+    FileReplacement replacement(path, options);
+    replacement.Write("new");
+    replacement.Commit();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_SETLEASE, F_RDLCK), 0) << "the file is still open for writing";
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
 }
 
 }  // namespace

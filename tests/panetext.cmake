@@ -11,7 +11,7 @@ target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
 if(NOT WIN32)
     # Stands in for read, close and openat to make the failures real files cannot show on demand.
     target_sources(panetext_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FileFaultTest.cpp)
-    target_link_libraries(panetext_tests PRIVATE ${CMAKE_DL_LIBS})
+    target_link_libraries(panetext_tests PRIVATE ${CMAKE_DL_LIBS} GTest::gmock)
 endif()
 target_compile_definitions(panetext_tests PRIVATE
     CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")

@@ -447,17 +447,21 @@ class Failures {
     }
 
     // units[index] starts a character that output cannot hold, at position (of the converted
-    // text) when units begins there.
+    // text) when units begins there. joinedTo: the character before it, when the code page
+    // holds it but would read it back joined with that one.
     [[noreturn]] void Unencodable(std::u16string_view units, std::size_t index, Position position,
-                                  TextEncoding output, bool wroteSome) const {
+                                  TextEncoding output, bool wroteSome,
+                                  char16_t joinedTo = 0) const {
         position.AdvanceUnits(units.substr(0, index));
         const bool lone = IsSurrogate(units[index]) && !StartsPair(units, index);
         const std::string what = CharacterNameAt(units, index);
         const std::string encoding = EncodingName(output);
+        const std::string fault = joinedTo != 0 ? " cannot keep apart from the " +
+                                                      CodePointName(joinedTo) + " before it; "
+                                                : " cannot hold; ";
         throw ConversionError(Name() + ": the converted text holds " + what + " on line " +
                               std::to_string(position.line) + ", column " +
-                              std::to_string(position.column + 1) + ", which " + encoding +
-                              " cannot hold; " +
+                              std::to_string(position.column + 1) + ", which " + encoding + fault +
                               (wroteSome ? "the output stops before it" : "nothing was written") +
                               " (--to " + (lone ? "utf-16le-bom" : "utf-8-bom") + " keeps it)");
     }
@@ -797,8 +801,12 @@ class Decoder {
                 // The run must read back the same beside the character before it and, once it
                 // is written, the one after it.
                 const char before = out.empty() ? out_.LastByte() : out.back();
-                if (before != '\0' && !ReadsAs(std::string(1, before) + *bytes, before, units))
-                    Fail(0);
+                if (before != '\0' && !ReadsAs(std::string(1, before) + *bytes, before, units)) {
+                    // An accent first would join the character before it.
+                    const auto joined = AnsiToUtf16Exact(std::string_view(&before, 1));
+                    const bool accent = units[0] >= 0x0300 && units[0] <= 0x036F;
+                    Fail(0, accent && joined && joined->size() == 1 ? (*joined)[0] : 0);
+                }
                 out += *bytes;
                 pendingCheck_ = true;
                 lastByte_ = bytes->back();
@@ -809,9 +817,9 @@ class Decoder {
         run_.clear();
     }
 
-    [[noreturn]] void Fail(std::size_t index) {
+    [[noreturn]] void Fail(std::size_t index, char16_t joinedTo = 0) {
         out_.failures().Unencodable(run_, index, out_.EndPosition(), out_.encoding(),
-                                    out_.wroteSome());
+                                    out_.wroteSome(), joinedTo);
     }
 
     Output& out_;
@@ -1429,6 +1437,12 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     report.column = position.column + 1;
     report.text = ContextAround(history, lineStart, at, contextCharacters, cutBefore);
     report.back = ContextAround(backText, lineStart, at, contextCharacters, cutBefore);
+    // The rest is read too: a file that decode would refuse (an odd byte of UTF-16 at its end,
+    // a read error) fails here as well, whatever difference came before.
+    while (step()) {
+        history.clear();
+        b.out.clear();
+    }
     return report;
 }
 

@@ -109,8 +109,10 @@ class FileReader {
 //   old one checked once more after the exchange; changed meanwhile, it is put back.
 // - A file with other links, one in a folder where no file can be made, and one whose owner,
 //   group, mode or attributes the new file cannot be given (another user's file), is written
-//   in place from the new file: only after its new size is reserved and the file size limit
-//   checked, with INT, TERM, HUP and QUIT held until it is whole.
+//   in place from the new file: its old content kept aside first, its new size reserved and
+//   the file size limit checked, each piece written only where the old content still is, and
+//   every terminating signal from outside held until it is whole. A change by another program
+//   seen on the way puts the old content back with that change, and fails.
 // - Devices and pipes are written as they are when options.streams allows it, else refused.
 // Our own processes lock the target from the read (FileReader with FileLock::Exclusive, given
 // as options.lockedBy) or from the start of the replacement to its end.
@@ -132,9 +134,9 @@ class FileReplacement {
     std::unique_ptr<State> state_;
 };
 
-// Makes SIGINT, SIGTERM, SIGHUP and SIGQUIT (those not ignored) remove a temporary file that a
-// save has named but not yet renamed, before the program ends as the signal says. For programs
-// that own their signal handling.
+// Makes every signal that ends the program from outside (those not ignored) remove a temporary
+// file that a save has named but not yet renamed, before the program ends as the signal says.
+// For programs that own their signal handling.
 void RemoveTemporaryFileOnSignals();
 
 }  // namespace corvalen

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -50,6 +52,7 @@ class FileHandle {
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     FileHandle& operator=(FileHandle&& other) noexcept {
         if (this != &other) {
             if (fd_ >= 0) ::close(fd_);
@@ -75,7 +78,8 @@ class FileHandle {
 // Writes all bytes at offset (or at the current position when offset is negative), going on
 // after partial writes and interruptions. Returns false with errno set when the system writes
 // fewer bytes than asked (a full disk, a file size limit, a reader that went away).
-bool WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
+// *wrote, when given, counts the bytes written.
+bool WriteAll(int fd, std::string_view bytes, off_t offset = -1, std::size_t* wrote = nullptr) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -91,6 +95,7 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
         }
         data += written;
         left -= static_cast<std::size_t>(written);
+        if (wrote) *wrote += static_cast<std::size_t>(written);
         if (offset >= 0) offset += written;
     }
     return true;
@@ -134,7 +139,17 @@ class WriteSignalsHeld {
     sigset_t held_, old_, before_;
 };
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program and that come from outside it: the
+// real-time ones among them. The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
+// SIGTRAP, SIGSYS) are left alone: holding them back cannot stop the fault. SIGPIPE, SIGXFSZ and
+// SIGIO are held as a write's failures (WriteSignalsHeld).
+std::vector<int> TerminatingSignals() {
+    std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2,
+                                SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
 
 // Holds the catchable signals that end a program while a file is put in place, so that it is
 // never left half written or swapped; one that came meanwhile acts when they are let go.
@@ -143,7 +158,7 @@ class TerminationHeld {
     TerminationHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (const int signal : kTerminatingSignals)
+        for (const int signal : TerminatingSignals())
             sigaddset(&held, signal);
         pthread_sigmask(SIG_BLOCK, &held, &old_);
     }
@@ -294,45 +309,68 @@ int OpenForReading(const fs::path& path, const ReadOptions& options, struct stat
     }
 }
 
-// Gives the new file the old one's extended attributes, ACLs (system.posix_acl_access) among
-// them. Only security labels that the system will not let us set are left out. False (errno
-// set) when another attribute cannot be read or copied.
-bool CopyExtendedAttributes(int from, int to) {
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// A file's extended attributes, names and values, in the order the system lists them. Security
+// labels that the system will not let us read are left out. Nothing (errno set) when another
+// cannot be read; none on a file system without them.
+std::optional<Attributes> ExtendedAttributes(int fd) {
     std::vector<char> names;
     for (;;) {
-        const ssize_t size = ::flistxattr(from, nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;  // a file system without them
-        if (size == 0) return true;
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) return Attributes{};
+            return std::nullopt;
+        }
+        if (size == 0) return Attributes{};
         names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(from, names.data(), names.size());
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE) return false;
+        if (errno != ERANGE) return std::nullopt;
     }
+    Attributes attributes;
     std::vector<char> value;
     for (std::size_t at = 0; at < names.size();) {
         const char* name = names.data() + at;
         at += std::strlen(name) + 1;
         ssize_t size;
         for (;;) {
-            size = ::fgetxattr(from, name, nullptr, 0);
+            size = ::fgetxattr(fd, name, nullptr, 0);
             if (size < 0) break;
             value.resize(static_cast<std::size_t>(size) + 1);
-            size = ::fgetxattr(from, name, value.data(), value.size());
+            size = ::fgetxattr(fd, name, value.data(), value.size());
             if (size >= 0 || errno != ERANGE) break;
         }
-        const bool label = std::strncmp(name, "security.", 9) == 0;
         if (size < 0) {
-            if (errno == ENODATA || label) continue;  // gone meanwhile, or a label kept from us
-            return false;
+            // Gone meanwhile, or a label kept from us.
+            if (errno == ENODATA || std::strncmp(name, "security.", 9) == 0) continue;
+            return std::nullopt;
         }
-        if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 && !label) {
+        attributes.emplace_back(name, std::string(value.data(), static_cast<std::size_t>(size)));
+    }
+    return attributes;
+}
+
+// Gives a file the extended attributes, ACLs (system.posix_acl_access) among them. Only
+// security labels that the system will not let us set are left out. False (errno set) when
+// another cannot be set.
+bool SetExtendedAttributes(int to, const Attributes& attributes) {
+    for (const auto& [name, value] : attributes) {
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 &&
+            !name.starts_with("security.")) {
             return false;
         }
     }
     return true;
+}
+
+// Makes a file's content and attributes durable: the one place where the file layer syncs.
+// False with errno set.
+bool SyncFile(int fd) {
+    return ::fsync(fd) == 0;
 }
 
 // Makes a folder's entries durable after a rename; some file systems cannot, which is no
@@ -340,7 +378,7 @@ bool CopyExtendedAttributes(int from, int to) {
 void SyncFolder(int folder) {
     const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    SyncFile(fd);
     ::close(fd);
 }
 
@@ -393,12 +431,71 @@ bool CopyContent(int from, int to, std::uint64_t size, bool* touched) {
     return true;
 }
 
-// Whether the first size bytes of two files are the same, read through two fixed buffers.
-bool SameBytes(int a, int b, std::uint64_t size) {
-    std::vector<char> left(std::size_t{1} << 18), right(left.size());
-    for (std::uint64_t at = 0; at < size;) {
+// The piece in which a write in place goes, each checked before it is written.
+constexpr std::size_t kInPlacePiece = std::size_t{1} << 18;
+
+// Copies size bytes from `from` at fromAt to `to` at toAt, forward in pieces (so toAt may lie
+// before fromAt in the same file). False with errno set.
+bool CopyRange(int from, std::uint64_t fromAt, int to, std::uint64_t toAt, std::uint64_t size) {
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, kInPlacePiece)));
+    for (std::uint64_t done = 0; done < size;) {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size - at, left.size()));
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
+        const ssize_t got = ::pread(from, buffer.data(), want, static_cast<off_t>(fromAt + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        const auto n = static_cast<std::size_t>(got);
+        if (!WriteAll(to, std::string_view(buffer.data(), n), static_cast<off_t>(toAt + done))) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// Cuts a file of size `end` to size `to`: what another program appended meanwhile moves down
+// with it. Nothing is cut when nothing has to go, so that an append then is never at risk.
+bool Shorten(int fd, std::uint64_t end, std::uint64_t to) {
+    if (to >= end) return true;
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    const auto size = static_cast<std::uint64_t>(now.st_size);
+    if (size > end && !CopyRange(fd, end, fd, to, size - end)) return false;
+    return ::ftruncate(fd, static_cast<off_t>(to + (size > end ? size - end : 0))) == 0;
+}
+
+// How far into [from, to) of a file its last byte that is not zero lies: 0 when all are zeros
+// (or cannot be read).
+std::uint64_t NonZeroLength(int fd, std::uint64_t from, std::uint64_t to) {
+    std::vector<char> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(to - std::min(from, to), kInPlacePiece)));
+    std::uint64_t length = 0;
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - at, buffer.size()));
+        const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(at));
+        if (got <= 0) break;
+        for (std::size_t i = static_cast<std::size_t>(got); i > 0; --i) {
+            if (buffer[i - 1] != 0) {
+                length = at + i - from;
+                break;
+            }
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    return length;
+}
+
+// Whether the bytes [from, to) of two files are the same, read through two fixed buffers.
+bool SameBytes(int a, int b, std::uint64_t to, std::uint64_t from = 0) {
+    std::vector<char> left(std::size_t{1} << 18), right(left.size());
+    for (std::uint64_t at = from; at < to;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(to - at, left.size()));
         const ssize_t got = ::pread(a, left.data(), want, static_cast<off_t>(at));
         if (got <= 0) return false;
         const auto n = static_cast<std::size_t>(got);
@@ -462,6 +559,8 @@ struct FileReplacement::State {
     std::string name;     // the new file's name in folder, once it has one
     std::uint64_t written = 0;
     bool done = false;
+    Attributes attributes;  // the target's extended attributes, given to the new file
+    FileHandle backup{-1};  // the old content, kept aside while it is written in place
 
     int LockFd() const {
         return options.lockedBy ? static_cast<int>(options.lockedBy->Handle()) : lock.get();
@@ -537,24 +636,34 @@ struct FileReplacement::State {
         return TryNames([&](const std::string& candidate) {
             return ::linkat(AT_FDCWD, self, folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
                        0 ||
-                   (errno == ENOENT && ::linkat(file.get(), "", folder.get(), candidate.c_str(),
-                                                AT_EMPTY_PATH) == 0);
+                   (errno == ENOENT &&
+                    ::linkat(file.get(), "", folder.get(), candidate.c_str(), AT_EMPTY_PATH) == 0);
         });
     }
 
     // Storage for content that will be copied in place: the new file beside the target when
     // there is one, else an unnamed file in the system's temporary folder.
     void CreateStaging() {
-        if (file.get() >= 0) return;
+        if (file.get() < 0) file = UnnamedTemporary();
+    }
+
+    // An unnamed file in the system's temporary folder, for what is kept beside a write in
+    // place (the target's own folder may be one where no file can be made).
+    FileHandle UnnamedTemporary() const {
+        const std::string where = TemporaryFolder();
+        FileHandle made(OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (made.get() >= 0) return made;
+        std::string pattern = where + "/.corvalen-XXXXXX";
+        made = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
+        if (made.get() < 0) ThrowCreateError(path, errno);
+        ::unlink(pattern.c_str());
+        return made;
+    }
+
+    static std::string TemporaryFolder() {
         std::error_code error;
         const fs::path temporary = fs::temp_directory_path(error);
-        const std::string where = error ? std::string("/tmp") : temporary.string();
-        file = FileHandle(OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (file.get() >= 0) return;
-        std::string pattern = where + "/.corvalen-XXXXXX";
-        file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (file.get() < 0) ThrowCreateError(path, errno);
-        ::unlink(pattern.c_str());
+        return error ? std::string("/tmp") : temporary.string();
     }
 
     // Whether the new file now has the old one's owner, group, mode and attributes, given them
@@ -566,11 +675,19 @@ struct FileReplacement::State {
             ::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
             return false;
         }
-        // A change of owner may clear the set-user and set-group bits: the mode goes after it.
-        if (::fchmod(file.get(), old.st_mode & 07777) != 0) return false;
-        if (!CopyExtendedAttributes(LockFd(), file.get())) return false;
-        return ::fstat(file.get(), &now) == 0 && now.st_uid == old.st_uid &&
-               now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
+        std::optional<Attributes> read = ExtendedAttributes(LockFd());
+        if (!read || !SetExtendedAttributes(file.get(), *read)) return false;
+        attributes = std::move(*read);
+        return GiveMode() && ::fstat(file.get(), &now) == 0 && now.st_uid == old.st_uid &&
+               now.st_gid == old.st_gid;
+    }
+
+    // Gives the new file the old one's mode, set-user and set-group bits included; false when
+    // they do not hold. A change of owner and a write clear those bits: the mode goes after both.
+    bool GiveMode() {
+        struct stat now;
+        return ::fchmod(file.get(), old.st_mode & 07777) == 0 && ::fstat(file.get(), &now) == 0 &&
+               (now.st_mode & 07777) == (old.st_mode & 07777);
     }
 
     void Start() {
@@ -650,7 +767,9 @@ struct FileReplacement::State {
             return;
         }
         const WriteSignalsHeld writeSignals;
-        if (::fsync(file.get()) != 0) ThrowWriteError(path, errno);
+        // The mode last: writing the content clears the set-user and set-group bits.
+        if (kind == ReplacementKind::Replace && !GiveMode()) kind = ReplacementKind::InPlace;
+        if (!SyncFile(file.get())) ThrowWriteError(path, errno);
         const TerminationHeld held;
         switch (kind) {
             case ReplacementKind::New:
@@ -676,27 +795,32 @@ struct FileReplacement::State {
         }
         ForgetNamedTemporary();
         name.clear();
+        file.Close();  // no longer open for writing when a waiting run takes the lock
         SyncFolder(folder.get());
     }
 
     // The last check before the exchange, with the time of the last change, which no program
-    // can set back.
-    void CheckUnchanged() const {
+    // can set back. Returns the file as it was checked.
+    struct stat CheckUnchanged() const {
         struct stat locked, named;
         if (::fstat(LockFd(), &locked) != 0 || ::stat(target.c_str(), &named) != 0 ||
             !SameFile(locked, named) || IdentityOf(locked) != Reference()) {
             Changed();
         }
+        return locked;
+    }
+
+    // The message for a file that another program has open for writing.
+    [[noreturn]] void OpenElsewhere() const {
+        throw EFChangedError("\"" + FullPathText(path) +
+                             "\" is open for writing in another program; it was left as it is");
     }
 
     void Exchange() {
         const std::string targetName = target.filename().string();
         const WriteLease lease(folder.get(), targetName.c_str());
-        if (lease.Busy()) {
-            throw EFChangedError("\"" + FullPathText(path) +
-                                 "\" is open for writing in another program; it was left as it is");
-        }
-        CheckUnchanged();
+        if (lease.Busy()) OpenElsewhere();
+        const struct stat checked = CheckUnchanged();
         if (!Name()) ThrowCreateError(path, errno);
         if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) != 0) {
             if (errno == ENOENT) Changed();  // deleted meanwhile
@@ -708,16 +832,21 @@ struct FileReplacement::State {
             }
             ForgetNamedTemporary();
             name.clear();
+            file.Close();
             SyncFolder(folder.get());
             return;
         }
         // The old file now has the temporary name: it must be the one we locked and checked,
-        // with nothing written to it since; else it goes back.
+        // with nothing written to it since; else it goes back. The exchange changes its ctime
+        // itself, so what a later ctime would tell (a new mode, owner, link or attribute) is
+        // compared one by one with the file as it was checked.
         struct stat locked, taken;
         if (::fstat(LockFd(), &locked) != 0 ||
             ::fstatat(folder.get(), name.c_str(), &taken, AT_SYMLINK_NOFOLLOW) != 0 ||
             !SameFile(locked, taken) || !SameContent(IdentityOf(locked), Reference()) ||
-            lease.Broken()) {
+            locked.st_mode != checked.st_mode || locked.st_uid != checked.st_uid ||
+            locked.st_gid != checked.st_gid || locked.st_nlink != checked.st_nlink ||
+            ExtendedAttributes(LockFd()) != attributes || lease.Broken()) {
             if (ExchangeNames(folder.get(), name.c_str(), targetName.c_str(), RENAME_EXCHANGE) !=
                 0) {
                 // Should the way back fail, the other program's version keeps the temporary name.
@@ -732,24 +861,53 @@ struct FileReplacement::State {
             }
             Changed();
         }
-        ::unlinkat(folder.get(), name.c_str(), 0);
+        file.Close();  // no longer open for writing when a waiting run takes the lock
+        const bool removed = ::unlinkat(folder.get(), name.c_str(), 0) == 0;
+        const int error = errno;
         ForgetNamedTemporary();
+        const fs::path left = target.parent_path() / name;
         name.clear();
         SyncFolder(folder.get());
+        if (!removed) {
+            throw PaneTextError("\"" + FullPathText(path) +
+                                "\" holds the new text, but its old version could not be removed: "
+                                "it is \"" +
+                                FullPathText(left) + "\" (" + SystemErrorText(error) + ")");
+        }
     }
 
-    // Copies the new content over the old, guarded: nothing is changed until the file's new size
-    // is reserved on the disk and known to be within the file size limit. What can still fail
-    // half-way cannot be known beforehand (an I/O error, a file system that allocates anew on
-    // every write); the message then says what the file holds.
+    // Copies the new content over the old, guarded. First the old content is kept aside, under
+    // a lease where the system grants one (no program has the file open for writing, and one
+    // that opens it meanwhile is seen). Nothing is changed until the file's new size is reserved
+    // on the disk and known to be within the file size limit. Before each piece, the file must
+    // still be at its path, of the size it was left, with the old content where the piece goes;
+    // at the end, it must hold exactly what was written. Another program's change seen on the
+    // way puts the old content back with that change, and fails. What can still fail half-way
+    // cannot be known beforehand (an I/O error, a file system that allocates anew on every
+    // write); the message then says what the file holds.
     void WriteInPlace() {
-        FileHandle out(OpenRetrying(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        const std::uint64_t oldSize = static_cast<std::uint64_t>(old.st_size);
+        {
+            const std::string targetName = target.filename().string();
+            const WriteLease lease(folder.get(), targetName.c_str());
+            if (lease.Busy()) OpenElsewhere();
+            backup = UnnamedTemporary();
+            bool copied = false;
+            if (!CopyContent(LockFd(), backup.get(), oldSize, &copied)) {
+                ThrowWriteError(path, errno);
+            }
+            if (lease.Broken()) Changed();
+            CheckUnchanged();
+        }
+        FileHandle out(OpenRetrying(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
         if (out.get() < 0) ThrowCreateError(path, errno);
         struct stat info;
         if (::fstat(out.get(), &info) != 0) ThrowCreateError(path, errno);
         if (!SameFile(info, old) || IdentityOf(info) != Reference()) Changed();
         if (const int error = SizeLimitError(written)) ThrowWriteError(path, error);
         if (written > 0) {
+            // A descriptor for reading too: where the file system cannot reserve, the C
+            // library reserves by reading and writing each block.
             const int error = ::posix_fallocate(out.get(), 0, static_cast<off_t>(written));
             if (error != 0) {
                 // Where the system reserves by writing zeros past the end, the file may have grown.
@@ -760,16 +918,125 @@ struct FileReplacement::State {
                 ThrowWriteError(path, error);
             }
         }
+        // The file's size from the reservation to the end of the write.
+        const std::uint64_t whole = std::max(oldSize, written);
         bool touched = false;
         const auto fail = [&](WriteOutcome outcome) {
             throw EWriteError(FullPathText(path), SystemErrorText(errno),
                               touched ? outcome : WriteOutcome::Untouched);
         };
-        if (!CopyContent(file.get(), out.get(), written, &touched)) fail(WriteOutcome::Damaged);
+        // Whether the file is still at its path and of its size, and [from, to) of it still
+        // holds what kept holds there.
+        // Whether [from, to) of the file holds what kept holds there, and beyond the old size
+        // the zeros of the reservation; then, last, whether the file is still at its path and
+        // of the size it was left.
+        const auto holds = [&](int kept, std::uint64_t from, std::uint64_t to) {
+            const std::uint64_t split = std::clamp(oldSize, from, to);
+            if (kept == backup.get() && NonZeroLength(out.get(), split, to) != 0) return false;
+            const std::uint64_t same = kept == backup.get() ? split : to;
+            struct stat now, named;
+            return (from >= same || SameBytes(out.get(), kept, same, from)) &&
+                   ::fstat(out.get(), &now) == 0 &&
+                   static_cast<std::uint64_t>(now.st_size) == whole &&
+                   ::stat(target.c_str(), &named) == 0 && SameFile(now, named);
+        };
+        std::vector<char> piece(kInPlacePiece);
+        for (std::uint64_t at = 0; at < written;) {
+            const std::size_t size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(written - at, piece.size()));
+            if (!holds(backup.get(), at, at + size)) PutBack(out.get(), at, whole);
+            const ssize_t got = ::pread(file.get(), piece.data(), size, static_cast<off_t>(at));
+            if (got != static_cast<ssize_t>(size)) {
+                if (got >= 0) errno = EIO;  // the new content ended early
+                fail(WriteOutcome::Damaged);
+            }
+            std::size_t wrote = 0;
+            const bool complete = WriteAll(out.get(), std::string_view(piece.data(), size),
+                                           static_cast<off_t>(at), &wrote);
+            touched = touched || wrote > 0;
+            if (!complete) fail(WriteOutcome::Damaged);
+            at += size;
+        }
+        if (!holds(backup.get(), written, std::max(written, oldSize)) ||
+            !holds(file.get(), 0, written)) {
+            PutBack(out.get(), written, whole);
+        }
+        if (!Shorten(out.get(), whole, written)) {
+            fail(WriteOutcome::NewTextThenOld);
+        }
         touched = true;
-        if (::ftruncate(out.get(), static_cast<off_t>(written)) != 0) fail(WriteOutcome::Damaged);
-        if (::fsync(out.get()) != 0) fail(WriteOutcome::WholeWritten);
+        if (!SyncFile(out.get())) fail(WriteOutcome::WholeWritten);
         if (!out.Close()) fail(WriteOutcome::WholeWritten);
+    }
+
+    // Another program changed the file while it was written in place, before the piece at `at`:
+    // [0, at) holds the new text, the rest the old text with that program's change, and a file
+    // that grew for the new text has whole bytes before what was appended. The old text goes
+    // back under that change; where the change reached the new text too, it stays, and the old
+    // text is kept in a file that the message names.
+    [[noreturn]] void PutBack(int out, std::uint64_t at, std::uint64_t whole) {
+        const std::uint64_t oldSize = static_cast<std::uint64_t>(old.st_size);
+        struct stat now, named;
+        const bool moved =
+            ::stat(target.c_str(), &named) != 0 || ::fstat(out, &now) != 0 || !SameFile(now, named);
+        if (::fstat(out, &now) != 0) ThrowWriteError(path, errno);
+        const auto end = static_cast<std::uint64_t>(now.st_size);
+        const std::uint64_t front = std::min(oldSize, end);
+        // Appended before the file grew for the new text: ahead of the reservation's zeros.
+        const std::uint64_t early =
+            at <= oldSize ? NonZeroLength(out, front, std::min(whole, end)) : 0;
+        const std::uint64_t appended = end > whole ? end - whole : 0;
+        const std::string quoted = "\"" + FullPathText(path) + "\"";
+        if (at > 0 && !SameBytes(file.get(), out, std::min(at, end))) {
+            std::string message = quoted +
+                                  " changed while it was written in place, where the new text "
+                                  "was written too: it holds part of the new text with that "
+                                  "change, and its old text ";
+            const std::optional<std::string> kept = NameBackup();
+            throw EFChangedError(message +
+                                 (kept ? "is kept in \"" + *kept + "\""
+                                       : "could not be kept (" + SystemErrorText(errno) + ")"));
+        }
+        const bool back = CopyRange(backup.get(), 0, out, 0, std::min(at, front)) &&
+                          CopyRange(out, whole, out, front + early, appended) &&
+                          Shorten(out, end, front + early + appended) && SyncFile(out);
+        if (!back) {
+            const int error = errno;
+            const std::optional<std::string> kept = NameBackup();
+            throw EFChangedError(quoted +
+                                 " changed while it was written in place, and its old text "
+                                 "could not be put back (" +
+                                 SystemErrorText(error) +
+                                 "): it holds part of the new text; its old text " +
+                                 (kept ? "is kept in \"" + *kept + "\"" : "is lost"));
+        }
+        if (moved) {
+            throw EFChangedError(quoted +
+                                 " was renamed or replaced while it was written in place; "
+                                 "the file now at that path was left as it is, and the one "
+                                 "that was written holds its old text again");
+        }
+        if (at == 0) Changed();
+        throw EFChangedError(quoted +
+                             " changed while it was written in place; its old text was put "
+                             "back with the other program's change");
+    }
+
+    // Gives the kept old content a name in the system's temporary folder; its full path, or
+    // nothing (errno set).
+    std::optional<std::string> NameBackup() const {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", backup.get());
+        const std::string where = TemporaryFolder();
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate =
+                fs::path(where) / TemporaryName(target, attempt, false).substr(1);
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return FullPathText(candidate);
+            }
+            if (errno != EEXIST) return std::nullopt;
+        }
+        return std::nullopt;
     }
 };
 
@@ -850,7 +1117,9 @@ void FileReplacement::Commit() {
 }
 
 void RemoveTemporaryFileOnSignals() {
-    for (const int signal : kTerminatingSignals) {
+    std::vector<int> signals = TerminatingSignals();
+    signals.insert(signals.end(), {SIGPIPE, SIGXFSZ, SIGIO});
+    for (const int signal : signals) {
         struct sigaction old {};
         // A signal the program was started to ignore (nohup) stays ignored.
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

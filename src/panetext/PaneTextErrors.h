@@ -28,9 +28,10 @@ class EFCreateError : public PaneTextError {
 
 // What a failed write left of the target.
 enum class WriteOutcome {
-    Untouched,    // the target is as it was
-    Damaged,      // written in place in part: neither the old content nor the new
-    WholeWritten  // written in place whole, but the system reported an error making it durable
+    Untouched,       // the target is as it was
+    Damaged,         // written in place in part: neither the old content nor the new
+    NewTextThenOld,  // written in place whole, but the old content's end could not be cut off
+    WholeWritten     // written in place whole, but the system reported an error making it durable
 };
 
 // "Stream write error": the system wrote fewer bytes than asked, or a write could not start
@@ -58,6 +59,11 @@ class EWriteError : public PaneTextError {
             case WriteOutcome::Damaged:
                 return "Stream write error: \"" + path +
                        "\" is damaged, it holds only part of the new text (" + reason + ")";
+            case WriteOutcome::NewTextThenOld:
+                return "Stream write error: \"" + path +
+                       "\" is damaged, it holds the whole new text followed by the end of the old "
+                       "text, which could not be cut off (" +
+                       reason + ")";
             case WriteOutcome::WholeWritten:
                 return "Stream write error: \"" + path +
                        "\" holds the whole new text, but the system could not confirm that it "
