@@ -10,8 +10,10 @@
 // literal at units of 128 or more (ScanHigh) needs UTF-8 or a single-byte code page.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "ScanKernels.h"
 
@@ -96,6 +98,39 @@ constexpr int ReadNumber(const Unit* units, int count) {
     return negative ? -value : value;
 }
 
+#ifdef CORVALEN_HAVE_SSE2
+// The decimal digits at the start of eight units (up to five of them), with their value: one
+// vector step instead of a step per digit.
+template <typename Unit>
+inline int DecimalDigits(const Unit* units, int& value) {
+    __m128i wide;
+    if constexpr (sizeof(Unit) == 1) {
+        wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(units)),
+                                 _mm_setzero_si128());
+    } else {
+        wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    }
+    const __m128i d = _mm_sub_epi16(wide, _mm_set1_epi16('0'));
+    // A digit's lane is 0 to 9; others wrap to 10 or more.
+    const __m128i isDigit =
+        _mm_cmpeq_epi16(_mm_subs_epu16(d, _mm_set1_epi16(9)), _mm_setzero_si128());
+    const unsigned notDigits = ~static_cast<unsigned>(_mm_movemask_epi8(isDigit)) & 0xFFFFu;
+    int digits = std::countr_zero(notDigits | 0x10000u) / 2;
+    if (digits > static_cast<int>(kCodeCandidate)) digits = static_cast<int>(kCodeCandidate);
+    alignas(16) static constexpr short kWeights[6][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},       {1, 0, 0, 0, 0, 0, 0, 0},
+        {10, 1, 0, 0, 0, 0, 0, 0},      {100, 10, 1, 0, 0, 0, 0, 0},
+        {1000, 100, 10, 1, 0, 0, 0, 0}, {10000, 1000, 100, 10, 1, 0, 0, 0},
+    };
+    __m128i sum =
+        _mm_madd_epi16(d, _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights[digits])));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    value = _mm_cvtsi128_si32(sum);
+    return digits;
+}
+#endif
+
 }  // namespace form_detail
 
 // The character code whose '#' stands right before after, read from the units that follow it (at
@@ -110,6 +145,18 @@ constexpr int ReadCode(const Unit* after, std::size_t available, char16_t& unit)
     // The usual shape, decimal digits right after the '#', read at once: a shorter reading gives
     // a smaller value, and one that goes past the digits is no number. Only "0x" and "0X" start
     // otherwise.
+#ifdef CORVALEN_HAVE_SSE2
+    if (!std::is_constant_evaluated() && available >= 8) {
+        int value = 0;
+        const int digits = form_detail::DecimalDigits(after, value);
+        if (digits > 0 && !(digits == 1 && UnitValue(after[0]) == u'0' &&
+                            (UnitValue(after[1]) == u'x' || UnitValue(after[1]) == u'X'))) {
+            if (!CodeNamesUnit(value)) return 0;
+            unit = static_cast<char16_t>(static_cast<unsigned>(value) & 0xFFFFu);
+            return digits;
+        }
+    }
+#endif
     if (n > 0 && IsDigit(after[0]) &&
         !(UnitValue(after[0]) == u'0' && n > 1 &&
           (UnitValue(after[1]) == u'x' || UnitValue(after[1]) == u'X'))) {

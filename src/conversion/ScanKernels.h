@@ -80,18 +80,20 @@ inline unsigned StopBits(__m128i block) {
 }
 #endif
 
-// The first unit in [p, e) that S stops at, or e.
+// The first unit in [p, e) that S stops at, or e. The first 32 bytes are looked at here, the
+// rest by the long loop.
 template <Stop S, typename Unit>
 inline const Unit* Find(const Unit* p, const Unit* e) {
     constexpr std::size_t perBlock = 16 / sizeof(Unit);
 #ifdef CORVALEN_HAVE_SSE2
-    if (static_cast<std::size_t>(e - p) >= perBlock) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        if (const unsigned bits = StopBits<S, Unit>(block))
-            return p + std::countr_zero(bits) / sizeof(Unit);
+    for (int block = 0; block < 2; ++block) {
+        if (static_cast<std::size_t>(e - p) < perBlock) break;
+        const unsigned bits =
+            StopBits<S, Unit>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (bits != 0) return p + std::countr_zero(bits) / sizeof(Unit);
         p += perBlock;
-        if (static_cast<std::size_t>(e - p) >= perBlock) return FindLong(S, p, e);
     }
+    if (static_cast<std::size_t>(e - p) >= perBlock) return FindLong(S, p, e);
 #else
     if (static_cast<std::size_t>(e - p) >= 2 * perBlock) return FindLong(S, p, e);
 #endif
