@@ -17,7 +17,6 @@ namespace {
 
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
-constexpr std::string_view kStandardInput = "standard input";
 
 // The engine reads standard input through this.
 class ConsoleSource : public ByteSource {
