@@ -321,7 +321,7 @@ TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
     EXPECT_FALSE(streamed.output.empty());
     EXPECT_TRUE(decoded.starts_with(streamed.output)) << streamed.output.size() << " bytes";
 
-    // Files both held back whole and, past a few MiB, checked before a second pass writes.
+    // Files both held back in memory and, past a MiB, in a spool file.
     for (const std::size_t copies : {std::size_t{1}, std::size_t{9}}) {
         std::string big;
         for (std::size_t i = 0; i < copies; ++i)

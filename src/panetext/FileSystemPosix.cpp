@@ -96,6 +96,26 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = -1) {
     return true;
 }
 
+// The system's temporary folder.
+std::string TemporaryFolder() {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    return error ? std::string("/tmp") : temporary.string();
+}
+
+// A file in the system's temporary folder that no name reaches, gone when closed: unnamed where
+// the file system can make one, else named and removed at once. A failure names forPath.
+int CreateUnnamedTemporary(const fs::path& forPath) {
+    const std::string where = TemporaryFolder();
+    const int fd = OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = where + "/.corvalen-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named < 0) ThrowCreateError(forPath, errno);
+    ::unlink(pattern.c_str());
+    return named;
+}
+
 // Holds SIGPIPE and SIGXFSZ back while a save writes, so that a reader that went away or the
 // file size limit give a write failure (EPIPE, EFBIG) instead of ending the program. Such a
 // signal raised meanwhile is taken off again before the mask is restored; one that was pending
@@ -537,8 +557,8 @@ struct FileReplacement::State {
         return TryNames([&](const std::string& candidate) {
             return ::linkat(AT_FDCWD, self, folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
                        0 ||
-                   (errno == ENOENT && ::linkat(file.get(), "", folder.get(), candidate.c_str(),
-                                                AT_EMPTY_PATH) == 0);
+                   (errno == ENOENT &&
+                    ::linkat(file.get(), "", folder.get(), candidate.c_str(), AT_EMPTY_PATH) == 0);
         });
     }
 
@@ -546,15 +566,7 @@ struct FileReplacement::State {
     // there is one, else an unnamed file in the system's temporary folder.
     void CreateStaging() {
         if (file.get() >= 0) return;
-        std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
-        const std::string where = error ? std::string("/tmp") : temporary.string();
-        file = FileHandle(OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (file.get() >= 0) return;
-        std::string pattern = where + "/.corvalen-XXXXXX";
-        file = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (file.get() < 0) ThrowCreateError(path, errno);
-        ::unlink(pattern.c_str());
+        file = FileHandle(CreateUnnamedTemporary(path));
     }
 
     // Whether the new file now has the old one's owner, group, mode and attributes, given them
@@ -858,6 +870,28 @@ void RemoveTemporaryFileOnSignals() {
         action.sa_handler = RemoveTemporaryAndEnd;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
+    }
+}
+
+SpoolFile::SpoolFile() : folder_(TemporaryFolder()), handle_(CreateUnnamedTemporary(folder_)) {}
+
+SpoolFile::~SpoolFile() {
+    ::close(static_cast<int>(handle_));
+}
+
+void SpoolFile::Write(std::string_view bytes) {
+    if (!WriteAll(static_cast<int>(handle_), bytes)) ThrowWriteError(folder_, errno);
+}
+
+void SpoolFile::ReadBack(std::span<char> buffer,
+                         const std::function<void(std::string_view)>& take) {
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(static_cast<int>(handle_), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowReadError(folder_, errno);
+        if (got == 0) return;
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        at += got;
     }
 }
 
