@@ -6,9 +6,6 @@
 namespace corvalen::cli::engine {
 namespace {
 
-// Decoded units are written once this many have gathered.
-constexpr std::size_t kRunFlush = 4096;
-
 // Whether the bytes of a code page that joins letters and accents read as the unit of before,
 // the units, and the unit of after (when given), each as they read alone.
 bool ReadsAs(const std::string& bytes, char before, std::u16string_view units,
@@ -26,16 +23,27 @@ DecodeOut::DecodeOut(Output& out, std::u16string& run, bool surrogatesAllowed)
     : out_(out),
       run_(run),
       surrogatesAllowed_(surrogatesAllowed),
-      joins_(out.scan() == Scan::MultiByte && AnsiCodePageJoins()) {
+      joins_(out.scan() == Scan::MultiByte && AnsiCodePageJoins()),
+      immediate_(out.scan() != Scan::MultiByte) {
     run_.clear();
     // The code page's tables, looked up once for the run rather than for each code.
     if (out.scan() == Scan::SingleByte) singleByte_ = &AnsiTable();
     if (out.scan() == Scan::MultiByte && !joins_) unitBytes_.emplace();
 }
 
-void DecodeOut::PutUnit(char16_t unit) {
-    run_.push_back(unit);
-    if (run_.size() >= kRunFlush && !IsHighSurrogate(unit)) FlushRun();
+void DecodeOut::PutNow(char16_t unit) {
+    std::string& out = out_.bytes();
+    if (out_.scan() == Scan::Utf8) {
+        char bytes[3];
+        out.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, unit) - bytes));
+        return;
+    }
+    const std::int16_t byte = singleByte_->byteOf[unit];
+    if (byte < 0) {
+        run_.assign(1, unit);
+        Fail(0);
+    }
+    out.push_back(static_cast<char>(byte));
 }
 
 void DecodeOut::Write(const char* bytes, std::size_t n) {

@@ -9,6 +9,7 @@
 #include "CodePageTables.h"
 #include "EngineOutput.h"
 #include "FormWriters.h"
+#include "Utf16.h"
 
 namespace corvalen::cli::engine {
 
@@ -26,12 +27,21 @@ class DecodeOut {
         const char c = static_cast<char>(apostrophe);
         Write(&c, 1);
     }
-    void PutUnit(char16_t unit);
+    void PutUnit(char16_t unit) {
+        // A unit that needs no neighbour goes straight to the output.
+        if (run_.empty() && immediate_ && !IsSurrogate(unit)) return PutNow(unit);
+        run_.push_back(unit);
+        if (run_.size() >= kRunFlush && !IsHighSurrogate(unit)) FlushRun();
+    }
     void BodyStarts() {}
     // At the end of the text: the run still held is written.
     void Finish() { FlushRun(); }
 
   private:
+    // Decoded units are written once this many have gathered.
+    static constexpr std::size_t kRunFlush = 4096;
+
+    void PutNow(char16_t unit);
     void Write(const char* bytes, std::size_t n);
     void FlushRun();
     [[noreturn]] void Fail(std::size_t index);
@@ -39,7 +49,8 @@ class DecodeOut {
     Output& out_;
     std::u16string& run_;
     bool surrogatesAllowed_;
-    bool joins_;  // the code page joins letters and accents: runs are checked in context
+    bool joins_;      // the code page joins letters and accents: runs are checked in context
+    bool immediate_;  // UTF-8 or a single-byte code page: a unit's bytes depend on it alone
     const SingleByteTable* singleByte_ = nullptr;
     std::optional<UnitBytes> unitBytes_;
     bool pendingCheck_ = false;  // the last run's last character waits for the one after it
