@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# End-to-end speed of corvalen-cli, file to file, beside `cat` copying the same file in the same
-# run. Given several build folders (say this commit's and an older one's), every build's tool is
-# timed in the same run, turn by turn, so that their figures meet the same machine.
+# End-to-end speed of corvalen-cli beside `cat` and a plain read/write copy loop (dd) copying the
+# same bytes in the same run. cat copies inside the kernel, which no tool that reads and writes
+# can do; dd is the floor of such a tool. Given several build folders (say this commit's and an
+# older one's), every build's tool is timed in the same run, turn by turn, so that their figures
+# meet the same machine.
 #
-# - a 64 MiB form file made from the real form files (CR LF line breaks, character codes in
-#   captions, hints and string lists): decode, encode of its decoded text, check;
-# - a CJK-heavy file (Chinese captions, every character a code): decode and encode; writing the
-#   larger output dominates there, so its figure is given against `cat` of the output's size;
+# - a 100 MB made-up form file (bench/FormFileGenerator.h) and 100 MB of the real form files
+#   repeated (CR LF line breaks, character codes in captions, hints and string lists): decode,
+#   and encode of its decoded text, to standard output redirected into a file, on tmpfs
+#   (/dev/shm) and on disk; check;
+# - a CJK-heavy file (Chinese captions, every character a code): decode and encode, against cat
+#   of the larger of input and output (the codes);
+# - the made-up form as one line, against the same bytes with their line breaks;
 # - the CJK-heavy file in GBK under zh_CN.GBK (a multi-byte code page, read through iconv);
 # - one run over 12,000 two-kilobyte form files, and one run on one such file.
 #
@@ -24,8 +29,18 @@ for build in "${builds[@]}"; do
     cmake --build "$build" --target corvalen-cli >/dev/null
     clis+=("$build/src/cli/corvalen-cli")
 done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+generator=""
+for build in "${builds[@]}" "$root/build"; do
+    if cmake --build "$build" --target generate_form >/dev/null 2>&1; then
+        generator="$build/bench/generate_form"
+        break
+    fi
+done
+[ -n "$generator" ] || { echo "no build folder has the target generate_form" >&2; exit 1; }
+shm="$(mktemp -d /dev/shm/corvalen-bench.XXXXXX)"
+disk="$(mktemp -d "${DISK_DIR:-/var/tmp}/corvalen-bench.XXXXXX")"
+work="$shm"
+trap 'rm -rf "$shm" "$disk"' EXIT
 
 # Whole corpus files, their line breaks made CR LF, up to a size; then cut at a line break.
 make_forms() {  # make_forms <file> <bytes>
@@ -39,9 +54,14 @@ make_forms() {  # make_forms <file> <bytes>
     done
     head -c "$2" "$1" | sed '$d' >"$1.cut" && mv "$1.cut" "$1"
 }
-form="$work/form.dfm"
-make_forms "$form" $((64 << 20))
-"${clis[0]}" decode --to utf-8 "$form" >"$work/decoded.txt"
+size=$((100 * 1000 * 1000))
+"$generator" "$size" >"$work/made.dfm"
+make_forms "$work/corpus.dfm" "$size"
+for name in made corpus; do
+    "${clis[0]}" decode --to utf-8 "$work/$name.dfm" >"$work/$name.txt"
+    cp "$work/$name.dfm" "$work/$name.txt" "$disk/"
+done
+tr -d '\r\n' <"$work/made.dfm" >"$work/oneline.dfm"
 line="  Caption = '$(printf '中文读取文件汉字转%.0s' $(seq 1 8))'"$'\r'
 { yes "$line" || true; } | head -c $((64 << 20)) | sed '$d' >"$work/cjk.txt"
 "${clis[0]}" encode -o "$work/cjk.dfm" "$work/cjk.txt"
@@ -49,10 +69,14 @@ gbk="$work/gbk.txt"  # the Chinese captions in GBK
 LC_ALL=zh_CN.GBK "${clis[0]}" decode -o "$gbk" "$work/cjk.dfm" ||
     { echo "zh_CN.GBK is needed (scripts/setup.sh makes it)" >&2; exit 1; }
 mkdir -p "$work/small"
-head -c 2048 "$form" | sed '$d' >"$work/one.dfm"
+head -c 2048 "$work/corpus.dfm" | sed '$d' >"$work/one.dfm"
 for i in $(seq 1 12000); do cp "$work/one.dfm" "$work/small/$i.dfm"; done
-echo "form file: $(stat -c %s "$form") bytes, $(grep -o '#[0-9]\{3,5\}' "$form" | wc -l) codes"
+for name in made corpus; do
+    echo "$name form: $(stat -c %s "$work/$name.dfm") bytes," \
+        "$(grep -o '#[0-9]\{3,5\}' "$work/$name.dfm" | wc -l) codes"
+done
 echo "CJK file: $(stat -c %s "$work/cjk.dfm") bytes of codes, $(stat -c %s "$work/cjk.txt") decoded"
+echo "tmpfs: $shm; disk: $disk"
 echo "$runs runs each, medians; each ratio is cat's time over the command's (1 = as fast as cat)"
 echo
 
@@ -98,20 +122,32 @@ compare() {  # compare <title> <cat command> <dd command or ""> <command with CL
     done
 }
 
-compare "decode, 64 MiB form file to a file" "cat '$form' >'$work/out'" \
-    "dd if='$form' of='$work/out' bs=128K status=none" \
-    "CLI decode '$form' -o '$work/out'" "CLI decode '$form' >'$work/out'"
-compare "encode, its decoded text to a file" "cat '$work/decoded.txt' >'$work/out'" \
-    "dd if='$work/decoded.txt' of='$work/out' bs=128K status=none" \
-    "CLI encode '$work/decoded.txt' -o '$work/out'"
-compare "check, 64 MiB form file" "cat '$form' >'$work/out'" "dd if='$form' of='$work/out' bs=128K status=none" \
-    "CLI check '$form'"
-compare "decode, CJK-heavy codes to a file (cat of the output's size)" \
-    "cat '$work/cjk.txt' >'$work/out'" "dd if='$work/cjk.txt' of='$work/out' bs=128K status=none" \
-    "CLI decode '$work/cjk.dfm' -o '$work/out'"
-compare "encode, CJK-heavy text to a file (cat of the output's size)" \
+# Decode and encode of a form file to standard output redirected into a file, in a folder.
+to_standard_output() {  # to_standard_output <title> <form name> <folder>
+    local from="$3/$2.dfm" text="$3/$2.txt" out="$3/out"
+    compare "decode, $1 to >file ($3)" "cat '$from' >'$out'" \
+        "dd if='$from' of='$out' bs=128K status=none" "CLI decode '$from' >'$out'"
+    compare "encode, $1 decoded to >file ($3)" "cat '$text' >'$out'" \
+        "dd if='$text' of='$out' bs=128K status=none" "CLI encode '$text' >'$out'"
+}
+for folder in "$shm" "$disk"; do
+    to_standard_output "100 MB made-up form" made "$folder"
+    to_standard_output "100 MB of the corpus repeated" corpus "$folder"
+done
+compare "decode, 100 MB made-up form to -o file (tmpfs)" "cat '$work/made.dfm' >'$work/out'" \
+    "dd if='$work/made.dfm' of='$work/out' bs=128K status=none" \
+    "CLI decode '$work/made.dfm' -o '$work/out'"
+compare "check, 100 MB made-up form" "cat '$work/made.dfm' >'$work/out'" \
+    "dd if='$work/made.dfm' of='$work/out' bs=128K status=none" "CLI check '$work/made.dfm'"
+compare "decode, CJK-heavy codes to >file (cat of the larger: the codes)" \
     "cat '$work/cjk.dfm' >'$work/out'" "dd if='$work/cjk.dfm' of='$work/out' bs=128K status=none" \
-    "CLI encode '$work/cjk.txt' -o '$work/out'"
+    "CLI decode '$work/cjk.dfm' >'$work/out'"
+compare "encode, CJK-heavy text to >file (cat of the larger: the codes)" \
+    "cat '$work/cjk.dfm' >'$work/out'" "dd if='$work/cjk.dfm' of='$work/out' bs=128K status=none" \
+    "CLI encode '$work/cjk.txt' >'$work/out'"
+compare "decode, the made-up form as one line, beside the same with its line breaks" \
+    "cat '$work/made.dfm' >'$work/out'" "" \
+    "CLI decode '$work/made.dfm' >'$work/out'" "CLI decode '$work/oneline.dfm' >'$work/out'"
 compare "decode, CJK-heavy codes to GBK under zh_CN.GBK (cat of the output's size)" \
     "cat '$gbk' >'$work/out'" "" "LC_ALL=zh_CN.GBK CLI decode '$work/cjk.dfm' -o '$work/out'"
 compare "encode, CJK-heavy GBK text under zh_CN.GBK" "cat '$gbk' >'$work/out'" "" \

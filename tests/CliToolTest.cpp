@@ -321,7 +321,7 @@ TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
     EXPECT_FALSE(streamed.output.empty());
     EXPECT_TRUE(decoded.starts_with(streamed.output)) << streamed.output.size() << " bytes";
 
-    // Files both held back whole and, past a few MiB, checked before a second pass writes.
+    // Files both held back in memory and, past a MiB, in a spool file.
     for (const std::size_t copies : {std::size_t{1}, std::size_t{9}}) {
         std::string big;
         for (std::size_t i = 0; i < copies; ++i)
@@ -331,6 +331,14 @@ TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
         EXPECT_EQ(file.status, kExitFailure);
         EXPECT_THAT(file.errors, HasSubstr("nothing was written"));
         EXPECT_EQ(file.output.size(), 0u);
+        // The same file without the fault comes out whole, after the one that failed.
+        const Outcome good =
+            RunTool({"decode", "--to", "utf-8", PathOf("bad.dfm"), Write("good.dfm", big)});
+        EXPECT_EQ(good.status, kExitFailure);
+        std::string expected;
+        for (std::size_t i = 0; i < copies; ++i)
+            expected += decoded;
+        EXPECT_TRUE(good.output == expected) << good.output.size() << " bytes";
     }
 }
 
@@ -843,7 +851,9 @@ TEST_F(CliFiles, CheckShowsBoundedContextOfALongLine) {
 TEST_F(CliFiles, CheckReportsInTheLocalesCharacterSet) {
     if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
     // 中 and ı stand outside the literals, where neither conversion touches them.
-    const std::string form = Write("form.dfm", "\xEF\xBB\xBF" "C = \xE4\xB8\xAD\xC4\xB1 #$4E2D\n");
+    const std::string form = Write("form.dfm",
+                                   "\xEF\xBB\xBF"
+                                   "C = \xE4\xB8\xAD\xC4\xB1 #$4E2D\n");
     const Outcome outcome = RunToolIn("zh_CN.GBK", {"check", form});
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(outcome.status, kExitDiffers);

@@ -17,7 +17,6 @@ namespace {
 
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
-constexpr std::string_view kStandardInput = "standard input";
 
 // The engine reads standard input through this.
 class ConsoleSource : public ByteSource {
@@ -57,42 +56,44 @@ class ReplacementSink : public ByteSink {
     FileReplacement& replacement_;
 };
 
-class NullSink : public ByteSink {
-  public:
-    void Write(std::string_view) override {}
-};
-
-// Holds the output back, so that a file that fails writes nothing of itself, up to a limit;
-// past it, what was held goes out and the rest streams.
+// Holds a file's output back until its conversion has succeeded, so that a file that fails
+// writes nothing of itself: in memory up to a limit, past it in a spool file. A file is
+// converted once, whatever its size.
 class HeldSink : public ByteSink {
   public:
     HeldSink(Console& console, std::size_t limit) : console_(console), limit_(limit) {}
     void Write(std::string_view bytes) override {
-        if (!streaming_ && held_.size() + bytes.size() <= limit_) {
+        if (!spool_ && held_.size() + bytes.size() <= limit_) {
             held_.append(bytes);
             return;
         }
-        Release();
-        streaming_ = true;
-        console_.WriteOutput(bytes);
+        if (!spool_) {
+            spool_.emplace();
+            spool_->Write(held_);
+            held_.clear();
+        }
+        spool_->Write(bytes);
     }
-    bool Streams() const override { return streaming_; }
     void Release() {
-        if (!held_.empty()) console_.WriteOutput(held_);
-        std::string().swap(held_);
+        if (spool_) {
+            held_.resize(limit_);
+            spool_->ReadBack(held_, [&](std::string_view piece) { console_.WriteOutput(piece); });
+            spool_.reset();
+        } else if (!held_.empty()) {
+            console_.WriteOutput(held_);
+        }
+        held_.clear();
     }
 
   private:
     Console& console_;
     std::size_t limit_;
     std::string held_;
-    bool streaming_ = false;
+    std::optional<SpoolFile> spool_;
 };
 
-// Files up to this size go to standard output in one pass, their output held back; larger
-// ones are converted twice, once to find a failure before anything is written.
-constexpr std::uint64_t kHeldInput = std::uint64_t{4} << 20;
-constexpr std::size_t kHeldOutput = std::size_t{32} << 20;
+// The output held in memory before it goes to a spool file.
+constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
 
 // check's report in the locale's character set, as the file names it shows; on Windows the
 // names are UTF-8, and so is the report.
@@ -214,16 +215,6 @@ class Run {
             ReplacementSink sink(replacement);
             engine_.Convert(options_.command, input, output, sink);
             replacement.Commit();
-            return;
-        }
-        if (reader.Identity().size > kHeldInput) {
-            NullSink nothing;
-            engine_.Convert(options_.command, input, output, nothing);
-            FileReader again(path);
-            FileSource second(again);
-            ConsoleSink sink(console_);
-            engine_.Convert(options_.command, EngineInput{&second, path, true, options_.from},
-                            output, sink);
             return;
         }
         HeldSink sink(console_, kHeldOutput);

@@ -20,6 +20,9 @@ namespace corvalen::cli {
 
 enum class Command { Decode, Encode, Check };
 
+// How the messages name standard input.
+inline constexpr std::string_view kStandardInput = "standard input";
+
 // Where the engine reads from; 0 at the end.
 class ByteSource {
   public:

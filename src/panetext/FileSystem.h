@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -132,6 +133,25 @@ class FileReplacement {
   private:
     struct State;
     std::unique_ptr<State> state_;
+};
+
+// Bytes kept in a file of the system's temporary folder that no name reaches and that is gone
+// when closed: output that waits until it is known to be whole, in little memory.
+// Throws EFCreateError, EWriteError, EFReadError.
+class SpoolFile {
+  public:
+    SpoolFile();
+    ~SpoolFile();
+    SpoolFile(const SpoolFile&) = delete;
+    SpoolFile& operator=(const SpoolFile&) = delete;
+
+    void Write(std::string_view bytes);
+    // Hands what was written to take, from the start, in pieces of at most buffer's size.
+    void ReadBack(std::span<char> buffer, const std::function<void(std::string_view)>& take);
+
+  private:
+    std::filesystem::path folder_;  // for messages
+    std::intptr_t handle_;          // a descriptor (POSIX) or a HANDLE (Windows)
 };
 
 // Makes every signal that ends the program from outside (those not ignored) remove a temporary

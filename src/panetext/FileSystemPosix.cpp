@@ -101,6 +101,26 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset = -1, std::size_t* wr
     return true;
 }
 
+// The system's temporary folder.
+std::string TemporaryFolder() {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    return error ? std::string("/tmp") : temporary.string();
+}
+
+// A file in the system's temporary folder that no name reaches, gone when closed: unnamed where
+// the file system can make one, else named and removed at once. A failure names forPath.
+int CreateUnnamedTemporary(const fs::path& forPath) {
+    const std::string where = TemporaryFolder();
+    const int fd = OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = where + "/.corvalen-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named < 0) ThrowCreateError(forPath, errno);
+    ::unlink(pattern.c_str());
+    return named;
+}
+
 // Holds SIGPIPE and SIGXFSZ back while a save writes, so that a reader that went away or the
 // file size limit give a write failure (EPIPE, EFBIG) instead of ending the program. Such a
 // signal raised meanwhile is taken off again before the mask is restored; one that was pending
@@ -644,26 +664,8 @@ struct FileReplacement::State {
     // Storage for content that will be copied in place: the new file beside the target when
     // there is one, else an unnamed file in the system's temporary folder.
     void CreateStaging() {
-        if (file.get() < 0) file = UnnamedTemporary();
-    }
-
-    // An unnamed file in the system's temporary folder, for what is kept beside a write in
-    // place (the target's own folder may be one where no file can be made).
-    FileHandle UnnamedTemporary() const {
-        const std::string where = TemporaryFolder();
-        FileHandle made(OpenRetrying(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (made.get() >= 0) return made;
-        std::string pattern = where + "/.corvalen-XXXXXX";
-        made = FileHandle(::mkostemp(pattern.data(), O_CLOEXEC));
-        if (made.get() < 0) ThrowCreateError(path, errno);
-        ::unlink(pattern.c_str());
-        return made;
-    }
-
-    static std::string TemporaryFolder() {
-        std::error_code error;
-        const fs::path temporary = fs::temp_directory_path(error);
-        return error ? std::string("/tmp") : temporary.string();
+        if (file.get() >= 0) return;
+        file = FileHandle(CreateUnnamedTemporary(path));
     }
 
     // Whether the new file now has the old one's owner, group, mode and attributes, given them
@@ -891,7 +893,7 @@ struct FileReplacement::State {
             const std::string targetName = target.filename().string();
             const WriteLease lease(folder.get(), targetName.c_str());
             if (lease.Busy()) OpenElsewhere();
-            backup = UnnamedTemporary();
+            backup = FileHandle(CreateUnnamedTemporary(path));
             bool copied = false;
             if (!CopyContent(LockFd(), backup.get(), oldSize, &copied)) {
                 ThrowWriteError(path, errno);
@@ -1127,6 +1129,28 @@ void RemoveTemporaryFileOnSignals() {
         action.sa_handler = RemoveTemporaryAndEnd;
         sigemptyset(&action.sa_mask);
         ::sigaction(signal, &action, nullptr);
+    }
+}
+
+SpoolFile::SpoolFile() : folder_(TemporaryFolder()), handle_(CreateUnnamedTemporary(folder_)) {}
+
+SpoolFile::~SpoolFile() {
+    ::close(static_cast<int>(handle_));
+}
+
+void SpoolFile::Write(std::string_view bytes) {
+    if (!WriteAll(static_cast<int>(handle_), bytes)) ThrowWriteError(folder_, errno);
+}
+
+void SpoolFile::ReadBack(std::span<char> buffer,
+                         const std::function<void(std::string_view)>& take) {
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(static_cast<int>(handle_), buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ThrowReadError(folder_, errno);
+        if (got == 0) return;
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        at += got;
     }
 }
 

@@ -266,6 +266,33 @@ bool SameBytes(HANDLE a, HANDLE b, std::uint64_t size) {
     return true;
 }
 
+// The user's temporary folder; empty (the error in GetLastError) when the system gives none.
+std::wstring TemporaryFolder() {
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return {};
+    return std::wstring(folder, length);
+}
+
+// A new file in the user's temporary folder, removed when closed. A failure names forPath.
+HANDLE CreateUnnamedTemporary(const fs::path& forPath) {
+    const std::wstring folder = TemporaryFolder();
+    if (folder.empty()) ThrowCreateError(forPath, static_cast<int>(GetLastError()));
+    static std::atomic<unsigned> counter{0};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        wchar_t tag[64];
+        std::swprintf(tag, sizeof tag / sizeof tag[0], L".corvalen-%lx-%x.tmp",
+                      GetCurrentProcessId(), counter.fetch_add(1));
+        const std::wstring staging = folder + tag;
+        const HANDLE file =
+            CreateFileW(staging.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    ThrowCreateError(forPath, static_cast<int>(GetLastError()));
+}
+
 }  // namespace
 
 std::string FullPathText(const fs::path& path) {
@@ -378,22 +405,7 @@ struct FileReplacement::State {
     // else one in the user's temporary folder, removed when closed.
     void CreateStaging() {
         if (file.ok()) return;
-        wchar_t folder[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-        if (length == 0 || length > MAX_PATH) ThrowCreateError(path, GetLastError());
-        static std::atomic<unsigned> counter{0};
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            wchar_t tag[64];
-            std::swprintf(tag, sizeof tag / sizeof tag[0], L".corvalen-%lx-%x.tmp",
-                          GetCurrentProcessId(), counter.fetch_add(1));
-            const std::wstring staging = std::wstring(folder) + tag;
-            file.Reset(CreateFileW(staging.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                                   nullptr));
-            if (file.ok()) return;
-            if (GetLastError() != ERROR_FILE_EXISTS) break;
-        }
-        ThrowCreateError(path, GetLastError());
+        file.Reset(CreateUnnamedTemporary(path));
     }
 
     void Start() {
@@ -563,5 +575,34 @@ void FileReplacement::Commit() {
 // Console programs end on Ctrl+C before a named temporary file could be removed here; the
 // temporary file is removed on every other path of a save.
 void RemoveTemporaryFileOnSignals() {}
+
+SpoolFile::SpoolFile()
+    : folder_(TemporaryFolder()),
+      handle_(reinterpret_cast<std::intptr_t>(CreateUnnamedTemporary(folder_))) {}
+
+SpoolFile::~SpoolFile() {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+void SpoolFile::Write(std::string_view bytes) {
+    if (!WriteAll(reinterpret_cast<HANDLE>(handle_), bytes))
+        ThrowWriteError(folder_, static_cast<int>(GetLastError()));
+}
+
+void SpoolFile::ReadBack(std::span<char> buffer,
+                         const std::function<void(std::string_view)>& take) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        ThrowReadError(folder_, static_cast<int>(GetLastError()));
+    const DWORD request = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kLargestRequest));
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), request, &got, nullptr))
+            ThrowReadError(folder_, static_cast<int>(GetLastError()));
+        if (got == 0) return;
+        take(std::string_view(buffer.data(), got));
+    }
+}
 
 }  // namespace corvalen

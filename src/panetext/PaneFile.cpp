@@ -7,6 +7,7 @@
 #include "CodePage.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
+#include "TextFaults.h"
 #include "Utf16.h"
 
 namespace corvalen {
@@ -16,13 +17,8 @@ const std::string_view kUtf16LEMark = MarkOf(TextEncoding::Utf16LE);
 const std::string_view kUtf16BEMark = MarkOf(TextEncoding::Utf16BE);
 const std::string_view kUtf8Mark = MarkOf(TextEncoding::Utf8);
 
-[[noreturn]] void ThrowReadError(const std::filesystem::path& path, const std::string& why) {
-    throw EFReadError("Cannot read file \"" + FullPathText(path) + "\". " + why);
-}
-
 [[noreturn]] void ThrowNul(const std::filesystem::path& path, std::size_t byte) {
-    ThrowReadError(path, "Contains a NUL character at byte " + std::to_string(byte) +
-                             "; a binary form file is not text");
+    ThrowUnreadableText(path, NulFault(byte));
 }
 
 [[noreturn]] void ThrowUnencodable(std::u16string_view text, std::size_t index,
@@ -122,17 +118,12 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
         case TextEncoding::Utf16BE:
         case TextEncoding::Utf16LEBom:
         case TextEncoding::Utf16BEBom: {
-            const bool bigEndian =
-                found == TextEncoding::Utf16BE || found == TextEncoding::Utf16BEBom;
-            decoded.text = Utf16BytesToUnits(body, bigEndian);
+            decoded.text = Utf16BytesToUnits(body, IsBigEndian(found));
             // A NUL comes before the odd last byte in the file.
             const std::size_t nul = FindUnit(decoded.text, u'\0');
             if (nul < decoded.text.size()) ThrowNul(path, skipped + 2 * nul);
             // A last byte without its pair is half a character: refused, never dropped.
-            if (body.size() % 2 != 0) {
-                ThrowReadError(path, "UTF-16 text with an odd number of bytes (" +
-                                         std::to_string(body.size()) + " after the mark)");
-            }
+            if (body.size() % 2 != 0) ThrowUnreadableText(path, OddUtf16Fault(body.size(), true));
             break;
         }
         case TextEncoding::Utf8:
@@ -143,9 +134,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             std::size_t bad = 0;
             auto text = Utf8ToUtf16(body, &bad);
             // Whichever fault comes first in the file is the one reported.
-            if (!text && bad < nul) {
-                ThrowReadError(path, "Not valid UTF-8 at byte " + std::to_string(skipped + bad));
-            }
+            if (!text && bad < nul) ThrowUnreadableText(path, NotUtf8Fault(skipped + bad));
             if (nul < body.size()) ThrowNul(path, skipped + nul);
             decoded.text = std::move(*text);
             break;
@@ -168,11 +157,7 @@ DecodedText DecodeFileBytes(std::string_view bytes, const std::filesystem::path&
             }
             auto text = AnsiToUtf16Exact(body, &bad);
             // Whichever fault comes first in the file is the one reported.
-            if (!text && bad < nul) {
-                throw EInvalidBytesError("\"" + FullPathText(path) + "\" is not valid " +
-                                         AnsiCodePageName() + " at byte " +
-                                         std::to_string(skipped + bad));
-            }
+            if (!text && bad < nul) ThrowNotInCodePage(path, skipped + bad);
             if (nul < body.size()) ThrowNul(path, skipped + nul);
             decoded.text = std::move(*text);
             break;

@@ -9,66 +9,15 @@
 namespace corvalen {
 namespace {
 
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
-
-// Length of the well-formed sequence starting at bytes[i], or 0 when it is ill-formed there.
-// Follows the table of well-formed byte sequences of the Unicode Standard: it rejects
-// overlong forms (C0, C1, E0 80..9F, F0 80..8F), surrogates (ED A0..BF) and values above
-// U+10FFFF (F4 90..BF, F5..FF), and sequences cut short by the end of the input.
-std::size_t SequenceLength(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    const unsigned char lead = bytes[i];
-    const std::size_t left = size - i;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return left >= 2 && IsContinuation(bytes[i + 1]) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (left < 3) return 0;
-        const unsigned char second = bytes[i + 1];
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        if (second < low || second > high || !IsContinuation(bytes[i + 2])) return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4) return 0;
-        const unsigned char second = bytes[i + 1];
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        if (second < low || second > high || !IsContinuation(bytes[i + 2]) ||
-            !IsContinuation(bytes[i + 3])) {
-            return 0;
-        }
-        return 4;
-    }
-    return 0;
-}
-
 // Bytes of the ill-formed start at bytes[i] that one U+FFFD replaces: the lead byte and the
 // continuation bytes after it that could still have begun a well-formed sequence.
 std::size_t MaximalSubpart(const unsigned char* bytes, std::size_t i, std::size_t size) {
-    const unsigned char lead = bytes[i];
-    std::size_t need;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 1;
-    }
+    const Utf8Lead lead = Utf8LeadOf(bytes[i]);
+    if (lead.length <= 1) return 1;
     std::size_t taken = 1;
-    while (taken < need && i + taken < size) {
+    while (taken < lead.length && i + taken < size) {
         const unsigned char next = bytes[i + taken];
-        if (taken == 1 ? (next < low || next > high) : !IsContinuation(next)) break;
+        if (taken == 1 ? (next < lead.low || next > lead.high) : !IsUtf8Continuation(next)) break;
         ++taken;
     }
     return taken;
@@ -89,7 +38,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& error
     if constexpr (!Replacing) {
         units = 0;
         for (std::size_t i = 0; i < size; ++i)
-            units += !IsContinuation(in[i]) + (in[i] >= 0xF0);
+            units += !IsUtf8Continuation(in[i]) + (in[i] >= 0xF0);
     }
     text.assign(units, u'\0');
     char16_t* out = text.data();
@@ -112,7 +61,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& error
             ++i;
             continue;
         }
-        const std::size_t length = SequenceLength(in, i, size);
+        const std::size_t length = Utf8SequenceAt(in, i, size);
         if (length == 0) {
             if constexpr (Replacing) {
                 *out++ = u'\uFFFD';
@@ -123,17 +72,7 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& text, std::size_t& error
                 return false;
             }
         }
-        if (length == 2) {
-            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
-        } else if (length == 3) {
-            *out++ = static_cast<char16_t>(((lead & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) |
-                                           (in[i + 2] & 0x3F));
-        } else {
-            const std::uint32_t code = ((lead & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) |
-                                       ((in[i + 2] & 0x3Fu) << 6) | (in[i + 3] & 0x3Fu);
-            *out++ = HighSurrogateOf(code);
-            *out++ = LowSurrogateOf(code);
-        }
+        out += PutUnits(out, Utf8CodePoint(in + i, length));
         i += length;
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
@@ -153,34 +92,22 @@ bool EncodeUtf8(std::u16string_view text, std::string& bytes, std::size_t& error
     std::size_t i = 0;
     while (i < size) {
         const char16_t unit = in[i];
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-            ++i;
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (unit >> 6));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            ++i;
-        } else if (StartsPair(text, i)) {
-            const std::uint32_t code = PairCodePoint(unit, in[i + 1]);
-            *out++ = static_cast<char>(0xF0 | (code >> 18));
-            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        if (StartsPair(text, i)) {
+            out = PutUtf8(out, PairCodePoint(unit, in[i + 1]));
             i += 2;
-        } else if (IsSurrogate(unit)) {
+            continue;
+        }
+        if (IsSurrogate(unit)) {
             if constexpr (Replacing) {
                 *out++ = substitute;
-                ++i;
             } else {
                 errorIndex = i;
                 return false;
             }
         } else {
-            *out++ = static_cast<char>(0xE0 | (unit >> 12));
-            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-            ++i;
+            out = PutUtf8(out, unit);
         }
+        ++i;
     }
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return true;
@@ -238,15 +165,8 @@ std::u16string Utf16BytesToUnits(std::string_view bytes, bool bigEndian) {
     std::u16string text(count, u'\0');
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     char16_t* out = text.data();
-    if (bigEndian) {
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<char16_t>((in[2 * i] << 8) | in[2 * i + 1]);
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<char16_t>(in[2 * i] | (in[2 * i + 1] << 8));
-        }
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = Utf16UnitAt(in + 2 * i, bigEndian);
     return text;
 }
 
@@ -254,11 +174,8 @@ std::string UnitsToUtf16Bytes(std::u16string_view text, bool bigEndian) {
     std::string bytes(text.size() * 2, '\0');
     auto* out = reinterpret_cast<unsigned char*>(bytes.data());
     const char16_t* in = text.data();
-    const int high = bigEndian ? 0 : 1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out[2 * i + high] = static_cast<unsigned char>(in[i] >> 8);
-        out[2 * i + 1 - high] = static_cast<unsigned char>(in[i] & 0xFF);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+        PutUtf16Unit(out + 2 * i, in[i], bigEndian);
     return bytes;
 }
 
@@ -277,6 +194,23 @@ std::string_view MarkOf(TextEncoding encoding) {
             break;
     }
     return {};
+}
+
+EncodingFamily FamilyOf(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Ansi:
+            return EncodingFamily::Ansi;
+        case TextEncoding::Utf8:
+        case TextEncoding::Utf8Bom:
+            return EncodingFamily::Utf8;
+        case TextEncoding::Utf16LE:
+        case TextEncoding::Utf16LEBom:
+            return EncodingFamily::Utf16LE;
+        case TextEncoding::Utf16BE:
+        case TextEncoding::Utf16BEBom:
+            return EncodingFamily::Utf16BE;
+    }
+    return EncodingFamily::Ansi;
 }
 
 bool WritesMark(TextEncoding encoding) {

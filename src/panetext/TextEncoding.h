@@ -18,6 +18,20 @@ enum class TextEncoding {
     Utf16BEBom,  // UTF-16 big-endian behind FE FF
 };
 
+// What makes an encoding's bytes, mark or none.
+enum class EncodingFamily { Ansi, Utf8, Utf16LE, Utf16BE };
+EncodingFamily FamilyOf(TextEncoding encoding);
+inline bool IsUtf8(TextEncoding encoding) {
+    return FamilyOf(encoding) == EncodingFamily::Utf8;
+}
+inline bool IsUtf16(TextEncoding encoding) {
+    return FamilyOf(encoding) == EncodingFamily::Utf16LE ||
+           FamilyOf(encoding) == EncodingFamily::Utf16BE;
+}
+inline bool IsBigEndian(TextEncoding encoding) {
+    return FamilyOf(encoding) == EncodingFamily::Utf16BE;
+}
+
 // The byte-order mark of an encoding's family (FF FE, FE FF, EF BB BF); none for the ANSI code
 // page. Whether the encoding writes it is WritesMark.
 std::string_view MarkOf(TextEncoding encoding);

@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "Utf16.h"
+
 namespace {
 
 // Lower case of a code point for the scripts a program name is likely to use: ASCII,
@@ -19,15 +21,6 @@ char32_t ToLower(char32_t c) {
     return c;
 }
 
-bool IsSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-bool IsSurrogatePair(std::u16string_view text, std::size_t i) {
-    return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
-           text[i + 1] <= 0xDFFF;
-}
-
 }  // namespace
 
 std::u16string ApplicationTitle(std::u16string_view programPath) {
@@ -38,11 +31,11 @@ std::u16string ApplicationTitle(std::u16string_view programPath) {
     name = name.substr(0, name.find(u'.'));
     std::u16string title;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (IsSurrogatePair(name, i)) {
+        if (corvalen::StartsPair(name, i)) {
             // Beyond U+FFFF: no letter that ToLower changes.
             title += name.substr(i, 2);
             ++i;
-        } else if (IsSurrogate(name[i])) {
+        } else if (corvalen::IsSurrogate(name[i])) {
             title += u'?';  // a lone surrogate, as a narrow file name shows it
         } else {
             title += i == 0 ? name[i] : static_cast<char16_t>(ToLower(name[i]));

@@ -1,0 +1,31 @@
+// The engine's working bytes: UTF-8 (a lone surrogate as its three bytes, so that UTF-16 with
+// lone surrogates passes through exactly), the single-byte code page, or a code page of more
+// bytes a character. In all three every byte below 0x30 is a character of its own, and '#', the
+// apostrophe, digits, blanks, signs, '$', 'x' and line breaks are the ASCII bytes of those
+// characters: the form scanner reads them all alike.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvalen::cli::engine {
+
+// How the working bytes make characters.
+enum class Scan { Utf8, SingleByte, MultiByte };
+
+// Whether the bytes are all below 0x80.
+bool IsAscii(const char* s, std::size_t n);
+
+// The first NUL byte in [s, s + n), as an offset; n when there is none.
+std::size_t FindNul(const char* s, std::size_t n);
+
+// Strict UTF-8: the offset of the first ill-formed sequence, or n. A sequence cut short by n is
+// ill-formed only when final; otherwise whole is where it starts (n when none is cut).
+std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole);
+
+// UTF-16 units as working bytes; the working bytes (whole sequences) as units.
+void AppendUnitsAsUtf8(std::string& out, std::u16string_view units);
+void AppendUtf8AsUnits(std::u16string& out, std::string_view bytes);
+
+}  // namespace corvalen::cli::engine
