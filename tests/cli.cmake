@@ -27,3 +27,7 @@ if(NOT WIN32)
     add_dependencies(CliProcessTest corvalen-cli no_unnamed_files)
     gtest_discover_tests(CliProcessTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()
+
+add_executable(FormStringsTest FormStringsTest.cpp)
+target_link_libraries(FormStringsTest PRIVATE cli_core GTest::gtest GTest::gmock GTest::gtest_main)
+gtest_discover_tests(FormStringsTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
