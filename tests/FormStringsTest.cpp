@@ -10,8 +10,8 @@
 
 #include "CliTool.h"
 #include "PaneFile.h"
-#include "PaneTextErrors.h"
 #include "PaneTestSupport.h"
+#include "PaneTextErrors.h"
 #include "PoCatalog.h"
 
 namespace corvalen::cli {
@@ -101,15 +101,15 @@ TEST_F(FormStrings, TheTemplateHoldsTheValuesPeopleRead) {
     const std::string form = Write("form.dfm", kForm);
     const Outcome run = RunTool({"strings", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
-    EXPECT_THAT(Entries(run.output),
-                ElementsAre("Form2.Caption=Main \u4E2D", "Form2.Hint=it's",
-                            "Form2.pnl1.btnSave.Caption=Save",
-                            "Form2.pnl1.btnSave.Hint=Line one\r\nLine two",
-                            "Form2.pnl1.Memo1.Lines.Strings[0]=first line",
-                            "Form2.pnl1.Memo1.Lines.Strings[2]=x\U0001F600",
-                            "Form2.StatusBar1.Panels[0].Text=Ready"));
+    EXPECT_THAT(Entries(run.output), ElementsAre("Form2.Caption=Main \u4E2D", "Form2.Hint=it's",
+                                                 "Form2.pnl1.btnSave.Caption=Save",
+                                                 "Form2.pnl1.btnSave.Hint=Line one\r\nLine two",
+                                                 "Form2.pnl1.Memo1.Lines.Strings[0]=first line",
+                                                 "Form2.pnl1.Memo1.Lines.Strings[2]=x\U0001F600",
+                                                 "Form2.StatusBar1.Panels[0].Text=Ready"));
     EXPECT_THAT(run.output, HasSubstr("charset=UTF-8"));
-    EXPECT_THAT(run.output, HasSubstr("#: " + form + ":8\nmsgctxt \"Form2.pnl1.btnSave.Hint\"\n"
+    EXPECT_THAT(run.output, HasSubstr("#: " + form +
+                                      ":8\nmsgctxt \"Form2.pnl1.btnSave.Hint\"\n"
                                       "msgid \"\"\n\"Line one\\r\\n\"\n\"Line two\"\n"));
     EXPECT_THAT(run.errors, HasSubstr(form + ":29: Form2.Bell.Caption left out: it holds a "
                                              "control character #7"));
@@ -117,14 +117,15 @@ TEST_F(FormStrings, TheTemplateHoldsTheValuesPeopleRead) {
 
 TEST_F(FormStrings, SkipAndKeepAdjustTheProperties) {
     const std::string form = Write("form.dfm", kForm);
-    const Outcome run = RunTool({"strings", "--skip", "hint", "--keep", "Font.Name", "--keep",
-                                 "SQL.Strings", "--skip", "Memo1", "--skip", "Lines.Strings", form});
+    const Outcome run =
+        RunTool({"strings", "--skip", "hint", "--keep", "Font.Name", "--keep", "SQL.Strings",
+                 "--skip", "Memo1", "--skip", "Lines.Strings", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
-    EXPECT_THAT(Entries(run.output),
-                ElementsAre("Form2.Caption=Main \u4E2D", "Form2.pnl1.btnSave.Caption=Save",
-                            "Form2.pnl1.btnSave.Font.Name=Tahoma",
-                            "Form2.Query1.SQL.Strings[0]=select 1",
-                            "Form2.StatusBar1.Panels[0].Text=Ready"));
+    EXPECT_THAT(
+        Entries(run.output),
+        ElementsAre("Form2.Caption=Main \u4E2D", "Form2.pnl1.btnSave.Caption=Save",
+                    "Form2.pnl1.btnSave.Font.Name=Tahoma", "Form2.Query1.SQL.Strings[0]=select 1",
+                    "Form2.StatusBar1.Panels[0].Text=Ready"));
 }
 
 TEST_F(FormStrings, SeveralFilesMergeInTheOrderOfTheirNames) {
@@ -198,21 +199,23 @@ TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
     };
     replace("'Main '#20013", "'Principal '#20013#25991");
     replace("'it''s'", "'c''est'");
-    replace("'first' +\r\n          ' line'", "'premi' +\r\n          #232're l' +\r\n          'igne'");
+    replace("'first' +\r\n          ' line'",
+            "'premi' +\r\n          #232're l' +\r\n          'igne'");
     replace("'x'#55357#56832", "'y'#55357#56832#13#10'z'");
     EXPECT_EQ(ReadBytes(out), expected);
     EXPECT_THAT(run.errors, HasSubstr(form + ":8: Form2.pnl1.btnSave.Hint is not translated: its "
                                              "value is not the catalogue's msgid"));
     EXPECT_THAT(run.errors, HasSubstr(po + ":34: no form given has a value at Form2.Gone.Caption"));
-    EXPECT_THAT(run.errors,
-                HasSubstr("4 applied, 1 untranslated, 1 fuzzy, 1 stale, 1 unknown\n"));
+    EXPECT_THAT(run.errors, HasSubstr("4 applied, 1 untranslated, 1 fuzzy, 1 stale, 1 unknown\n"));
 }
 
 TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'A'\nend\n");
-    const std::string po = Write("fr.po",
-                                 "#: other.dfm:2\nmsgctxt \"G.Caption\"\nmsgid \"B\"\nmsgstr \"b\"\n\n"
-                                 "#: " + form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+    const std::string po =
+        Write("fr.po",
+              "#: other.dfm:2\nmsgctxt \"G.Caption\"\nmsgid \"B\"\nmsgstr \"b\"\n\n"
+              "#: " +
+                  form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
     const Outcome run = RunTool({"translate", "--po", po, "-i", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
     EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
@@ -277,7 +280,8 @@ TEST(CatalogueArguments, WrongCommandLinesAreRefused) {
         {{"strings", "-"}, "strings reads files, not standard input"},
         {{"strings", "--to", "utf-8", "a.dfm"}, "\"--to\" does not apply to strings"},
         {{"translate", "-i", "a.dfm"}, "translate needs the catalogue: --po FILE.po"},
-        {{"translate", "--po", "x.po", "a.dfm"}, "translate needs one of \"-o\" and \"--in-place\""},
+        {{"translate", "--po", "x.po", "a.dfm"},
+         "translate needs one of \"-o\" and \"--in-place\""},
         {{"translate", "--po", "x.po", "-i", "-o", "o", "a.dfm"}, "translate needs one of"},
         {{"translate", "--po", "x.po", "-o", "o", "a.dfm", "b.dfm"}, "2 files were given"},
         {{"translate", "--po", "x.po", "--skip", "Hint", "-i", "a.dfm"}, "apply to strings only"},

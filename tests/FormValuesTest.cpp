@@ -165,7 +165,8 @@ TEST(FormValues, RewrittenValuesKeepTheOriginalsSplits) {
         ReadFormValues(form, [&](const FormValue& v) { values.push_back(v); });
         ASSERT_EQ(values.size(), 1u) << Narrow(c.form);
         const std::u16string written = corvalen::RewriteFormValue(form, values[0], c.newText);
-        EXPECT_EQ(Narrow(written), Narrow(c.written)) << Narrow(c.form) << " <- " << Narrow(c.newText);
+        EXPECT_EQ(Narrow(written), Narrow(c.written))
+            << Narrow(c.form) << " <- " << Narrow(c.newText);
         std::vector<std::u16string> read;
         ReadFormValues(u"Caption = " + written + u"\r\n",
                        [&](const FormValue& v) { read.push_back(v.text); });

@@ -14,13 +14,24 @@ namespace corvalen::cli {
 namespace {
 
 // Text for people, and names and values that are not, whatever their last part.
-constexpr std::string_view kKept[] = {"Caption", "Hint", "Text", "Title", "DisplayLabel",
-                                      "Strings"};
-constexpr std::string_view kSkipped[] = {
-    "Name",         "Font.Name",       "ImeName",         "FieldName",
-    "DataField",    "KeyField",        "ListField",       "IndexFieldNames",
-    "MasterFields", "LookupKeyFields", "LookupResultField", "SQL.Strings",
-    "ConnectionString", "Filter",      "DisplayFormat",   "EditMask"};
+constexpr std::string_view kKept[] = {"Caption", "Hint",         "Text",
+                                      "Title",   "DisplayLabel", "Strings"};
+constexpr std::string_view kSkipped[] = {"Name",
+                                         "Font.Name",
+                                         "ImeName",
+                                         "FieldName",
+                                         "DataField",
+                                         "KeyField",
+                                         "ListField",
+                                         "IndexFieldNames",
+                                         "MasterFields",
+                                         "LookupKeyFields",
+                                         "LookupResultField",
+                                         "SQL.Strings",
+                                         "ConnectionString",
+                                         "Filter",
+                                         "DisplayFormat",
+                                         "EditMask"};
 
 std::u16string LowerAscii(std::u16string_view text) {
     std::u16string out(text);
@@ -89,8 +100,8 @@ bool PropertyFilter::Exports(std::u16string_view property) const {
     return rule != rules_.end() && rule->second;
 }
 
-void AddFormStrings(const std::string& name, std::u16string_view text,
-                    const PropertyFilter& filter, PoTemplate& catalogue, const Warn& warn) {
+void AddFormStrings(const std::string& name, std::u16string_view text, const PropertyFilter& filter,
+                    PoTemplate& catalogue, const Warn& warn) {
     ReadFormValues(text, [&](const FormValue& value) {
         if (value.text.empty() || !filter.Exports(value.property)) return;
         const std::string where = name + ":" + std::to_string(value.line);
@@ -148,16 +159,15 @@ std::vector<TextReplacement> FormTranslator::Translate(const std::string& name,
             ++counts.applied;
             // A translation equal to the value leaves its bytes as they are.
             if (entry.translation != value.text) {
-                replacements.push_back({value.begin, value.end,
-                                        RewriteFormValue(text, value, entry.translation)});
+                replacements.push_back(
+                    {value.begin, value.end, RewriteFormValue(text, value, entry.translation)});
             }
         }
     });
     return replacements;
 }
 
-std::size_t FormTranslator::ReportUnknown(const std::vector<std::string>& files,
-                                          const Warn& warn) {
+std::size_t FormTranslator::ReportUnknown(const std::vector<std::string>& files, const Warn& warn) {
     std::set<std::filesystem::path> given;
     for (const std::string& file : files)
         given.insert(SameFileKey(file));
@@ -171,8 +181,8 @@ std::size_t FormTranslator::ReportUnknown(const std::vector<std::string>& files,
         if (entry.seen || !named(entry)) continue;
         entry.seen = true;
         ++unknown;
-        warn(catalogueName_ + ":" + std::to_string(entry.po.line) + ": no form given has a value at " +
-             entry.po.context);
+        warn(catalogueName_ + ":" + std::to_string(entry.po.line) +
+             ": no form given has a value at " + entry.po.context);
     }
     return unknown;
 }
@@ -193,9 +203,9 @@ std::string ReplacedBytes(std::string_view bytes, const DecodedText& decoded,
         const std::size_t kept = EncodeText(before, plain).size();
         out.append(bytes.substr(byteAt, kept));
         byteAt +=
-            kept + EncodeText(text.substr(replacement.begin, replacement.end - replacement.begin),
-                              plain)
-                       .size();
+            kept +
+            EncodeText(text.substr(replacement.begin, replacement.end - replacement.begin), plain)
+                .size();
         out += EncodeText(replacement.text, plain);
         expected.append(before);
         expected.append(replacement.text);

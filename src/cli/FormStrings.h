@@ -38,8 +38,8 @@ class PropertyFilter {
 // Adds the form's exported values to the template, referenced as name:line. A value that a PO
 // file cannot hold (a control character other than CR, LF and tab, a lone surrogate) is left out
 // and reported through warn.
-void AddFormStrings(const std::string& name, std::u16string_view text,
-                    const PropertyFilter& filter, PoTemplate& catalogue, const Warn& warn);
+void AddFormStrings(const std::string& name, std::u16string_view text, const PropertyFilter& filter,
+                    PoTemplate& catalogue, const Warn& warn);
 
 // What a translation did, value by value; unknown counts catalogue entries.
 struct TranslationCounts {

@@ -40,7 +40,7 @@ class PoTemplate {
 struct PoEntry {
     std::string context;
     std::string id;
-    std::string str;    // msgstr; for an entry with plural forms, msgstr[0]
+    std::string str;                 // msgstr; for an entry with plural forms, msgstr[0]
     std::vector<std::string> files;  // the files its #: references name
     bool hasContext = false;
     bool fuzzy = false;

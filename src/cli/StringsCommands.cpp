@@ -128,8 +128,8 @@ int RunTranslate(const Options& options, Console& console) {
         try {
             const std::filesystem::path path = PathFromArgument(file);
             // In place: a regular file only, locked from this read until it is replaced.
-            FileReader reader(path, options.inPlace ? ReadOptions{FileLock::Exclusive, true}
-                                                    : ReadOptions{});
+            FileReader reader(
+                path, options.inPlace ? ReadOptions{FileLock::Exclusive, true} : ReadOptions{});
             const std::string bytes = ReadAll(reader);
             const DecodedText decoded = DecodeFileBytes(bytes, path, options.from, Reading::Strict);
             TranslationCounts done;
@@ -154,13 +154,13 @@ int RunTranslate(const Options& options, Console& console) {
         }
     }
     counts.unknown = translator->ReportUnknown(files, warn);
-    messages.Report(Counted(counts.applied, "applied, ") +
-                    Counted(counts.untranslated, "untranslated, ") +
-                    Counted(counts.fuzzy, "fuzzy, ") + Counted(counts.stale, "stale, ") +
-                    Counted(counts.unknown, "unknown") +
-                    (failed > 0 ? "; " + Counted(failed, failed == 1 ? "file" : "files") +
-                                      " failed, left as they were"
-                                : ""));
+    messages.Report(
+        Counted(counts.applied, "applied, ") + Counted(counts.untranslated, "untranslated, ") +
+        Counted(counts.fuzzy, "fuzzy, ") + Counted(counts.stale, "stale, ") +
+        Counted(counts.unknown, "unknown") +
+        (failed > 0
+             ? "; " + Counted(failed, failed == 1 ? "file" : "files") + " failed, left as they were"
+             : ""));
     return failed > 0 ? kExitFailure : kExitSuccess;
 }
 

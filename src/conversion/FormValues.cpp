@@ -380,8 +380,9 @@ std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value
         const std::size_t end = PieceEnd(newText, at, limit);
         if (piece > 0) {
             const std::size_t separator = std::min(piece, value.pieces.size() - 1);
-            out.append(text.substr(value.pieces[separator - 1].end,
-                                   value.pieces[separator].begin - value.pieces[separator - 1].end));
+            out.append(
+                text.substr(value.pieces[separator - 1].end,
+                            value.pieces[separator].begin - value.pieces[separator - 1].end));
         }
         out += WriteFormPiece(newText.substr(at, end - at));
         at = end;
