@@ -28,13 +28,18 @@ void PutString(std::string& out, std::string_view keyword, std::string_view text
     out += keyword;
     const std::size_t lf = text.find('\n');
     if (lf == text.npos || lf + 1 == text.size()) {
-        out += " \"" + PoEscaped(text) + "\"\n";
+        out += " \"";
+        out += PoEscaped(text);
+        out += "\"\n";
         return;
     }
     out += " \"\"\n";
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t next = std::min(text.find('\n', at), text.size() - 1) + 1;
-        out += "\"" + PoEscaped(text.substr(at, next - at)) + "\"\n";
+        // Appended piece by piece: GCC 12 warns falsely about "\"" + std::string.
+        out += '"';
+        out += PoEscaped(text.substr(at, next - at));
+        out += "\"\n";
         at = next;
     }
 }
