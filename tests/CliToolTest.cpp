@@ -112,10 +112,12 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "no command given (decode, encode or check)"},
-        {{"convert"}, "unknown command \"convert\" (use decode, encode or check)"},
+        {{}, "no command given (decode, encode, check, strings or translate)"},
+        {{"convert"},
+         "unknown command \"convert\" (use decode, encode, check, strings or translate)"},
         {{"--to", "utf-8", "decode"},
-         "the command (decode, encode or check) must come first, before \"--to\""},
+         "the command (decode, encode, check, strings or translate) must come first, before "
+         "\"--to\""},
         {{"decode", "--bogus"}, "unknown option \"--bogus\""},
         {{"decode", "-x", "a.dfm"}, "unknown option \"-x\""},
         {{"decode", "--from"}, "option \"--from\" needs a value"},
@@ -843,7 +845,9 @@ TEST_F(CliFiles, CheckShowsBoundedContextOfALongLine) {
 TEST_F(CliFiles, CheckReportsInTheLocalesCharacterSet) {
     if (!Installed("zh_CN.GBK")) GTEST_SKIP() << "zh_CN.GBK is not installed";
     // 中 and ı stand outside the literals, where neither conversion touches them.
-    const std::string form = Write("form.dfm", "\xEF\xBB\xBF" "C = \xE4\xB8\xAD\xC4\xB1 #$4E2D\n");
+    const std::string form = Write("form.dfm",
+                                   "\xEF\xBB\xBF"
+                                   "C = \xE4\xB8\xAD\xC4\xB1 #$4E2D\n");
     const Outcome outcome = RunToolIn("zh_CN.GBK", {"check", form});
     EXPECT_EQ(outcome.errors, "");
     EXPECT_EQ(outcome.status, kExitDiffers);
