@@ -112,10 +112,12 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "no command given (decode, encode or check)"},
-        {{"convert"}, "unknown command \"convert\" (use decode, encode or check)"},
+        {{}, "no command given (decode, encode, check, strings or translate)"},
+        {{"convert"},
+         "unknown command \"convert\" (use decode, encode, check, strings or translate)"},
         {{"--to", "utf-8", "decode"},
-         "the command (decode, encode or check) must come first, before \"--to\""},
+         "the command (decode, encode, check, strings or translate) must come first, before "
+         "\"--to\""},
         {{"decode", "--bogus"}, "unknown option \"--bogus\""},
         {{"decode", "-x", "a.dfm"}, "unknown option \"-x\""},
         {{"decode", "--from"}, "option \"--from\" needs a value"},

@@ -110,3 +110,67 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
               (std::vector<std::string>{"X=unclosed\r\nY = 1@1"}));
     EXPECT_TRUE(Values(u"").empty());
 }
+
+TEST(FormValues, WrittenPiecesReadBackAsTheirValue) {
+    struct Case {
+        std::u16string value;
+        std::u16string written;
+    };
+    const Case cases[] = {
+        {u"", u"''"},
+        {u"Save", u"'Save'"},
+        {u"it's", u"'it''s'"},
+        {u"'", u"''''"},
+        {u"a\r\nb", u"'a'#13#10'b'"},
+        {u"\t", u"#9"},
+        {u"Version \u4E2D\u6587 (beta)", u"'Version '#20013#25991' (beta)'"},
+        {u"\u00E9t\u00E9", u"#233't'#233"},
+        {u"x\U0001F600", u"'x'#55357#56832"},
+        {u"#1 +", u"'#1 +'"},
+        {u"\x7F", u"#127"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string written = corvalen::WriteFormPiece(c.value);
+        EXPECT_EQ(Narrow(written), Narrow(c.written)) << Narrow(c.value);
+        std::vector<std::u16string> read;
+        ReadFormValues(u"Caption = " + written + u"\r\n",
+                       [&](const FormValue& v) { read.push_back(v.text); });
+        ASSERT_EQ(read.size(), 1u) << Narrow(c.value);
+        EXPECT_EQ(Narrow(read[0]), Narrow(c.value));
+    }
+}
+
+TEST(FormValues, RewrittenValuesKeepTheOriginalsSplits) {
+    struct Case {
+        std::u16string form;  // one value, after "Caption = "
+        std::u16string newText;
+        std::u16string written;
+    };
+    const Case cases[] = {
+        // One piece stays one piece, however long.
+        {u"'ab'", u"a much longer text", u"'a much longer text'"},
+        // Pieces of at most the original's longest, joined by its own separators, the last one
+        // repeated; a shorter text needs fewer.
+        {u"'abcd' +\r\n    'ef'", u"123456789", u"'1234' +\r\n    '5678' +\r\n    '9'"},
+        {u"'abc' +\r\n  'def' +\r\n      'gh'", u"xy", u"'xy'"},
+        {u"'abc' +\r\n  'def' +\r\n      'gh'", u"1234567", u"'123' +\r\n  '456' +\r\n      '7'"},
+        // A surrogate pair and CR LF are never cut.
+        {u"'ab' +\r\n  'cd'", u"a\U0001F600b", u"'a' +\r\n  #55357#56832 +\r\n  'b'"},
+        {u"'ab' +\r\n  'cd'", u"a\r\nb", u"'a' +\r\n  #13#10 +\r\n  'b'"},
+        {u"'a' +\r\n  'b'", u"\r\n", u"#13#10"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string form = u"Caption = " + c.form + u"\r\n";
+        std::vector<FormValue> values;
+        ReadFormValues(form, [&](const FormValue& v) { values.push_back(v); });
+        ASSERT_EQ(values.size(), 1u) << Narrow(c.form);
+        const std::u16string written = corvalen::RewriteFormValue(form, values[0], c.newText);
+        EXPECT_EQ(Narrow(written), Narrow(c.written))
+            << Narrow(c.form) << " <- " << Narrow(c.newText);
+        std::vector<std::u16string> read;
+        ReadFormValues(u"Caption = " + written + u"\r\n",
+                       [&](const FormValue& v) { read.push_back(v.text); });
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(Narrow(read[0]), Narrow(c.newText));
+    }
+}

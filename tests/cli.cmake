@@ -27,3 +27,36 @@ if(NOT WIN32)
     add_dependencies(CliProcessTest corvalen-cli no_unnamed_files)
     gtest_discover_tests(CliProcessTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
 endif()
+
+add_executable(FormStringsTest FormStringsTest.cpp)
+target_link_libraries(FormStringsTest PRIVATE cli_core GTest::gtest GTest::gmock GTest::gtest_main)
+gtest_discover_tests(FormStringsTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+
+# gettext's tools and Free Pascal's form streaming judge strings and translate on the corpus. The
+# Pascal helper is built when Free Pascal is installed; without it its test is skipped.
+if(NOT WIN32)
+    find_program(CORVALEN_FPC fpc)
+    set(form_walk "")
+    if(CORVALEN_FPC)
+        set(form_walk ${CMAKE_CURRENT_BINARY_DIR}/pascal/FormValuesWalk)
+        add_custom_command(
+            OUTPUT ${form_walk}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/pascal
+            COMMAND ${CORVALEN_FPC} -v0 -O1 -FE${CMAKE_CURRENT_BINARY_DIR}/pascal
+                    -FU${CMAKE_CURRENT_BINARY_DIR}/pascal ${CMAKE_CURRENT_SOURCE_DIR}/pascal/FormValuesWalk.pas
+            DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/pascal/FormValuesWalk.pas
+            COMMENT "Building the Free Pascal form walker")
+        add_custom_target(form_values_walk DEPENDS ${form_walk})
+    endif()
+    add_executable(TranslateJudgeTest TranslateJudgeTest.cpp)
+    target_link_libraries(TranslateJudgeTest PRIVATE cli_core GTest::gtest GTest::gmock
+                                                     GTest::gtest_main)
+    target_compile_definitions(TranslateJudgeTest PRIVATE
+        CORVALEN_CLI_PATH="$<TARGET_FILE:corvalen-cli>" CORVALEN_FORM_WALK_PATH="${form_walk}"
+        CORVALEN_CORPUS_DIR="${CORVALEN_CORPUS}")
+    add_dependencies(TranslateJudgeTest corvalen-cli)
+    if(CORVALEN_FPC)
+        add_dependencies(TranslateJudgeTest form_values_walk)
+    endif()
+    gtest_discover_tests(TranslateJudgeTest PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+endif()

@@ -52,9 +52,15 @@ cd "$folder" && mkdir forms && touch Unit1.dfm Unit2.lfm -- -dash.dfm
 
 expect "corvalen-cli " "$commands --help --version" "Unit1.dfm"
 expect "corvalen-cli de" "decode" "encode check"
-# Every option of the help applies to decode and encode; check reads only.
-expect "corvalen-cli decode -" "$options"
-expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$options")" "-o -i -v"
+# Every option of the help applies to decode and encode but those of the catalogue commands;
+# check reads only.
+catalogue="--po --skip --keep"
+conversion="$(grep -vxF -e --po -e --skip -e --keep <<<"$options")"
+expect "corvalen-cli decode -" "$conversion" "$catalogue"
+expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$conversion")" "-o -i -v $catalogue"
+expect "corvalen-cli strings --" "--skip --keep --output" "--po --in-place --to"
+expect "corvalen-cli translate --" "--po --output --in-place" "--skip --keep --to"
+expect "corvalen-cli translate --po " "Unit1.dfm forms" "--from"
 expect "corvalen-cli check -" "--from -v --verbose --help" "--to -o --output -i --in-place"
 for option in --from --to; do
     expect "corvalen-cli decode $option " "$encodings" "Unit1.dfm"

@@ -17,11 +17,18 @@ constexpr std::string_view kUsage =
     "Usage: corvalen-cli decode [options] [FILE...]\n"
     "       corvalen-cli encode [options] [FILE...]\n"
     "       corvalen-cli check [--from ENC] [-v] FILE...\n"
+    "       corvalen-cli strings [--skip PROPERTY] [--keep PROPERTY] [-o OUT.pot] FILE...\n"
+    "       corvalen-cli translate --po FILE.po (-o OUT | -i) FILE...\n"
     "\n"
     "Converts the character codes of Object Pascal form files (#20013#25991) into readable\n"
     "characters ('中文') with decode, and back with encode. check tells, for each FILE, whether\n"
     "encoding its decoded text gives the file back exactly, and shows the line and column of the\n"
     "first difference.\n"
+    "\n"
+    "strings writes a PO template of the FILEs' strings that people read (captions, hints,\n"
+    "texts, titles, list items), each with its property path as msgctxt. translate writes each\n"
+    "FILE with the translated values of the PO file put in, and ends with counts of applied,\n"
+    "untranslated, fuzzy, stale and unknown entries.\n"
     "\n"
     "Without FILE, or for a FILE \"-\", reads standard input, in UTF-8 unless --from says\n"
     "otherwise. Each FILE is read by its byte-order mark (UTF-16LE, UTF-16BE, UTF-8), otherwise\n"
@@ -39,6 +46,9 @@ constexpr std::string_view kUsage =
     "  -o, --output OUT   write the output to OUT (one input only; \"-\" is standard output)\n"
     "  -i, --in-place     replace each FILE with its converted text, unless it changed meanwhile\n"
     "  -v, --verbose      print a summary on standard error\n"
+    "  --skip PROPERTY    strings: leave out PROPERTY (Hint, EditLabel.Caption)\n"
+    "  --keep PROPERTY    strings: take in PROPERTY (TextHint, Font.Name)\n"
+    "  --po FILE.po       translate: the translated catalogue\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
@@ -61,6 +71,30 @@ TextEncoding ParseEncodingArgument(std::string_view value) {
     return *encoding;
 }
 
+// strings and translate read named files only; strings writes one template, translate each
+// file to -o or in place.
+void CheckCatalogueCommand(const Options& options, bool toGiven) {
+    const bool strings = options.command == Command::Strings;
+    const std::string command = strings ? "strings" : "translate";
+    if (toGiven) throw UsageError("option \"--to\" does not apply to " + command);
+    if (options.files.empty()) throw UsageError(command + " needs at least one FILE");
+    if (std::count(options.files.begin(), options.files.end(), kStandardStream)) {
+        throw UsageError(command + " reads files, not standard input (\"-\")");
+    }
+    if (strings) {
+        if (options.inPlace) throw UsageError("option \"--in-place\" does not apply to strings");
+        return;
+    }
+    if (!options.po) throw UsageError("translate needs the catalogue: --po FILE.po");
+    if (options.inPlace == options.output.has_value()) {
+        throw UsageError("translate needs one of \"-o\" and \"--in-place\"");
+    }
+    if (options.output && options.files.size() > 1) {
+        throw UsageError("option \"-o\" writes one input, but " +
+                         std::to_string(options.files.size()) + " files were given");
+    }
+}
+
 }  // namespace
 
 CommandLine ParseArguments(const std::vector<std::string>& args) {
@@ -77,7 +111,9 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
             return line;
         }
     }
-    if (args.empty()) throw UsageError("no command given (decode, encode or check)");
+    if (args.empty()) {
+        throw UsageError("no command given (decode, encode, check, strings or translate)");
+    }
 
     Options& options = line.options;
     const std::string& command = args.front();
@@ -87,11 +123,17 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
         options.command = Command::Encode;
     } else if (command == "check") {
         options.command = Command::Check;
+    } else if (command == "strings") {
+        options.command = Command::Strings;
+    } else if (command == "translate") {
+        options.command = Command::Translate;
     } else if (command.starts_with("-")) {
-        throw UsageError("the command (decode, encode or check) must come first, before " +
-                         Quoted(command));
+        throw UsageError(
+            "the command (decode, encode, check, strings or translate) must come first, before " +
+            Quoted(command));
     } else {
-        throw UsageError("unknown command " + Quoted(command) + " (use decode, encode or check)");
+        throw UsageError("unknown command " + Quoted(command) +
+                         " (use decode, encode, check, strings or translate)");
     }
 
     bool toGiven = false;
@@ -113,8 +155,9 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
             name = arg.substr(0, equals);
             value = arg.substr(equals + 1);
         }
-        const bool takesValue =
-            name == "--from" || name == "--to" || name == "-o" || name == "--output";
+        const bool takesValue = name == "--from" || name == "--to" || name == "-o" ||
+                                name == "--output" || name == "--po" || name == "--skip" ||
+                                name == "--keep";
         if (takesValue && !value) {
             if (i + 1 == args.size()) throw UsageError("option " + Quoted(name) + " needs a value");
             value = args[++i];
@@ -134,6 +177,12 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
             options.inPlace = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--po") {
+            if (value->empty()) throw UsageError("option \"--po\" needs a file name");
+            options.po = *value;
+        } else if (name == "--skip" || name == "--keep") {
+            if (value->empty()) throw UsageError("option " + Quoted(name) + " needs a property");
+            options.properties.emplace_back(*value, name == "--keep");
         } else {
             throw UsageError("unknown option " + Quoted(arg));
         }
@@ -141,6 +190,16 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
 
     if (std::count(options.files.begin(), options.files.end(), kStandardStream) > 1) {
         throw UsageError("standard input (\"-\") can be read only once");
+    }
+    if (options.command != Command::Translate && options.po) {
+        throw UsageError("option \"--po\" applies to translate only");
+    }
+    if (options.command != Command::Strings && !options.properties.empty()) {
+        throw UsageError("options \"--skip\" and \"--keep\" apply to strings only");
+    }
+    if (options.command == Command::Strings || options.command == Command::Translate) {
+        CheckCatalogueCommand(options, toGiven);
+        return line;
     }
     if (options.command == Command::Check) {
         if (toGiven) throw UsageError("option \"--to\" does not apply to check");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ConversionEngine.h"
@@ -30,6 +31,9 @@ struct Options {
     bool inPlace = false;
     bool verbose = false;
     std::vector<std::string> files;
+    std::optional<std::string> po;  // translate: the catalogue
+    // strings: --keep (true) and --skip (false) in the order given
+    std::vector<std::pair<std::string, bool>> properties;
 };
 
 struct CommandLine {

@@ -10,6 +10,7 @@
 #include "ConversionEngine.h"
 #include "FileSystem.h"
 #include "PaneTextErrors.h"
+#include "StringsCommands.h"
 #include "TextEncoding.h"
 
 namespace corvalen::cli {
@@ -95,6 +96,11 @@ class HeldSink : public ByteSink {
 // The output held in memory before it goes to a spool file.
 constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
 
+std::string SourceName(std::string_view file) {
+    return file == kStandardStream ? std::string(kStandardInput)
+                                   : FullPathText(PathFromArgument(std::string(file)));
+}
+
 // check's report in the locale's character set, as the file names it shows; on Windows the
 // names are UTF-8, and so is the report.
 std::string InLocaleCharacters(const std::string& text) {
@@ -112,6 +118,8 @@ class Run {
     Run(const Options& options, Console& console) : options_(options), console_(console) {}
 
     int Execute() {
+        if (options_.command == Command::Strings) return RunStrings(options_, console_);
+        if (options_.command == Command::Translate) return RunTranslate(options_, console_);
         if (options_.command == Command::Check) {
             for (const std::string& file : options_.files)
                 Guarded(file, [&] { CheckFile(file); });
@@ -135,28 +143,14 @@ class Run {
             work();
             ++done_;
             return;
-        } catch (const std::bad_alloc&) {
-            Report(SourceName(file) + ": not enough memory");
-        } catch (const EWriteError& e) {
-            // A write in place cut short says what the file now holds.
-            Report(e.outcome() == WriteOutcome::Untouched
-                       ? "cannot write \"" + e.path() + "\": " + e.reason()
-                       : std::string(e.what()));
-        } catch (const EInvalidBytesError& e) {
-            Report(std::string(e.what()) + "; name its encoding with --from");
-        } catch (const std::exception& e) {
-            Report(e.what());
+        } catch (...) {
+            Report(FailureText(file));
         }
         ++failed_;
     }
 
     void Report(std::string_view message) {
         console_.WriteError(std::string(kProgram) + ": " + std::string(message) + "\n");
-    }
-
-    static std::string SourceName(std::string_view file) {
-        return file == kStandardStream ? std::string(kStandardInput)
-                                       : FullPathText(PathFromArgument(std::string(file)));
     }
 
     bool OutputIsStandard() const {
@@ -265,6 +259,23 @@ class Run {
 };
 
 }  // namespace
+
+std::string FailureText(std::string_view file) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return SourceName(file) + ": not enough memory";
+    } catch (const EWriteError& e) {
+        // A write in place cut short says what the file now holds.
+        return e.outcome() == WriteOutcome::Untouched
+                   ? "cannot write \"" + e.path() + "\": " + e.reason()
+                   : std::string(e.what());
+    } catch (const EInvalidBytesError& e) {
+        return std::string(e.what()) + "; name its encoding with --from";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
 
 std::filesystem::path PathFromArgument(const std::string& argument) {
 #ifdef _WIN32

@@ -41,6 +41,10 @@ class StandardConsole : public Console {
 // exit status.
 int RunCli(const std::vector<std::string>& args, Console& console);
 
+// The message for the exception being handled, which failed the work on file ("-": standard
+// input). Call it only inside a catch block.
+std::string FailureText(std::string_view file);
+
 // A path from a command-line argument: UTF-8 on Windows, the system's own bytes elsewhere.
 std::filesystem::path PathFromArgument(const std::string& argument);
 

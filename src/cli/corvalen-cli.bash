@@ -26,8 +26,11 @@ _corvalen_cli() {
             COMPREPLY=($(compgen -W "$encodings" -- "$cur"))
             return
             ;;
-        -o | --output)
+        -o | --output | --po)
             _corvalen_cli_files "$cur"
+            return
+            ;;
+        --skip | --keep)
             return
             ;;
     esac
@@ -35,7 +38,7 @@ _corvalen_cli() {
 
     # The command comes first; help and version may stand alone.
     if [[ $cword -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "decode encode check -h --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "decode encode check strings translate -h --help --version" -- "$cur"))
         return
     fi
 
@@ -54,6 +57,8 @@ _corvalen_cli() {
             decode | encode)
                 options="--from --to -o --output -i --in-place -v --verbose -h --help --version --"
                 ;;
+            strings) options="--from --skip --keep -o --output -v --verbose -h --help --" ;;
+            translate) options="--po --from -o --output -i --in-place -h --help --" ;;
             *) options="-h --help --version" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FormScanner.h"
+#include "FormWriters.h"
 
 namespace corvalen {
 namespace {
@@ -292,7 +293,103 @@ class Parser {
     std::size_t at_ = 0;
 };
 
+// Gathers what the encode rules write.
+class TextOut {
+  public:
+    explicit TextOut(std::u16string& out) : out_(out) {}
+    void Copy(const char16_t* begin, const char16_t* end) { out_.append(begin, end); }
+    void Put(char16_t apostrophe) { out_.push_back(apostrophe); }
+    void PutUnit(char16_t unit) { out_.push_back(unit); }
+    void PutCodes(const char16_t* begin, const char16_t* end) {
+        char16_t code[kLongestCode];
+        for (; begin != end; ++begin)
+            out_.append(code, PutCode(code, *begin));
+    }
+    void BodyStarts() {}
+
+  private:
+    std::u16string& out_;
+};
+
+bool IsQuotable(char16_t unit) {
+    return unit >= u' ' && unit != 0x7F;
+}
+
+// Where the next piece of newText, from at, ends: after at most limit units, a surrogate pair
+// and CR LF kept whole.
+std::size_t PieceEnd(std::u16string_view newText, std::size_t at, std::size_t limit) {
+    std::size_t end = std::min(newText.size(), at + std::max<std::size_t>(limit, 1));
+    const auto splits = [&](std::size_t i) {
+        return i > at && i < newText.size() &&
+               ((newText[i - 1] >= 0xD800 && newText[i - 1] <= 0xDBFF && newText[i] >= 0xDC00 &&
+                 newText[i] <= 0xDFFF) ||
+                (newText[i - 1] == u'\r' && newText[i] == u'\n'));
+    };
+    if (splits(end)) {
+        // Cut before the pair, unless the pair alone fills the piece.
+        end = end - 1 > at ? end - 1 : end + 1;
+    }
+    return end;
+}
+
 }  // namespace
+
+std::u16string WriteFormPiece(std::u16string_view value) {
+    // The value as one quoted literal, units below space as codes outside it; the encode rules
+    // then put the units of 128 or more outside as codes.
+    std::u16string quoted;
+    bool inLiteral = false;
+    for (const char16_t unit : value) {
+        if (IsQuotable(unit)) {
+            if (!inLiteral) quoted.push_back(kFormApostrophe);
+            inLiteral = true;
+            quoted.push_back(unit);
+            if (unit == kFormApostrophe) quoted.push_back(unit);
+            continue;
+        }
+        if (inLiteral) quoted.push_back(kFormApostrophe);
+        inLiteral = false;
+        quoted.push_back(kFormHash);
+        for (const char digit : std::to_string(static_cast<unsigned>(unit)))
+            quoted.push_back(static_cast<char16_t>(digit));
+    }
+    if (inLiteral || quoted.empty()) {
+        if (quoted.empty()) quoted.push_back(kFormApostrophe);
+        quoted.push_back(kFormApostrophe);
+    }
+    std::u16string out;
+    out.reserve(quoted.size());
+    TextOut sink(out);
+    ConvertWhole<EncodeWriter>(quoted.data(), quoted.size(), sink);
+    return out;
+}
+
+std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value,
+                                std::u16string_view newText) {
+    std::size_t limit = 0;
+    for (std::size_t i = 0; i < value.pieces.size(); ++i) {
+        const std::size_t next =
+            i + 1 < value.pieces.size() ? value.pieces[i + 1].first : value.text.size();
+        limit = std::max(limit, next - value.pieces[i].first);
+    }
+    if (value.pieces.size() == 1) limit = newText.size();
+    std::u16string out;
+    std::size_t at = 0;
+    std::size_t piece = 0;
+    do {
+        const std::size_t end = PieceEnd(newText, at, limit);
+        if (piece > 0) {
+            const std::size_t separator = std::min(piece, value.pieces.size() - 1);
+            out.append(
+                text.substr(value.pieces[separator - 1].end,
+                            value.pieces[separator].begin - value.pieces[separator - 1].end));
+        }
+        out += WriteFormPiece(newText.substr(at, end - at));
+        at = end;
+        ++piece;
+    } while (at < newText.size());
+    return out;
+}
 
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each) {
     const Tokens tokens(text);

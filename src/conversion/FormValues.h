@@ -42,6 +42,19 @@ struct FormValue {
 // Hands each string value of the form's text to each, in the text's order.
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each);
 
+// A value written as one piece of a form's text, the way a form writes values: the units from
+// space to '~' quoted (an apostrophe doubled), every other unit as its code, those of 128 or more
+// by the encode rules ('Tab'#9'x'#20013). An empty value gives ''.
+std::u16string WriteFormPiece(std::u16string_view value);
+
+// The form text that takes the place of value (text from value.begin to value.end) when its text
+// becomes newText. The original's pieces set the layout: no piece holds more units than its
+// longest piece did (a surrogate pair and CR LF are never cut), and the pieces are joined by the
+// original's own separators ("' +", the line break and the indentation), the last one repeated
+// when the new value needs more pieces.
+std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value,
+                                std::u16string_view newText);
+
 // The line (from 1) of each offset: CR LF, a lone CR and a lone LF each end a line.
 class LineIndex {
   public:

@@ -1,0 +1,299 @@
+// strings and translate: the template of a form's strings, catalogues read back, and translated
+// values written into the forms, through RunCli with real files in a temporary folder.
+#include "FormStrings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CliTool.h"
+#include "PaneFile.h"
+#include "PaneTestSupport.h"
+#include "PaneTextErrors.h"
+#include "PoCatalog.h"
+
+namespace corvalen::cli {
+namespace {
+
+using corvalen::testing::ReadBytes;
+using corvalen::testing::TempFolder;
+using corvalen::testing::WriteBytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class StringConsole : public Console {
+  public:
+    std::size_t ReadInput(std::span<char>) override { return 0; }
+    void WriteOutput(std::string_view bytes) override { output.append(bytes); }
+    void WriteError(std::string_view text) override { errors.append(text); }
+    std::string output;
+    std::string errors;
+};
+
+struct Outcome {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+Outcome RunTool(const std::vector<std::string>& args) {
+    StringConsole console;
+    const int status = RunCli(args, console);
+    return {status, console.output, console.errors};
+}
+
+// "msgctxt=msgid" of each entry.
+std::vector<std::string> Entries(const std::string& catalogue) {
+    std::vector<std::string> out;
+    for (const PoEntry& entry : ReadPoCatalog(catalogue, "template"))
+        out.push_back(entry.context + "=" + entry.id);
+    return out;
+}
+
+// Lists, collections, an inherited form, "' +" pieces, CR LF, doubled apostrophes, a surrogate
+// pair, properties that are not text, and a control character that PO cannot hold.
+constexpr std::string_view kForm =
+    "inherited Form2: TForm2\r\n"
+    "  Caption = 'Main '#20013\r\n"
+    "  Hint = 'it''s'\r\n"
+    "  object pnl1: TPanel\r\n"
+    "    object btnSave: TButton\r\n"
+    "      Caption = 'Save'\r\n"
+    "      Font.Name = 'Tahoma'\r\n"
+    "      Hint = 'Line one'#13#10'Line two'\r\n"
+    "    end\r\n"
+    "    object Memo1: TMemo\r\n"
+    "      Lines.Strings = (\r\n"
+    "        'first' +\r\n"
+    "          ' line'\r\n"
+    "        ''\r\n"
+    "        'x'#55357#56832)\r\n"
+    "    end\r\n"
+    "  end\r\n"
+    "  object Query1: TQuery\r\n"
+    "    SQL.Strings = (\r\n"
+    "      'select 1')\r\n"
+    "  end\r\n"
+    "  object StatusBar1: TStatusBar\r\n"
+    "    Panels = <\r\n"
+    "      item\r\n"
+    "        Text = 'Ready'\r\n"
+    "      end>\r\n"
+    "  end\r\n"
+    "  object Bell: TLabel\r\n"
+    "    Caption = 'ring'#7\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+class FormStrings : public ::testing::Test {
+  protected:
+    std::string Write(const std::string& name, std::string_view bytes) const {
+        WriteBytes(folder_ / name, bytes);
+        return (folder_ / name).string();
+    }
+    TempFolder folder_;
+};
+
+TEST_F(FormStrings, TheTemplateHoldsTheValuesPeopleRead) {
+    const std::string form = Write("form.dfm", kForm);
+    const Outcome run = RunTool({"strings", form});
+    EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_THAT(Entries(run.output), ElementsAre("Form2.Caption=Main \u4E2D", "Form2.Hint=it's",
+                                                 "Form2.pnl1.btnSave.Caption=Save",
+                                                 "Form2.pnl1.btnSave.Hint=Line one\r\nLine two",
+                                                 "Form2.pnl1.Memo1.Lines.Strings[0]=first line",
+                                                 "Form2.pnl1.Memo1.Lines.Strings[2]=x\U0001F600",
+                                                 "Form2.StatusBar1.Panels[0].Text=Ready"));
+    EXPECT_THAT(run.output, HasSubstr("charset=UTF-8"));
+    EXPECT_THAT(run.output, HasSubstr("#: " + form +
+                                      ":8\nmsgctxt \"Form2.pnl1.btnSave.Hint\"\n"
+                                      "msgid \"\"\n\"Line one\\r\\n\"\n\"Line two\"\n"));
+    EXPECT_THAT(run.errors, HasSubstr(form + ":29: Form2.Bell.Caption left out: it holds a "
+                                             "control character #7"));
+}
+
+TEST_F(FormStrings, SkipAndKeepAdjustTheProperties) {
+    const std::string form = Write("form.dfm", kForm);
+    const Outcome run =
+        RunTool({"strings", "--skip", "hint", "--keep", "Font.Name", "--keep", "SQL.Strings",
+                 "--skip", "Memo1", "--skip", "Lines.Strings", form});
+    EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_THAT(
+        Entries(run.output),
+        ElementsAre("Form2.Caption=Main \u4E2D", "Form2.pnl1.btnSave.Caption=Save",
+                    "Form2.pnl1.btnSave.Font.Name=Tahoma", "Form2.Query1.SQL.Strings[0]=select 1",
+                    "Form2.StatusBar1.Panels[0].Text=Ready"));
+}
+
+TEST_F(FormStrings, SeveralFilesMergeInTheOrderOfTheirNames) {
+    const std::string a = Write("a.dfm", "object F: TF\n  Caption = 'Same'\n  Hint = 'A'\nend\n");
+    const std::string b = Write("b.dfm", "object F: TF\n  Caption = 'Same'\n  Hint = 'B'\nend\n");
+    const Outcome ab = RunTool({"strings", a, b});
+    const Outcome ba = RunTool({"strings", b, a, b});
+    EXPECT_EQ(ab.output, ba.output);
+    EXPECT_THAT(Entries(ab.output), ElementsAre("F.Caption=Same", "F.Hint=A", "F.Hint=B"));
+    EXPECT_THAT(ab.output, HasSubstr("#: " + a + ":2\n#: " + b + ":2\nmsgctxt \"F.Caption\""));
+    // A file that fails leaves no template: its strings would be missing.
+    const std::string out = (folder_ / "out.pot").string();
+    const Outcome failed = RunTool({"strings", "-o", out, a, (folder_ / "none.dfm").string()});
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_THAT(failed.errors, HasSubstr("no template written"));
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+constexpr std::string_view kCatalogue =
+    "msgid \"\"\n"
+    "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+    "\n"
+    "msgctxt \"Form2.Caption\"\n"
+    "msgid \"Main \u4E2D\"\n"
+    "msgstr \"Principal \u4E2D\u6587\"\n"
+    "\n"
+    "msgctxt \"Form2.Hint\"\n"
+    "msgid \"it's\"\n"
+    "msgstr \"\"\n"
+    "\"c'est\"\n"
+    "\n"
+    "#, fuzzy\n"
+    "msgctxt \"Form2.pnl1.btnSave.Caption\"\n"
+    "msgid \"Save\"\n"
+    "msgstr \"Enregistrer\"\n"
+    "\n"
+    "msgctxt \"Form2.pnl1.btnSave.Hint\"\n"
+    "msgid \"Old hint\"\n"
+    "msgstr \"Vieux\"\n"
+    "\n"
+    "msgctxt \"Form2.pnl1.Memo1.Lines.Strings[0]\"\n"
+    "msgid \"first line\"\n"
+    "msgstr \"premi\u00E8re ligne\"\n"
+    "\n"
+    "msgctxt \"Form2.pnl1.Memo1.Lines.Strings[2]\"\n"
+    "msgid \"x\U0001F600\"\n"
+    "msgstr \"y\U0001F600\\r\\nz\"\n"
+    "\n"
+    "msgctxt \"Form2.StatusBar1.Panels[0].Text\"\n"
+    "msgid \"Ready\"\n"
+    "msgstr \"\"\n"
+    "\n"
+    "msgctxt \"Form2.Gone.Caption\"\n"
+    "msgid \"gone\"\n"
+    "msgstr \"parti\"\n"
+    "\n"
+    "#, fuzzy\n"
+    "#~ msgctxt \"Form2.Hint\"\n"
+    "#~ msgid \"it's\"\n"
+    "#~ msgstr \"obsolete\"\n";
+
+TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
+    const std::string form = Write("form.dfm", kForm);
+    const std::string po = Write("fr.po", kCatalogue);
+    const std::string out = (folder_ / "fr.dfm").string();
+    const Outcome run = RunTool({"translate", "--po", po, form, "-o", out});
+    EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    std::string expected(kForm);
+    const auto replace = [&](std::string_view from, std::string_view to) {
+        expected.replace(expected.find(from), from.size(), to);
+    };
+    replace("'Main '#20013", "'Principal '#20013#25991");
+    replace("'it''s'", "'c''est'");
+    replace("'first' +\r\n          ' line'",
+            "'premi' +\r\n          #232're l' +\r\n          'igne'");
+    replace("'x'#55357#56832", "'y'#55357#56832#13#10'z'");
+    EXPECT_EQ(ReadBytes(out), expected);
+    EXPECT_THAT(run.errors, HasSubstr(form + ":8: Form2.pnl1.btnSave.Hint is not translated: its "
+                                             "value is not the catalogue's msgid"));
+    EXPECT_THAT(run.errors, HasSubstr(po + ":34: no form given has a value at Form2.Gone.Caption"));
+    EXPECT_THAT(run.errors, HasSubstr("4 applied, 1 untranslated, 1 fuzzy, 1 stale, 1 unknown\n"));
+}
+
+TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
+    const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'A'\nend\n");
+    const std::string po =
+        Write("fr.po",
+              "#: other.dfm:2\nmsgctxt \"G.Caption\"\nmsgid \"B\"\nmsgstr \"b\"\n\n"
+              "#: " +
+                  form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+    const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+    EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
+    EXPECT_THAT(run.errors, HasSubstr("0 applied, 0 untranslated, 0 fuzzy, 0 stale, 1 unknown"));
+}
+
+TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
+    const std::string form = Write("form.dfm", kForm);
+    struct Case {
+        std::string catalogue;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
+         "charset is ISO-8859-1; only UTF-8 is read"},
+        {"msgctxt \"Form2.Caption\"\nmsgid \"x\"\nmsgstr \"\\q\"\n", ":3: unknown escape \\q"},
+        {"msgctxt \"Form2.Caption\"\nmsgid \"x\nmsgstr \"\"\n", ":2: a string must end"},
+        {"\"x\"\n", ":1: a string without a keyword"},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\\377\"\n", ":1: the entry is not valid UTF-8"},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n",
+         ":5: a second entry for A"},
+    };
+    for (const Case& c : cases) {
+        const std::string po = Write("bad.po", c.catalogue);
+        const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+        EXPECT_EQ(run.status, kExitFailure) << c.catalogue;
+        EXPECT_THAT(run.errors, HasSubstr(c.message)) << c.catalogue;
+        EXPECT_EQ(ReadBytes(form), kForm);
+    }
+    // A file that is not valid in its encoding fails alone; the others are translated.
+    const std::string po = Write("fr.po", kCatalogue);
+    const std::string bad = Write("bad.dfm", "object F: TF\n  Caption = '\xFF'\nend\n");
+    const Outcome run = RunTool({"translate", "--po", po, "-i", bad, form});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_THAT(run.errors, HasSubstr("1 file failed, left as they were"));
+    EXPECT_EQ(ReadBytes(bad), "object F: TF\n  Caption = '\xFF'\nend\n");
+    EXPECT_NE(ReadBytes(form), kForm);
+}
+
+TEST(FormStringsBytes, BytesOutsideTheValuesStayAndUnheldTextIsRefused) {
+    // UTF-16 with its mark: the replacement lands at the value's bytes.
+    const std::u16string text = u"Caption = 'ab'\r\nHint = 'c'\r\n";
+    const std::string bytes = EncodeText(text, TextEncoding::Utf16LEBom);
+    const DecodedText decoded = DecodeFileBytes(bytes, "f.dfm");
+    const std::string out = ReplacedBytes(bytes, decoded, {{10, 14, u"'xyz'"}}, "f.dfm");
+    EXPECT_EQ(out, EncodeText(u"Caption = 'xyz'\r\nHint = 'c'\r\n", TextEncoding::Utf16LEBom));
+    // A text its encoding cannot hold is refused: UTF-8 holds no lone surrogate.
+    const std::string utf8 = EncodeText(text, TextEncoding::Utf8Bom);
+    EXPECT_THROW(ReplacedBytes(utf8, DecodeFileBytes(utf8, "f.dfm"),
+                               {{10, 14, std::u16string(1, u'\xD800')}}, "f.dfm"),
+                 EUnencodableError);
+}
+
+TEST(CatalogueArguments, WrongCommandLinesAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"strings"}, "strings needs at least one FILE"},
+        {{"strings", "-i", "a.dfm"}, "\"--in-place\" does not apply to strings"},
+        {{"strings", "-"}, "strings reads files, not standard input"},
+        {{"strings", "--to", "utf-8", "a.dfm"}, "\"--to\" does not apply to strings"},
+        {{"translate", "-i", "a.dfm"}, "translate needs the catalogue: --po FILE.po"},
+        {{"translate", "--po", "x.po", "a.dfm"},
+         "translate needs one of \"-o\" and \"--in-place\""},
+        {{"translate", "--po", "x.po", "-i", "-o", "o", "a.dfm"}, "translate needs one of"},
+        {{"translate", "--po", "x.po", "-o", "o", "a.dfm", "b.dfm"}, "2 files were given"},
+        {{"translate", "--po", "x.po", "--skip", "Hint", "-i", "a.dfm"}, "apply to strings only"},
+        {{"decode", "--po", "x.po"}, "\"--po\" applies to translate only"},
+        {{"strings", "--keep="}, "\"--keep\" needs a property"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunTool(c.args);
+        EXPECT_EQ(run.status, kExitFailure);
+        EXPECT_THAT(run.errors, HasSubstr(c.message)) << ::testing::PrintToString(c.args);
+    }
+}
+
+}  // namespace
+}  // namespace corvalen::cli
