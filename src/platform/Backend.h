@@ -96,6 +96,8 @@ class NativeMemo : public NativeControl {
     virtual int FirstVisibleLine() const = 0;
     // Scrolls vertically so that line, as far as the text reaches, is the first in view.
     virtual void SetFirstVisibleLine(int line) = 0;
+    // The control's outer rectangle on the screen.
+    virtual TRect ScreenRect() const = 0;
 };
 
 // The dialogs.
@@ -143,6 +145,9 @@ class NativeFindDialog {
     virtual bool Visible() const = 0;
     // The dialog's window (a QWidget* or an HWND), null before it first shows.
     virtual void* Handle() const = 0;
+    // While it shows: its outer rectangle on the screen, and a move of it there.
+    virtual TRect ScreenRect() const = 0;
+    virtual void MoveTo(int left, int top) = 0;
 };
 
 // The makers of the native controls and dialogs.
@@ -153,7 +158,8 @@ std::unique_ptr<NativeSpeedButton> CreateNativeSpeedButton(TSpeedButton& owner,
 std::unique_ptr<NativeSplitter> CreateNativeSplitter(TSplitter& owner, NativeControl& parent);
 std::unique_ptr<NativeMemo> CreateNativeMemo(TMemo& owner, NativeControl& parent);
 std::unique_ptr<NativeFileDialog> CreateNativeFileDialog();
-// The find dialog over the form's window; it reports to owner (TFindDialog::FindNext).
+// The find dialog over the form's window; it reports to owner (TFindDialog::FindNext, and
+// FindAgain for F3 and Shift+F3 pressed in it).
 std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form);
 
 // Case folding by the system's rules, each unit (or surrogate pair) to one of the same length,

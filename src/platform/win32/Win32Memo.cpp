@@ -57,7 +57,7 @@ class Win32Memo final : public NativeMemo {
         window_ = CreateWindowExW(
             WS_EX_CLIENTEDGE, L"EDIT", L"",
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_LEFT | ES_MULTILINE |
-                ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
+                ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
             0, 0, 0, 0, win32::WindowOf(parent), nullptr, GetModuleHandleW(nullptr), nullptr);
         if (window_ == nullptr) throw std::runtime_error("Cannot create a pane");
         // No length limit: by default the control refuses typing past 30,000 units.
@@ -141,6 +141,11 @@ class Win32Memo final : public NativeMemo {
     }
     void SetFirstVisibleLine(int line) override {
         SendMessageW(window_, EM_LINESCROLL, 0, static_cast<LPARAM>(line - FirstVisibleLine()));
+    }
+    TRect ScreenRect() const override {
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
     }
 
     // Given to accessibility tools once one first asks the pane (WM_GETOBJECT), so that
@@ -240,6 +245,19 @@ class Win32Memo final : public NativeMemo {
                 // The control's context menu enables Undo only for its own undo.
                 EnableUndoItem(reinterpret_cast<HMENU>(wParam), self->owner_.CanUndo());
                 break;
+            case WM_CONTEXTMENU: {
+                // Some systems' controls ready their menu without WM_INITMENUPOPUP: its Undo is
+                // set as the menu comes up, from the system's event for that.
+                menuPane_ = self;
+                HWINEVENTHOOK hook =
+                    SetWinEventHook(EVENT_SYSTEM_MENUPOPUPSTART, EVENT_SYSTEM_MENUPOPUPSTART,
+                                    nullptr, &Win32Memo::MenuShown, GetCurrentProcessId(),
+                                    GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                if (hook != nullptr) UnhookWinEvent(hook);
+                menuPane_ = nullptr;
+                return result;
+            }
             case WM_GETOBJECT:
                 if (!self->annotated_ && !self->accessibleName_.empty()) self->Annotate();
                 break;
@@ -262,6 +280,13 @@ class Win32Memo final : public NativeMemo {
         return DefSubclassProc(window, message, wParam, lParam);
     }
 
+    static void CALLBACK MenuShown(HWINEVENTHOOK, DWORD, HWND menuWindow, LONG, LONG, DWORD,
+                                   DWORD) {
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+        if (menuPane_ != nullptr && menu != nullptr)
+            EnableUndoItem(menu, menuPane_->owner_.CanUndo());
+    }
+
     // The context menu's first item is Undo (its command WM_UNDO, or EM_UNDO in some systems).
     static void EnableUndoItem(HMENU menu, bool canUndo) {
         const UINT first = GetMenuItemID(menu, 0);
@@ -275,6 +300,9 @@ class Win32Memo final : public NativeMemo {
         if (!PeekMessageW(&queued, window, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD))
             PeekMessageW(&queued, window, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE | PM_NOYIELD);
     }
+
+    // The pane whose context menu is up (one at a time: the menu is modal).
+    static inline Win32Memo* menuPane_ = nullptr;
 
     TMemo& owner_;
     HWND window_ = nullptr;
