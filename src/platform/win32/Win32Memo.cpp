@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Form.h"
@@ -247,14 +249,12 @@ class Win32Memo final : public NativeMemo {
                 break;
             case WM_CONTEXTMENU: {
                 // Some systems' controls ready their menu without WM_INITMENUPOPUP: its Undo is
-                // set as the menu comes up, from the system's event for that.
+                // set as the menu's window is made and shown, watched by a hook on this thread.
                 menuPane_ = self;
-                HWINEVENTHOOK hook =
-                    SetWinEventHook(EVENT_SYSTEM_MENUPOPUPSTART, EVENT_SYSTEM_MENUPOPUPSTART,
-                                    nullptr, &Win32Memo::MenuShown, GetCurrentProcessId(),
-                                    GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+                HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &Win32Memo::MenuWindowCalled,
+                                               nullptr, GetCurrentThreadId());
                 const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-                if (hook != nullptr) UnhookWinEvent(hook);
+                if (hook != nullptr) UnhookWindowsHookEx(hook);
                 menuPane_ = nullptr;
                 return result;
             }
@@ -280,11 +280,22 @@ class Win32Memo final : public NativeMemo {
         return DefSubclassProc(window, message, wParam, lParam);
     }
 
-    static void CALLBACK MenuShown(HWINEVENTHOOK, DWORD, HWND menuWindow, LONG, LONG, DWORD,
-                                   DWORD) {
-        const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-        if (menuPane_ != nullptr && menu != nullptr)
-            EnableUndoItem(menu, menuPane_->owner_.CanUndo());
+    // After a menu window (class #32768) was made or is about to show: its menu's Undo item.
+    static LRESULT CALLBACK MenuWindowCalled(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && menuPane_ != nullptr &&
+            (call->message == WM_CREATE || call->message == WM_WINDOWPOSCHANGING)) {
+            wchar_t className[16] = {};
+            GetClassNameW(call->hwnd, className, 16);
+            if (std::wstring_view(className) == L"#32768") {
+                Win32Memo* pane = std::exchange(menuPane_, nullptr);  // no hook inside the hook
+                const auto menu =
+                    reinterpret_cast<HMENU>(SendMessageW(call->hwnd, MN_GETHMENU, 0, 0));
+                if (menu != nullptr) EnableUndoItem(menu, pane->owner_.CanUndo());
+                menuPane_ = pane;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
     // The context menu's first item is Undo (its command WM_UNDO, or EM_UNDO in some systems).
