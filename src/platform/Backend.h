@@ -1,7 +1,9 @@
 // Everything a back end defines: one native control for each control of the form and the
 // functions that make them, the dialogs, the application (loop, arguments, busy cursor), the
 // message box, the clipboard, the shell and case folding. A back end lives in a folder of its
-// own (qt/, win32/) and implements exactly this; the shared code uses nothing else of it.
+// own (qt/, win32/) and implements exactly this; the shared code uses nothing else of it. Each
+// back end's backend.cmake opens with the list of what it provides and where it differs from
+// the other.
 // A native control reports the user's actions by calling its control's public handlers
 // (TSpeedButton::Click, TMemo::KeyDown, TForm::ClientResized, ...).
 #pragma once
