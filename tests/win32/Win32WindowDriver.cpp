@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Application.h"
 #include "Win32Testing.h"
@@ -303,6 +304,14 @@ void PostKey(HWND window, std::uint16_t virtualKey, TShiftState shift) {
     SetKeyboardState(saved);
 }
 
+// The pane's selection: its start and its end, where the caret stands.
+std::pair<DWORD, DWORD> SelectionOf(HWND pane) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
 TRect RectOf(const RECT& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
@@ -395,10 +404,7 @@ TRect ScreenRect(const TControl& control) {
 
 TRect SelectionScreenRect(TMemo& pane) {
     HWND window = WindowOf(pane);
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    const auto [start, end] = SelectionOf(window);
     const LRESULT first = SendMessageW(window, EM_POSFROMCHAR, start, 0);
     const LRESULT last = SendMessageW(window, EM_POSFROMCHAR, end, 0);
     POINT from{static_cast<short>(LOWORD(first)), static_cast<short>(HIWORD(first))};
@@ -605,10 +611,7 @@ void CancelFindDialog(TFindDialog& dialog) {
 
 bool CaretVisible(TMemo& pane) {
     HWND window = WindowOf(pane);
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    const DWORD end = SelectionOf(window).second;
     // The caret stands at the selection's end; past the last unit, the control gives no place,
     // so the unit before it stands in.
     LRESULT place = SendMessageW(window, EM_POSFROMCHAR, end, 0);
