@@ -16,7 +16,7 @@ else()
 endif()
 
 set(CPACK_PACKAGE_NAME corvalen)
-set(CPACK_PACKAGE_VENDOR "Corvalen developers")
+set(CPACK_PACKAGE_VENDOR "${CORVALEN_COPYRIGHT_HOLDER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Corvalen developers <${CORVALEN_PACKAGE_ADDRESS}>")
 set(CPACK_STRIP_FILES ON)
@@ -61,6 +61,33 @@ if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CORVALEN_WINDOWS_PACKAGE "corvalen-${PROJECT_VERSION}-windows-${CORVALEN_WINDOWS_ARCH}")
     set(CPACK_PACKAGE_FILE_NAME ${CORVALEN_WINDOWS_PACKAGE})
+
+    # Beside the zip, the installer: <package>.msi in the build folder, made by wixl and msibuild
+    # (Debian's wixl and msitools) from packaging/corvalen.wxs. Cross builds need both tools.
+    if(TARGET corvalen AND TARGET corvalen-cli AND CMAKE_CROSSCOMPILING)
+        find_program(CORVALEN_WIXL wixl REQUIRED)
+        find_program(CORVALEN_MSIBUILD msibuild REQUIRED)
+        set(CORVALEN_MSI ${CMAKE_BINARY_DIR}/${CORVALEN_WINDOWS_PACKAGE}.msi)
+        set(msi_files $<TARGET_FILE:corvalen> $<TARGET_FILE:corvalen-cli>
+                      ${CMAKE_BINARY_DIR}/packaging/README.txt
+                      ${CMAKE_BINARY_DIR}/packaging/LICENSE.txt
+                      ${CORVALEN_RESOURCES_DIR}/corvalen.ico)
+        # How to make a package of these files at any version (the test makes a newer one).
+        # The files are passed with "|" between them: a list cannot hold a list.
+        list(JOIN msi_files "|" msi_files)
+        set(CORVALEN_MSI_MAKER -DWIXL=${CORVALEN_WIXL} -DMSIBUILD=${CORVALEN_MSIBUILD}
+                               -DARCH=${CORVALEN_WINDOWS_ARCH}
+                               -DWXS=${CORVALEN_PACKAGING_DIR}/corvalen.wxs -DFILES=${msi_files}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/MakeMsi.cmake)
+        add_custom_command(OUTPUT ${CORVALEN_MSI}
+                           COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION}
+                                   -DOUTPUT=${CORVALEN_MSI} ${CORVALEN_MSI_MAKER}
+                           DEPENDS corvalen corvalen-cli ${CORVALEN_PACKAGING_DIR}/corvalen.wxs
+                                   ${PROJECT_SOURCE_DIR}/cmake/MakeMsi.cmake
+                                   ${CORVALEN_PACKAGING_DIR}/README-windows.txt
+                           VERBATIM)
+        add_custom_target(msi ALL DEPENDS ${CORVALEN_MSI})
+    endif()
 else()
     # Manual pages and the Debian changelog are installed compressed, as Debian's policy asks
     # (-n: no name or time stamp, so the same input gives the same bytes).
@@ -145,7 +172,7 @@ endif()
 
 # What the packages need built, without the tests: `cmake --build <dir> --target programs`.
 add_custom_target(programs)
-foreach(program corvalen corvalen-cli packaging_files)
+foreach(program corvalen corvalen-cli packaging_files msi)
     if(TARGET ${program})
         add_dependencies(programs ${program})
     endif()

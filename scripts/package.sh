@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes every package into dist/: the Debian packages corvalen-cli and corvalen from build/
-# (configured as the test command configures it), and the Windows zips for 64-bit and 32-bit
-# Windows from build-windows/ and build-windows-i686/, the Windows step's builds: where they do
+# (configured as the test command configures it), and the Windows zips and installers (.msi) for
+# 64-bit and 32-bit Windows from build-windows/ and build-windows-i686/, the Windows step's builds: where they do
 # not exist yet, that step (scripts/test-windows.sh) makes and tests them first. Existing builds
 # are reused; only the programs are built again. The author's contact address, which the window's
 # contact command writes to and the packages name, comes from CORVALEN_CONTACT_ADDRESS:
@@ -25,6 +25,8 @@ package() {
     cpack --config "$1/CPackConfig.cmake" -B "$1/cpack" >"$1/cpack.log" 2>&1 ||
         { cat "$1/cpack.log"; exit 1; }
     find "$1/cpack" -maxdepth 1 \( -name '*.deb' -o -name '*.zip' \) -exec cp {} "$dist/" \;
+    # A Windows build's installer, made with the programs.
+    find "$1" -maxdepth 1 -name '*.msi' -exec cp {} "$dist/" \;
 }
 
 rm -rf "$dist"
@@ -39,7 +41,7 @@ if [ ! -f "$windows/CMakeCache.txt" ] || [ ! -f "$windows-i686/CMakeCache.txt" ]
     bash "$root/scripts/test-windows.sh"
 fi
 for build in "$windows" "$windows-i686"; do
-    echo "== Windows zip: $(basename "$build")"
+    echo "== Windows zip and installer: $(basename "$build")"
     package "$build"
 done
 

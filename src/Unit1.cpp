@@ -27,6 +27,7 @@ constexpr char16_t kReadCaption[] = u"读取文件";
 constexpr char16_t kContactCaption[] = u"联系作者";
 constexpr char16_t kNoMailProgram[] =
     u"没有打开邮件链接的程序。作者的地址：\n" CORVALEN_CONTACT_ADDRESS;
+// "Cannot find" and the text, quoted: 找不到"abc".
 constexpr char16_t kNotFound[] = u"找不到";
 
 // Find, find what, match case, direction, up, down, find next, cancel.
@@ -157,8 +158,8 @@ TForm1::TForm1() {
     paneLink_ = std::make_unique<TPaneLink>(*Memo1, *Memo2);
     findDialog_ = std::make_unique<TFindDialog>(*this);
     findDialog_->Texts = kFindDialogTexts;
-    findDialog_->OnFind = [this](TObject*) {
-        if (findPane_) FindNext(*findPane_, findDialog_->Down);
+    findDialog_->OnFind = [this](TObject*, bool down) {
+        if (findPane_) FindNext(*findPane_, down);
     };
 }
 
@@ -199,6 +200,7 @@ void TForm1::ShowFindDialog(TMemo& pane) {
             findDialog_->FindText = selected;
     }
     findDialog_->Execute();
+    KeepFindDialogOff(pane);
 }
 
 void TForm1::FindNext(TMemo& pane, bool down) {
@@ -206,10 +208,17 @@ void TForm1::FindNext(TMemo& pane, bool down) {
     const std::u16string& text = findDialog_->FindText;
     if (text.empty()) {
         findDialog_->Execute();
+        KeepFindDialogOff(pane);
         return;
     }
     if (!FindInPane(pane, text, findDialog_->MatchCase, down))
-        ShowInformationBox(kNotFound + text, kReportCaption);
+        ShowInformationBox(kNotFound + (u'"' + text + u'"'), kReportCaption);
+    KeepFindDialogOff(pane);
+}
+
+void TForm1::KeepFindDialogOff(TMemo& pane) {
+    findDialog_->KeepOff(pane, paneLink_->Other(pane), Window().OuterRect(),
+                         Window().ScreenWorkArea());
 }
 
 void TForm1::GoToOtherPane(TMemo& pane) {

@@ -82,6 +82,8 @@ class TForm1 : public TForm {
     void ShowFindDialog(TMemo& pane);
     // F3, Shift+F3 and the dialog's "find next": the next match in pane, or a box saying none.
     void FindNext(TMemo& pane, bool down);
+    // The find dialog, while it shows, off the pane it searches.
+    void KeepFindDialogOff(TMemo& pane);
     // Ctrl+J: the caret and selection at the same place in the other pane, which gets the focus.
     void GoToOtherPane(TMemo& pane);
 

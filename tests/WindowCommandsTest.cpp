@@ -593,6 +593,36 @@ TEST_F(CommandTest, UndoBringsBackWhatACommandReplaced) {
     EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中'");
 }
 
+// The pane's context menu, as a right click opens it, offers Undo whenever Ctrl+Z would undo:
+// after a conversion, a read or a drop replaced the pane, not only after typing.
+TEST_F(CommandTest, TheContextMenusUndoIsEnabledWheneverCtrlZWouldUndo) {
+    TMemo& pane = *form_->Memo2;
+    EXPECT_FALSE(driver::ContextMenuUndo(pane, false)) << "nothing to undo yet";
+
+    form_->Memo1->SetText(u"Caption = #20013");
+    driver::Click(*form_->SpeedButton6);
+    ASSERT_EQ(pane.Text(), u"Caption = '中'");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after a conversion";
+    EXPECT_EQ(pane.Text(), u"");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "undo again";
+    EXPECT_EQ(pane.Text(), u"Caption = '中'");
+
+    const std::u16string read = PathIn(u"read.dfm");
+    WriteBytes(read, "from the file");
+    RunFileCommand(form_->SpeedButton9, read);
+    ASSERT_EQ(pane.Text(), u"from the file");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after a read";
+    EXPECT_EQ(pane.Text(), u"Caption = '中'");
+
+    const std::u16string dropped = PathIn(u"dropped.dfm");
+    WriteBytes(dropped, "dropped");
+    ASSERT_TRUE(driver::DropFile(pane, dropped));
+    ASSERT_EQ(pane.Text(), u"dropped");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after a drop";
+    EXPECT_EQ(pane.Text(), u"Caption = '中'");
+    EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013") << "the other pane is untouched";
+}
+
 // A real form file through the whole round: read, decode, encode, save.
 TEST_F(CommandTest, CorpusFileRoundTrip) {
     const std::string corpus = CORVALEN_CORPUS_DIR "/oudream__design-patterns__ClientForm.dfm";

@@ -98,6 +98,8 @@ void ResizeClient(TForm& form, int clientWidth, int clientHeight);
 // The form's outer size once the toolkit settled (frame included).
 TRect OuterRect(TForm& form);
 
+// Where the toolkit shows a control: its window's rectangle in its parent's client area.
+TRect ShownBounds(const TControl& control);
 // A real left click on a button.
 void Click(TSpeedButton& button);
 // Presses a key in a pane that has the focus: a virtual-key code with modifiers, as the
@@ -130,11 +132,26 @@ void Wheel(TMemo& pane, int notches);
 // Clicks a pane's vertical scroll bar below its thumb: a page down.
 void ClickScrollBarBelowThumb(TMemo& pane);
 
+// Opens the pane's context menu as a right click does and looks at its Undo item: true when
+// it is enabled. With choose, clicks it when it is; otherwise closes the menu. A failure when no
+// menu with Undo opens.
+bool ContextMenuUndo(TMemo& pane, bool choose);
+// True when the pane draws its selection as it is now shown: some of its pixels have the
+// selection's colour.
+bool SelectionDrawn(TMemo& pane);
+// On the screen: a control's outer rectangle, the first line of a pane's selection, the find
+// dialog's outer rectangle.
+TRect ScreenRect(const TControl& control);
+TRect SelectionScreenRect(TMemo& pane);
+TRect FindDialogScreenRect(TFindDialog& dialog);
+
 // The find dialog's captions and text, as it shows them.
 FindDialogSeen LookAtFindDialog(TFindDialog& dialog);
 // Fills the find dialog as a user would (the text typed, match case ticked or not, a direction
 // chosen) and clicks its "find next" button.
 void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCase, bool down);
+// Presses a key in the find dialog's text box (F3, Shift+F3).
+void PressKeyInFindDialog(TFindDialog& dialog, std::uint16_t virtualKey, TShiftState shift);
 // Clicks the find dialog's cancel button.
 void CancelFindDialog(TFindDialog& dialog);
 // True when the pane's caret is within its visible area.

@@ -104,6 +104,13 @@ TEST_F(LayoutTest, WindowSettings) {
     EXPECT_TRUE(form_->OpenDialog1->FileName.empty());
 }
 
+// The side groups fill the toolbar inside its bevel; the conversion buttons between them stand
+// at the same top with the same height (at every display scale: this runs at each).
+TEST_F(LayoutTest, AllToolbarButtonsShareOneTopAndHeight) {
+    ShowAt(1014);
+    ExpectToolbarInOneRow(*form_);
+}
+
 TEST_F(LayoutTest, SmallestOuterSize) {
     ShowAt(1014);
     driver::ResizeClient(*form_, 200, 100);

@@ -182,7 +182,7 @@ TEST_F(ReadingTest, FindsForwardAndBackwardWithAndWithoutCase) {
         {FindStep::Dialog, u"abc", false, true, 11, 3, false},
         {FindStep::F3, u"", false, true, 17, 3, false},
         {FindStep::F3, u"", false, true, 24, 3, false},
-        {FindStep::F3, u"", false, true, 24, 3, true},  // no more: "找不到abc"
+        {FindStep::F3, u"", false, true, 24, 3, true},  // no more: 找不到"abc"
         {FindStep::ShiftF3, u"", false, true, 17, 3, false},
         {FindStep::ShiftF3, u"", false, true, 11, 3, false},
         {FindStep::Dialog, u"ABC", true, false, 11, 3, true},  // none before, with case
@@ -213,7 +213,8 @@ TEST_F(ReadingTest, FindsForwardAndBackwardWithAndWithoutCase) {
         EXPECT_EQ(box.shown, step.notFound);
         if (step.notFound) {
             EXPECT_EQ(box.caption, u"报告");
-            EXPECT_EQ(box.text, u"找不到" + form_->FindDialog().FindText) << Show(box.text);
+            EXPECT_EQ(box.text, u"找不到\"" + form_->FindDialog().FindText + u"\"")
+                << Show(box.text);
             EXPECT_EQ(box.icon, TBoxIcon::Information);
         }
         EXPECT_EQ(pane.SelStart(), base + step.start);
@@ -221,6 +222,64 @@ TEST_F(ReadingTest, FindsForwardAndBackwardWithAndWithoutCase) {
         EXPECT_TRUE(driver::CaretVisible(pane)) << "the match is in view";
     }
     driver::CancelFindDialog(form_->FindDialog());
+}
+
+// While the find dialog has the focus, each match it finds shows: drawn selected, in view, and
+// not under the dialog, which covers none of the pane's first lines either. F3 and Shift+F3
+// find from the dialog as they do from the pane.
+TEST_F(ReadingTest, FoundMatchesShowWhileTheFindDialogIsOpen) {
+    // Matches near the top, in the middle of the first view, and far below it.
+    std::u16string text;
+    for (int line = 0; line < 400; ++line) {
+        const bool match =
+            line == 2 || line == 20 || line == 24 || line == 28 || line == 33 || line == 300;
+        text += match ? u"  Caption = 'needle'\r\n" : u"object Label1: TLabel\r\n";
+    }
+    const auto lineStart = [&text](int line) {
+        std::size_t at = 0;
+        for (int i = 0; i < line; ++i)
+            at = text.find(u"\r\n", at) + 2;
+        return at;
+    };
+    struct Step {
+        enum { Dialog, F3, ShiftF3 } how;
+        int line;  // of the match
+    };
+    const Step steps[] = {{Step::Dialog, 2},   {Step::F3, 20},     {Step::F3, 24},
+                          {Step::F3, 28},      {Step::F3, 33},     {Step::F3, 300},
+                          {Step::ShiftF3, 33}, {Step::ShiftF3, 28}};
+    for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
+        SCOPED_TRACE(pane->Name());
+        pane->SetText(text);
+        pane->SetFocus();
+        pane->SetSelStart(0);
+        driver::PressKey(*pane, kVirtualKeyF, ssCtrl);
+        ASSERT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+        const TRect paneRect = driver::ScreenRect(*pane);
+        const TRect firstLines{paneRect.Left, paneRect.Top, paneRect.Width, 80};
+        EXPECT_FALSE(Intersect(driver::FindDialogScreenRect(form_->FindDialog()), firstLines))
+            << "the dialog covers the pane's first lines";
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const Step& step = steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            if (step.how == Step::Dialog) {
+                driver::FindWithDialog(form_->FindDialog(), u"needle", false, true);
+            } else {
+                driver::PressKeyInFindDialog(
+                    form_->FindDialog(), kVirtualKeyF3,
+                    step.how == Step::ShiftF3 ? TShiftState(ssShift) : TShiftState());
+            }
+            EXPECT_EQ(pane->SelStart(), lineStart(step.line) + 13);
+            EXPECT_EQ(pane->SelLength(), 6u);
+            EXPECT_FALSE(pane->Focused()) << "the dialog keeps the focus";
+            EXPECT_TRUE(driver::CaretVisible(*pane)) << "the match is in view";
+            EXPECT_TRUE(driver::SelectionDrawn(*pane)) << "the match is drawn selected";
+            EXPECT_FALSE(Intersect(driver::FindDialogScreenRect(form_->FindDialog()),
+                                   driver::SelectionScreenRect(*pane)))
+                << "the dialog covers the match";
+        }
+        driver::CancelFindDialog(form_->FindDialog());
+    }
 }
 
 // Ctrl+J from a selection in one pane, and the selection it gives in the other.

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "Application.h"
+#include "Panel.h"
 #include "TextEncoding.h"
 
 std::u16string WithSystemLineBreaks(std::u16string_view paneText) {
@@ -58,4 +59,22 @@ void FormTest::ShowAt(int clientWidth, int clientHeight) {
 
 std::u16string TestProgramTitle() {
     return ApplicationTitle(ApplicationExePath());
+}
+
+void ExpectToolbarInOneRow(const TForm1& form) {
+    const TRect area = form.Panel2->AlignArea();
+    EXPECT_EQ(area.Top, TPanel::kBevelWidth);
+    int buttons = 0;
+    for (const auto& control : form.Panel2->Controls()) {
+        const auto* button = dynamic_cast<const TSpeedButton*>(control.get());
+        if (!button) continue;
+        ++buttons;
+        SCOPED_TRACE(button->Name());
+        EXPECT_EQ(button->Top(), area.Top);
+        EXPECT_EQ(button->Height(), area.Height);
+        const TRect shown = driver::ShownBounds(*button);
+        EXPECT_EQ(shown.Top, area.Top);
+        EXPECT_EQ(shown.Height, area.Height);
+    }
+    EXPECT_EQ(buttons, 10);
 }

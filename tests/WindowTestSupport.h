@@ -61,5 +61,9 @@ class FormTest : public ::testing::Test {
     TemporaryFolder folder_;
 };
 
+// Every toolbar button stands in one row inside the toolbar's bevel: one top and one height,
+// in the controls and in the windows the toolkit shows.
+void ExpectToolbarInOneRow(const TForm1& form);
+
 // The caption of every error box in a test program: the title made from its file name.
 std::u16string TestProgramTitle();

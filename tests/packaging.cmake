@@ -35,4 +35,14 @@ if(WIN32)
                      -DPACKAGE=${CORVALEN_WINDOWS_PACKAGE} "-DPROGRAMS=${programs}"
                      -P ${CMAKE_CURRENT_LIST_DIR}/windows-zip-test.cmake)
     set_tests_properties(WindowsZip PROPERTIES LABELS package)
+
+    # The installer, installed, upgraded and removed under wine in a prefix of its own.
+    if(CORVALEN_MSI AND CORVALEN_WINDOWS_ARCH STREQUAL "x64")
+        find_program(CORVALEN_BASH bash REQUIRED)
+        add_test(NAME WindowsInstaller
+                 COMMAND ${CORVALEN_BASH} ${CMAKE_CURRENT_LIST_DIR}/win32/msi-test.sh
+                         ${CORVALEN_MSI} ${PROJECT_VERSION} ${CMAKE_COMMAND}
+                         ${CORVALEN_MSI_MAKER})
+        set_tests_properties(WindowsInstaller PROPERTIES LABELS package TIMEOUT 600)
+    endif()
 endif()

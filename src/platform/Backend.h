@@ -1,7 +1,9 @@
 // Everything a back end defines: one native control for each control of the form and the
 // functions that make them, the dialogs, the application (loop, arguments, busy cursor), the
 // message box, the clipboard, the shell and case folding. A back end lives in a folder of its
-// own (qt/, win32/) and implements exactly this; the shared code uses nothing else of it.
+// own (qt/, win32/) and implements exactly this; the shared code uses nothing else of it. Each
+// back end's backend.cmake opens with the list of what it provides and where it differs from
+// the other.
 // A native control reports the user's actions by calling its control's public handlers
 // (TSpeedButton::Click, TMemo::KeyDown, TForm::ClientResized, ...).
 #pragma once
@@ -96,6 +98,8 @@ class NativeMemo : public NativeControl {
     virtual int FirstVisibleLine() const = 0;
     // Scrolls vertically so that line, as far as the text reaches, is the first in view.
     virtual void SetFirstVisibleLine(int line) = 0;
+    // The control's outer rectangle on the screen.
+    virtual TRect ScreenRect() const = 0;
 };
 
 // The dialogs.
@@ -143,6 +147,9 @@ class NativeFindDialog {
     virtual bool Visible() const = 0;
     // The dialog's window (a QWidget* or an HWND), null before it first shows.
     virtual void* Handle() const = 0;
+    // While it shows: its outer rectangle on the screen, and a move of it there.
+    virtual TRect ScreenRect() const = 0;
+    virtual void MoveTo(int left, int top) = 0;
 };
 
 // The makers of the native controls and dialogs.
@@ -153,7 +160,8 @@ std::unique_ptr<NativeSpeedButton> CreateNativeSpeedButton(TSpeedButton& owner,
 std::unique_ptr<NativeSplitter> CreateNativeSplitter(TSplitter& owner, NativeControl& parent);
 std::unique_ptr<NativeMemo> CreateNativeMemo(TMemo& owner, NativeControl& parent);
 std::unique_ptr<NativeFileDialog> CreateNativeFileDialog();
-// The find dialog over the form's window; it reports to owner (TFindDialog::FindNext).
+// The find dialog over the form's window; it reports to owner (TFindDialog::FindNext, and
+// FindAgain for F3 and Shift+F3 pressed in it).
 std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form);
 
 // Case folding by the system's rules, each unit (or surrogate pair) to one of the same length,

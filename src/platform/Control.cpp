@@ -57,19 +57,37 @@ int TControl::PixelsPerInch() const {
     return parent_ ? parent_->PixelsPerInch() : kDesignPixelsPerInch;
 }
 
+TRect TControl::ScaledDesignBounds() const {
+    const TRect d = designBounds_;
+    TRect scaled{Scaled(d.Left), Scaled(d.Top), Scaled(d.Width), Scaled(d.Height)};
+    if (!parent_) return scaled;
+    const TRect designArea = parent_->InsideBorder(parent_->designBounds_);
+    const TRect area = parent_->AlignArea();
+    if (d.Left == designArea.Left && d.Right() == designArea.Right()) {
+        scaled.Left = area.Left;
+        scaled.Width = area.Width;
+    }
+    if (d.Top == designArea.Top && d.Bottom() == designArea.Bottom()) {
+        scaled.Top = area.Top;
+        scaled.Height = area.Height;
+    }
+    return scaled;
+}
+
+TRect TControl::InsideBorder(const TRect& bounds) const {
+    const int border = BorderWidth();
+    return {border, border, std::max(bounds.Width - 2 * border, 0),
+            std::max(bounds.Height - 2 * border, 0)};
+}
+
 void TControl::RescaleChildren() {
     for (const auto& child : children_) {
-        const TRect d = child->designBounds_;
-        child->ApplyBounds({Scaled(d.Left), Scaled(d.Top), Scaled(d.Width), Scaled(d.Height)});
+        child->ApplyBounds(child->ScaledDesignBounds());
         child->SetFont(child->font_);
         child->Rescaled();
         child->RescaleChildren();
         child->AlignChildren();
     }
-}
-
-TRect TControl::AlignArea() const {
-    return {0, 0, bounds_.Width, bounds_.Height};
 }
 
 void TControl::Realign() {

@@ -54,7 +54,9 @@ class TControl : public TObject {
     int ClientHeight() const { return bounds_.Height; }
     // The area inside the control's border in which its aligned children are placed, in its
     // own coordinates.
-    virtual TRect AlignArea() const;
+    TRect AlignArea() const { return InsideBorder(bounds_); }
+    // The border's width, in pixels at every density (a panel's bevel).
+    virtual int BorderWidth() const { return 0; }
 
     // The back end's control: a QWidget* or an HWND.
     void* Handle() const;
@@ -89,10 +91,15 @@ class TControl : public TObject {
     TFont ScaledFont() const;
     // After RescaleChildren gave the control its sizes at a new density.
     virtual void Rescaled() {}
+    // The description's bounds at the density in force. The parent's border keeps its width
+    // while the rest scales, so a child that spans the parent's align area across or down in
+    // the description spans it at every density, as its aligned siblings do.
+    TRect ScaledDesignBounds() const;
 
   private:
     friend class TFormReader;
     void AlignChildren();
+    TRect InsideBorder(const TRect& bounds) const;
 
     TControl* parent_;
     std::string name_;

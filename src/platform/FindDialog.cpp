@@ -1,5 +1,7 @@
 #include "FindDialog.h"
 
+#include <algorithm>
+
 #include "CommandGuard.h"
 #include "Memo.h"
 #include "PaneSearch.h"
@@ -24,11 +26,33 @@ void* TFindDialog::Handle() const {
     return native_->Handle();
 }
 
+void TFindDialog::KeepOff(const TMemo& pane, const TMemo& other, const TRect& windowRect,
+                          const TRect& workArea) {
+    if (!Visible()) return;
+    const TRect dialog = native_->ScreenRect();
+    if (!Intersect(dialog, static_cast<const NativeMemo&>(pane.Native()).ScreenRect())) return;
+    const TRect over = static_cast<const NativeMemo&>(other.Native()).ScreenRect();
+    int left = over.Left + (over.Width - dialog.Width) / 2;
+    int top = windowRect.Top + windowRect.Height / 2;
+    // On the screen where it fits there: the window may reach past the work area.
+    left = std::max(std::min(left, workArea.Right() - dialog.Width), workArea.Left);
+    top = std::max(std::min(top, workArea.Bottom() - dialog.Height), workArea.Top);
+    native_->MoveTo(left, top);
+}
+
 void TFindDialog::FindNext(std::u16string text, bool matchCase, bool down) {
+    Down = down;
+    Find(std::move(text), matchCase, down);
+}
+
+void TFindDialog::FindAgain(std::u16string text, bool matchCase, bool down) {
+    Find(std::move(text), matchCase, down);
+}
+
+void TFindDialog::Find(std::u16string text, bool matchCase, bool down) {
     FindText = std::move(text);
     MatchCase = matchCase;
-    Down = down;
-    if (OnFind) RunCommand([this] { OnFind(this); });
+    if (OnFind) RunCommand([this, down] { OnFind(this, down); });
 }
 
 bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,8 +25,9 @@ class TFindDialog : public TObject {
     std::u16string FindText;
     bool MatchCase = false;
     bool Down = true;
-    // "Find next" was pressed in the dialog; the fields hold what it showed.
-    TNotifyEvent OnFind;
+    // "Find next" was pressed in the dialog, or F3 or Shift+F3 there: the fields hold what it
+    // showed, and down says which way to search.
+    std::function<void(TObject* sender, bool down)> OnFind;
 
     // Shows the dialog, or brings it to the front, with the fields.
     void Execute();
@@ -33,10 +35,21 @@ class TFindDialog : public TObject {
     bool Visible() const;
     void* Handle() const;
 
+    // While it shows: moves it off pane when it covers any of it, over the other pane,
+    // centred across it, its top at the window's middle height (as far as the screen's work
+    // area allows). Neither the match nor the pane's first lines are then hidden.
+    void KeepOff(const TMemo& pane, const TMemo& other, const TRect& windowRect,
+                 const TRect& workArea);
+
     // From the back end: "find next" with the dialog's fields.
     void FindNext(std::u16string text, bool matchCase, bool down);
+    // From the back end: F3 (down) or Shift+F3 in the dialog, with its text and match case; its
+    // own direction stays as it is.
+    void FindAgain(std::u16string text, bool matchCase, bool down);
 
   private:
+    void Find(std::u16string text, bool matchCase, bool down);
+
     std::unique_ptr<NativeFindDialog> native_;
 };
 

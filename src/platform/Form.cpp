@@ -226,8 +226,7 @@ class TFormReader {
             button->SetGlyph(std::move(*glyph), glyphRight, std::move(doubleGlyph));
         control->SetFont(font);
         control->designBounds_ = bounds;
-        control->ApplyBounds({control->Scaled(bounds.Left), control->Scaled(bounds.Top),
-                              control->Scaled(bounds.Width), control->Scaled(bounds.Height)});
+        control->ApplyBounds(control->ScaledDesignBounds());
         if (auto* memo = dynamic_cast<TMemo*>(control.get())) tabbed_.emplace_back(tabOrder, memo);
         TControl& created = *parent.Adopt(std::move(control));
         Bind(object, &created);

@@ -16,6 +16,12 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+// True when the two rectangles share a pixel.
+inline bool Intersect(const TRect& a, const TRect& b) {
+    return a.Left < b.Right() && b.Left < a.Right() && a.Top < b.Bottom() && b.Top < a.Bottom() &&
+           a.Width > 0 && a.Height > 0 && b.Width > 0 && b.Height > 0;
+}
+
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 struct TFont {

@@ -6,7 +6,7 @@
 class TPanel : public TControl {
   public:
     TPanel(TControl& parent, std::string name);
-    TRect AlignArea() const override;
+    int BorderWidth() const override { return kBevelWidth; }
 
     static constexpr int kBevelWidth = 1;
 };

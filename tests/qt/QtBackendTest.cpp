@@ -125,8 +125,9 @@ TEST(QtKeys, QtKeysToVirtualKeyCodes) {
     }
 }
 
-// The selection shows while the pane has the focus, and only then.
-TEST_F(QtBackendTest, SelectionShowsOnlyWhileFocused) {
+// The selection shows with the focus and without it (as the EDIT control with ES_NOHIDESEL
+// draws it), so that a match the find dialog found shows while the dialog has the focus.
+TEST_F(QtBackendTest, SelectionShowsWithAndWithoutTheFocus) {
     ShowAt(1014);
     QtMemo& pane = Widget(form_->Memo1);
     form_->Memo1->SetText(u"some text to select");
@@ -134,7 +135,7 @@ TEST_F(QtBackendTest, SelectionShowsOnlyWhileFocused) {
     form_->Memo1->SetSelStart(0);
     const QImage unselected = pane.viewport()->grab().toImage();
     form_->Memo1->SetSelLength(9);
-    EXPECT_EQ(pane.viewport()->grab().toImage(), unselected) << "selection drawn without focus";
+    EXPECT_NE(pane.viewport()->grab().toImage(), unselected) << "no selection drawn without focus";
     form_->Memo1->SetFocus();
     EXPECT_NE(pane.viewport()->grab().toImage(), unselected) << "no selection drawn with focus";
 }

@@ -4,14 +4,17 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -20,12 +23,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "Application.h"
@@ -160,6 +165,11 @@ void ResizeClient(TForm& form, int clientWidth, int clientHeight) {
 TRect OuterRect(TForm& form) {
     QApplication::processEvents();
     return form.Window().OuterRect();
+}
+
+TRect ShownBounds(const TControl& control) {
+    const QRect shown = WidgetOf(control)->geometry();
+    return {shown.x(), shown.y(), shown.width(), shown.height()};
 }
 
 void Click(TSpeedButton& button) {
@@ -348,6 +358,89 @@ void CancelFindDialog(TFindDialog& dialog) {
     if (auto* cancel = FindPart<QPushButton>(dialog, "cancel"))
         QTest::mouseClick(cancel, Qt::LeftButton);
     QApplication::processEvents();
+}
+
+void PressKeyInFindDialog(TFindDialog& dialog, std::uint16_t virtualKey, TShiftState shift) {
+    auto* edit = FindPart<QLineEdit>(dialog, "findText");
+    if (!edit) return;
+    ASSERT_TRUE(virtualKey >= 112 && virtualKey <= 135) << "only function keys";
+    const auto key = static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - 112));
+    QTest::keyClick(edit, key, shift.Contains(ssShift) ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::processEvents();
+}
+
+bool ContextMenuUndo(TMemo& pane, bool choose) {
+    QPlainTextEdit* editor = EditorOf(pane);
+    bool seen = false;
+    bool enabled = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        watch.stop();
+        QAction* undo = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QStringLiteral("edit-undo")) undo = action;
+        }
+        seen = undo != nullptr;
+        enabled = undo && undo->isEnabled();
+        if (choose && enabled) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                              menu->actionGeometry(undo).center());
+        }
+        if (menu->isVisible()) menu->close();
+    });
+    watch.start();
+    // What a right click in the pane sends it once the button is up.
+    const QPoint at(10, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &event);
+    QApplication::processEvents();
+    if (!seen) ADD_FAILURE() << "no context menu with Undo opened";
+    return enabled;
+}
+
+bool SelectionDrawn(TMemo& pane) {
+    QPlainTextEdit* editor = EditorOf(pane);
+    QApplication::processEvents();
+    // The selection's colours as the widget paints them: the inactive ones without the focus.
+    const QPalette::ColorGroup group = editor->hasFocus() ? QPalette::Active : QPalette::Inactive;
+    const QColor colour = editor->palette().color(group, QPalette::Highlight);
+    if (colour.alpha() == 0) return false;
+    const QImage image = editor->viewport()->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).rgb() == colour.rgb()) return true;
+        }
+    }
+    return false;
+}
+
+TRect ScreenRect(const TControl& control) {
+    const QWidget* widget = WidgetOf(control);
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y(), widget->width(), widget->height()};
+}
+
+TRect SelectionScreenRect(TMemo& pane) {
+    QPlainTextEdit* editor = EditorOf(pane);
+    QTextCursor cursor = editor->textCursor();
+    QTextCursor start(cursor);
+    start.setPosition(cursor.selectionStart());
+    QTextCursor end(cursor);
+    end.setPosition(cursor.selectionEnd());
+    const QRect first = editor->cursorRect(start);
+    const QRect last = editor->cursorRect(end);
+    const QPoint origin = editor->viewport()->mapToGlobal(first.topLeft());
+    return {origin.x(), origin.y(), std::max(last.right() - first.left(), 1), first.height()};
+}
+
+TRect FindDialogScreenRect(TFindDialog& dialog) {
+    auto* window = static_cast<QWidget*>(dialog.Handle());
+    if (!window) return {};
+    const QRect outer = window->frameGeometry();
+    return {outer.x(), outer.y(), outer.width(), outer.height()};
 }
 
 bool CaretVisible(TMemo& pane) {

@@ -39,11 +39,12 @@ TEST_F(Win32Test, PanesAreMultilineEditControlsWithBothScrollBarsAndNoWrap) {
         EXPECT_STREQ(className, L"Edit");
         const auto style = static_cast<DWORD>(GetWindowLongW(edit, GWL_STYLE));
         // ES_AUTOHSCROLL with a horizontal scroll bar: long lines scroll, never wrap.
-        for (DWORD wanted : {DWORD{ES_MULTILINE}, DWORD{ES_AUTOHSCROLL}, DWORD{ES_AUTOVSCROLL},
-                             DWORD{WS_HSCROLL}, DWORD{WS_VSCROLL}, DWORD{WS_TABSTOP}})
+        // ES_NOHIDESEL: the selection shows without the focus too (a match the find dialog
+        // found while it has the focus).
+        for (DWORD wanted :
+             {DWORD{ES_MULTILINE}, DWORD{ES_AUTOHSCROLL}, DWORD{ES_AUTOVSCROLL}, DWORD{WS_HSCROLL},
+              DWORD{WS_VSCROLL}, DWORD{WS_TABSTOP}, DWORD{ES_NOHIDESEL}})
             EXPECT_EQ(style & wanted, wanted) << std::hex << wanted;
-        // The selection shows only while the pane has the focus.
-        EXPECT_EQ(style & ES_NOHIDESEL, 0u);
         EXPECT_EQ(style & ES_READONLY, 0u);
         EXPECT_TRUE(GetWindowLongW(edit, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     }
@@ -258,8 +259,10 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
 }
 
 // The EDIT control's context menu: its Undo is enabled, and does, what Ctrl+Z does, a command's
-// replacement of the pane included (the control alone knows only its own undo). The menu is the
-// control's; the test hands it one like it, as the control asks its window to ready it.
+// replacement of the pane included (the control alone knows only its own undo). Where a system's
+// control readies its menu through WM_INITMENUPOPUP, the test hands it one like it, as the
+// control asks its window to ready it (the menu that a right click opens is in the shared
+// commands test).
 TEST_F(Win32Test, TheContextMenusUndoDoesWhatCtrlZDoes) {
     ShowAt(1014);
     TMemo* pane = form_->Memo2;

@@ -25,9 +25,7 @@ HWND WindowOf(const TControl& control) {
 struct Density {
     int pixelsPerInch;
     int panelHeight;
-    int alignedButtonHeight;  // the panel's height inside its one-pixel bevel
-    int conversionTop;        // the two conversion buttons keep their own scaled top and height
-    int conversionHeight;
+    int buttonHeight;  // every button: the panel's height inside its one-pixel bevel
     int conversionWidth;
     int splitterWidth;
     int leftGroup[4][2];  // left and width of SpeedButton3, 4, 8, 5
@@ -40,9 +38,9 @@ struct Density {
 
 // clang-format off
 const Density kDensities[] = {
-    {96,  30, 28, 1, 28, 130, 6,  {{1, 74},  {75, 116},  {191, 74},  {265, 74}},  -11, 30,  998,  708, 24},
-    {144, 45, 43, 2, 42, 195, 9,  {{1, 111}, {112, 174}, {286, 111}, {397, 111}}, -16, 45, 1497, 1062, 36},
-    {192, 60, 58, 2, 56, 260, 12, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, -21, 60, 1996, 1416, 48},
+    {96,  30, 28, 130, 6,  {{1, 74},  {75, 116},  {191, 74},  {265, 74}},  -11, 30,  998,  708, 24},
+    {144, 45, 43, 195, 9,  {{1, 111}, {112, 174}, {286, 111}, {397, 111}}, -16, 45, 1497, 1062, 36},
+    {192, 60, 58, 260, 12, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, -21, 60, 1996, 1416, 48},
 };
 // clang-format on
 
@@ -94,10 +92,10 @@ class DpiTest : public FormTest {
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(left[i]->BoundsRect(),
-                      (TRect{d.leftGroup[i][0], 1, d.leftGroup[i][1], d.alignedButtonHeight}));
+                      (TRect{d.leftGroup[i][0], 1, d.leftGroup[i][1], d.buttonHeight}));
             // The right group mirrors the left one: save, copy, read, compare from the edge.
             const int w = d.leftGroup[i][1];
-            EXPECT_EQ(right[i]->BoundsRect(), (TRect{rightEdge - w, 1, w, d.alignedButtonHeight}));
+            EXPECT_EQ(right[i]->BoundsRect(), (TRect{rightEdge - w, 1, w, d.buttonHeight}));
             rightEdge -= w;
         }
         // The resize rule: its constants 5 and 4 are pixels at every density.
@@ -108,10 +106,10 @@ class DpiTest : public FormTest {
         EXPECT_EQ(f.Memo2->BoundsRect(), (TRect{memo1 + d.splitterWidth, top,
                                                 width - memo1 - d.splitterWidth, height - top}));
         EXPECT_EQ(f.SpeedButton6->BoundsRect(),
-                  (TRect{width / 2 - d.conversionWidth - 5, d.conversionTop, d.conversionWidth,
-                         d.conversionHeight}));
+                  (TRect{width / 2 - d.conversionWidth - 5, 1, d.conversionWidth, d.buttonHeight}));
         EXPECT_EQ(f.SpeedButton7->BoundsRect(),
-                  (TRect{width / 2 + 4, d.conversionTop, d.conversionWidth, d.conversionHeight}));
+                  (TRect{width / 2 + 4, 1, d.conversionWidth, d.buttonHeight}));
+        ExpectToolbarInOneRow(f);
         // The native windows stand where the controls say.
         RECT button{};
         GetWindowRect(WindowOf(*f.SpeedButton6), &button);

@@ -290,6 +290,8 @@ TEST(ProgramFiles, BothCarryTheirVersion) {
         EXPECT_NE(VersionString(info, L"FileDescription").find(L"form files"), std::wstring::npos);
         EXPECT_EQ(VersionString(info, L"LegalCopyright"),
                   L"Copyright (c) 2026 The Corvalen authors. MIT License.");
+        // The company is the copyright's holder.
+        EXPECT_EQ(VersionString(info, L"CompanyName"), L"The Corvalen authors");
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "Application.h"
 #include "Win32Testing.h"
@@ -257,6 +258,14 @@ TRect OuterRect(TForm& form) {
     return form.Window().OuterRect();
 }
 
+TRect ShownBounds(const TControl& control) {
+    HWND window = WindowOf(control);
+    RECT shown{};
+    GetWindowRect(window, &shown);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&shown), 2);
+    return {shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top};
+}
+
 void Click(TSpeedButton& button) {
     HWND window = WindowOf(button);
     const LPARAM centre = MAKELPARAM(button.Width() / 2, button.Height() / 2);
@@ -265,8 +274,10 @@ void Click(TSpeedButton& button) {
     ProcessMessages();
 }
 
-void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift) {
-    HWND window = WindowOf(pane);
+namespace {
+
+// Posts a key's down and up to a window with the modifiers held, as the keyboard sends them.
+void PostKey(HWND window, std::uint16_t virtualKey, TShiftState shift) {
     // The modifiers as the keyboard holds them while the key goes down; Num Lock on.
     BYTE saved[256];
     GetKeyboardState(saved);
@@ -291,6 +302,135 @@ void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift) {
                  down | static_cast<LPARAM>(0xC0000000u));
     ProcessMessages();
     SetKeyboardState(saved);
+}
+
+// The pane's selection: its start and its end, where the caret stands.
+std::pair<DWORD, DWORD> SelectionOf(HWND pane) {
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
+
+TRect RectOf(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The context menu's watch: a thread timer, which keeps firing inside the menu's own loop.
+struct MenuWatch {
+    bool choose = false;
+    bool seen = false;
+    bool enabled = false;
+    DWORD started = 0;
+};
+MenuWatch* menuWatch = nullptr;
+
+void CALLBACK WatchMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    MenuWatch& watch = *menuWatch;
+    HWND menuWindow = FindWindowW(L"#32768", nullptr);
+    if (menuWindow == nullptr || !IsWindowVisible(menuWindow)) {
+        if (GetTickCount() - watch.started > 3000) KillTimer(nullptr, timer);
+        return;
+    }
+    KillTimer(nullptr, timer);
+    const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    const UINT first = menu != nullptr ? GetMenuItemID(menu, 0) : 0;
+    watch.seen = first == WM_UNDO || first == EM_UNDO;
+    watch.enabled =
+        watch.seen && !(GetMenuState(menu, 0, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+    if (watch.choose && watch.enabled) {
+        // Down to the first item, Undo, and Enter, as on the keyboard.
+        PostMessageW(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+        EndMenu();
+    }
+}
+
+}  // namespace
+
+void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift) {
+    PostKey(WindowOf(pane), virtualKey, shift);
+}
+
+bool ContextMenuUndo(TMemo& pane, bool choose) {
+    HWND window = WindowOf(pane);
+    MenuWatch watch;
+    watch.choose = choose;
+    watch.started = GetTickCount();
+    menuWatch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &WatchMenu);
+    // A right click: the control's window procedure turns the button's release into
+    // WM_CONTEXTMENU, and the control opens its menu.
+    const LPARAM at = MAKELPARAM(10, 10);
+    PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    PostMessageW(window, WM_RBUTTONUP, 0, at);
+    ProcessMessages();
+    KillTimer(nullptr, timer);
+    menuWatch = nullptr;
+    if (!watch.seen) ADD_FAILURE() << "no context menu with Undo opened";
+    return watch.enabled;
+}
+
+bool SelectionDrawn(TMemo& pane) {
+    HWND window = WindowOf(pane);
+    ProcessMessages();
+    RECT client{};
+    GetClientRect(window, &client);
+    // The control draws itself into a bitmap of ours, as it draws on the screen.
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    bool drawn = false;
+    for (int y = 0; y < client.bottom && !drawn; ++y) {
+        for (int x = 0; x < client.right && !drawn; ++x)
+            drawn = GetPixel(dc, x, y) == highlight;
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(window, screen);
+    return drawn;
+}
+
+TRect ScreenRect(const TControl& control) {
+    RECT outer{};
+    GetWindowRect(WindowOf(control), &outer);
+    return RectOf(outer);
+}
+
+TRect SelectionScreenRect(TMemo& pane) {
+    HWND window = WindowOf(pane);
+    const auto [start, end] = SelectionOf(window);
+    const LRESULT first = SendMessageW(window, EM_POSFROMCHAR, start, 0);
+    const LRESULT last = SendMessageW(window, EM_POSFROMCHAR, end, 0);
+    POINT from{static_cast<short>(LOWORD(first)), static_cast<short>(HIWORD(first))};
+    const int right = last == -1 ? from.x + 1 : static_cast<short>(LOWORD(last));
+    TEXTMETRICW metrics{};
+    HDC dc = GetDC(window);
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(window, dc);
+    const int width = std::max<int>(right - from.x, 1);
+    ClientToScreen(window, &from);
+    return {from.x, from.y, width, metrics.tmHeight};
+}
+
+TRect FindDialogScreenRect(TFindDialog& dialog) {
+    RECT outer{};
+    if (auto* window = static_cast<HWND>(dialog.Handle())) GetWindowRect(window, &outer);
+    return RectOf(outer);
+}
+
+void PressKeyInFindDialog(TFindDialog& dialog, std::uint16_t virtualKey, TShiftState shift) {
+    auto* window = static_cast<HWND>(dialog.Handle());
+    ASSERT_NE(window, nullptr) << "no find dialog";
+    PostKey(GetDlgItem(window, edt1), virtualKey, shift);
 }
 
 void TypeText(TMemo& pane, std::u16string_view text) {
@@ -471,10 +611,7 @@ void CancelFindDialog(TFindDialog& dialog) {
 
 bool CaretVisible(TMemo& pane) {
     HWND window = WindowOf(pane);
-    DWORD start = 0;
-    DWORD end = 0;
-    SendMessageW(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
+    const DWORD end = SelectionOf(window).second;
     // The caret stands at the selection's end; past the last unit, the control gives no place,
     // so the unit before it stands in.
     LRESULT place = SendMessageW(window, EM_POSFROMCHAR, end, 0);

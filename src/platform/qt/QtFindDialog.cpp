@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,7 +21,7 @@ namespace {
 
 class FindWindow : public QDialog {
   public:
-    FindWindow(TFindDialog& owner, QWidget* parent) : QDialog(parent) {
+    FindWindow(TFindDialog& owner, QWidget* parent) : QDialog(parent), owner_(owner) {
         setModal(false);
         label_ = new QLabel(this);
         text_ = new QLineEdit(this);
@@ -84,7 +85,20 @@ class FindWindow : public QDialog {
         (down ? down_ : up_)->setChecked(true);
     }
 
+  protected:
+    // F3 and Shift+F3 in the dialog find again with what it shows, as they do in a pane.
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() == Qt::Key_F3 && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            owner_.FindAgain(ToU16String(text_->text()), matchCase_->isChecked(),
+                             !(modifiers & Qt::ShiftModifier));
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
   private:
+    TFindDialog& owner_;
     QLabel* label_;
     QLineEdit* text_;
     QCheckBox* matchCase_;
@@ -117,6 +131,14 @@ class QtFindDialog final : public NativeFindDialog {
     }
     bool Visible() const override { return window_ && window_->isVisible(); }
     void* Handle() const override { return window_.data(); }
+    TRect ScreenRect() const override {
+        if (!window_) return {};
+        const QRect outer = window_->frameGeometry();
+        return {outer.x(), outer.y(), outer.width(), outer.height()};
+    }
+    void MoveTo(int left, int top) override {
+        if (window_) window_->move(left, top);
+    }
 
   private:
     TFindDialog& owner_;

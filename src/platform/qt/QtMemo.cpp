@@ -1,9 +1,10 @@
 #include "QtMemo.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
-#include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 #include "Memo.h"
 #include "QtCommon.h"
@@ -54,12 +56,6 @@ QtMemo::QtMemo(TMemo& owner, QWidget* parent) : QPlainTextEdit(parent), owner_(o
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabChangesFocus(true);
-    // The selection shows only while the pane has the focus.
-    QPalette colours = palette();
-    colours.setBrush(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
-    colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
-                     colours.brush(QPalette::Inactive, QPalette::Text));
-    setPalette(colours);
     // The widget moves its view with the scroll bar's signals blocked (keys, the caret, page
     // steps), but asks for the view to be drawn again each time.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScrolled(); });
@@ -80,6 +76,11 @@ int QtMemo::FirstVisibleLine() const {
 
 void QtMemo::SetFirstVisibleLine(int line) {
     verticalScrollBar()->setValue(line);
+}
+
+TRect QtMemo::ScreenRect() const {
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    return {origin.x(), origin.y(), width(), height()};
 }
 
 void QtMemo::SetBounds(const TRect& bounds) {
@@ -176,6 +177,19 @@ void QtMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The widget's own menu, whose Undo is what Ctrl+Z does: a command's replacement too.
+void QtMemo::contextMenuEvent(QContextMenuEvent* event) {
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    if (auto* item = menu->findChild<QAction*>(QStringLiteral("edit-undo"))) {
+        disconnect(item, &QAction::triggered, nullptr, nullptr);
+        item->setEnabled(owner_.CanUndo());
+        connect(item, &QAction::triggered, this, [this] {
+            if (!owner_.Undo()) undo();
+        });
+    }
+    menu->exec(event->globalPos());
 }
 
 void QtMemo::dragEnterEvent(QDragEnterEvent* event) {

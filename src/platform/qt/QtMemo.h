@@ -27,6 +27,7 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     int LineCount() const override { return document()->blockCount(); }
     int FirstVisibleLine() const override;
     void SetFirstVisibleLine(int line) override;
+    TRect ScreenRect() const override;
 
     // Widget positions and pane-text offsets. An offset inside a line break (at its LF) has
     // no position of its own: it goes to the break's start, or past it with roundUp.
@@ -35,6 +36,7 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

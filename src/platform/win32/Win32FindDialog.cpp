@@ -3,7 +3,7 @@
 // loop hands it its keys (IsDialogMessageW). Its captions are set in its hook as it starts.
 
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "FindDialog.h"
 #include "Form.h"
@@ -23,9 +23,11 @@ UINT FindMessage() {
     return message;
 }
 
+class Win32FindDialog;
+
 // The find dialogs that show, for the message loop.
-std::set<HWND>& Dialogs() {
-    static std::set<HWND> dialogs;
+std::map<HWND, Win32FindDialog*>& Dialogs() {
+    static std::map<HWND, Win32FindDialog*> dialogs;
     return dialogs;
 }
 
@@ -76,7 +78,7 @@ class Win32FindDialog final : public NativeFindDialog {
         find_.lpfnHook = &Win32FindDialog::Hook;
         find_.lCustData = reinterpret_cast<LPARAM>(this);
         dialog_ = FindTextW(&find_);
-        if (dialog_ != nullptr) Dialogs().insert(dialog_);
+        if (dialog_ != nullptr) Dialogs()[dialog_] = this;
     }
 
     void Close() override {
@@ -86,6 +88,27 @@ class Win32FindDialog final : public NativeFindDialog {
         return dialog_ != nullptr && IsWindowVisible(dialog_) != FALSE;
     }
     void* Handle() const override { return dialog_; }
+    TRect ScreenRect() const override {
+        RECT outer{};
+        if (dialog_ != nullptr) GetWindowRect(dialog_, &outer);
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+    }
+    void MoveTo(int left, int top) override {
+        if (dialog_ != nullptr)
+            SetWindowPos(dialog_, nullptr, left, top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // F3 and Shift+F3 in the dialog find again with what it shows, as they do in a pane.
+    bool FindAgainKey(const MSG& message) {
+        if (message.message != WM_KEYDOWN || message.wParam != VK_F3 ||
+            GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+            return false;
+        owner_.FindAgain(win32::WindowText(GetDlgItem(dialog_, edt1)),
+                         IsDlgButtonChecked(dialog_, chx2) == BST_CHECKED,
+                         GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    }
 
   private:
     // The captions, as the dialog starts. The label of the text has no id of its own: it is
@@ -148,9 +171,9 @@ namespace win32 {
 
 bool IsFindDialogMessage(MSG* message) {
     // Handling it may end the dialog: nothing is looked at after that.
-    for (HWND dialog : Dialogs()) {
+    for (const auto& [dialog, native] : Dialogs()) {
         if (message->hwnd == dialog || IsChild(dialog, message->hwnd))
-            return IsDialogMessageW(dialog, message) != FALSE;
+            return native->FindAgainKey(*message) || IsDialogMessageW(dialog, message) != FALSE;
     }
     return false;
 }

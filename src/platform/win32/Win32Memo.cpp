@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Form.h"
@@ -57,7 +59,7 @@ class Win32Memo final : public NativeMemo {
         window_ = CreateWindowExW(
             WS_EX_CLIENTEDGE, L"EDIT", L"",
             WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_LEFT | ES_MULTILINE |
-                ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
+                ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL,
             0, 0, 0, 0, win32::WindowOf(parent), nullptr, GetModuleHandleW(nullptr), nullptr);
         if (window_ == nullptr) throw std::runtime_error("Cannot create a pane");
         // No length limit: by default the control refuses typing past 30,000 units.
@@ -141,6 +143,11 @@ class Win32Memo final : public NativeMemo {
     }
     void SetFirstVisibleLine(int line) override {
         SendMessageW(window_, EM_LINESCROLL, 0, static_cast<LPARAM>(line - FirstVisibleLine()));
+    }
+    TRect ScreenRect() const override {
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        return {outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
     }
 
     // Given to accessibility tools once one first asks the pane (WM_GETOBJECT), so that
@@ -240,6 +247,17 @@ class Win32Memo final : public NativeMemo {
                 // The control's context menu enables Undo only for its own undo.
                 EnableUndoItem(reinterpret_cast<HMENU>(wParam), self->owner_.CanUndo());
                 break;
+            case WM_CONTEXTMENU: {
+                // Some systems' controls ready their menu without WM_INITMENUPOPUP: its Undo is
+                // set as the menu's window is made and shown, watched by a hook on this thread.
+                menuPane_ = self;
+                HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &Win32Memo::MenuWindowCalled,
+                                               nullptr, GetCurrentThreadId());
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                if (hook != nullptr) UnhookWindowsHookEx(hook);
+                menuPane_ = nullptr;
+                return result;
+            }
             case WM_GETOBJECT:
                 if (!self->annotated_ && !self->accessibleName_.empty()) self->Annotate();
                 break;
@@ -262,6 +280,24 @@ class Win32Memo final : public NativeMemo {
         return DefSubclassProc(window, message, wParam, lParam);
     }
 
+    // After a menu window (class #32768) was made or is about to show: its menu's Undo item.
+    static LRESULT CALLBACK MenuWindowCalled(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && menuPane_ != nullptr &&
+            (call->message == WM_CREATE || call->message == WM_WINDOWPOSCHANGING)) {
+            wchar_t className[16] = {};
+            GetClassNameW(call->hwnd, className, 16);
+            if (std::wstring_view(className) == L"#32768") {
+                Win32Memo* pane = std::exchange(menuPane_, nullptr);  // no hook inside the hook
+                const auto menu =
+                    reinterpret_cast<HMENU>(SendMessageW(call->hwnd, MN_GETHMENU, 0, 0));
+                if (menu != nullptr) EnableUndoItem(menu, pane->owner_.CanUndo());
+                menuPane_ = pane;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
     // The context menu's first item is Undo (its command WM_UNDO, or EM_UNDO in some systems).
     static void EnableUndoItem(HMENU menu, bool canUndo) {
         const UINT first = GetMenuItemID(menu, 0);
@@ -275,6 +311,9 @@ class Win32Memo final : public NativeMemo {
         if (!PeekMessageW(&queued, window, WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD))
             PeekMessageW(&queued, window, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE | PM_NOYIELD);
     }
+
+    // The pane whose context menu is up (one at a time: the menu is modal).
+    static inline Win32Memo* menuPane_ = nullptr;
 
     TMemo& owner_;
     HWND window_ = nullptr;

@@ -2,6 +2,22 @@
 # (version 6, through the program's manifest) for the EDIT control's subclassing, comdlg32 for
 # the file dialog, shell32 for dropped files and the mail link, ole32 oleacc uuid for the file dialog's
 # shell objects.
+# What it provides, and where it differs from the Qt back end (qt/backend.cmake):
+#   form, panel, speed button, splitter  windows of ours, laid out at the screen's density
+#                        (per-monitor aware; WM_DPICHANGED lays the form out again), the
+#                        panel's bevel one pixel at every density; speed buttons owner-drawn
+#   pane                 the system's EDIT control (ES_NOHIDESEL: the selection shows without the
+#                        focus), CR LF like the pane text, limit lifted; its own context menu,
+#                        whose Undo is set to Ctrl+Z's from a hook as the menu's window is made
+#   file dialog          the system's open-file dialog with a hook, its button relabelled
+#   find dialog          the system's FindTextW, modeless, fed by the message loop
+#                        (IsFindDialogMessage), which also takes F3 and Shift+F3 in it
+#   boxes, clipboard     MessageBoxW; the clipboard with CR LF line breaks (Qt: LF)
+#   mail link            ShellExecuteW (Qt: xdg-open in a child process)
+#   case folding         CharLowerBuffW (Qt: QChar's case folding)
+#   accessible names     given through IAccPropServices when a tool first asks
+#   test hooks           SetLinkHandlerForTests (Win32Testing.h) stands in for the shell's
+#                        handler of links (Qt: a stand-in xdg-open on PATH)
 target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Win32Application.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Win32Common.cpp
