@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConversionEngine.h"
+#include "FormGrep.h"
 #include "TextEncoding.h"
 
 namespace corvalen::cli {
@@ -29,6 +30,11 @@ struct Options {
     std::optional<std::string> output;
     bool inPlace = false;
     bool verbose = false;
+    // The globs that choose the files of a folder; none: the form files' extensions.
+    std::vector<std::string> includes;
+    // grep's PATTERN, as given, and its options.
+    std::string pattern;
+    GrepOptions grep;
     std::vector<std::string> files;
 };
 

@@ -18,7 +18,7 @@
 
 namespace corvalen::cli {
 
-enum class Command { Decode, Encode, Check };
+enum class Command { Decode, Encode, Check, Grep };
 
 // Where the engine reads from; 0 at the end.
 class ByteSource {
