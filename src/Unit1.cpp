@@ -207,7 +207,8 @@ void TForm1::FindNext(TMemo& pane, bool down) {
         findDialog_->Execute();
         return;
     }
-    if (!FindInPane(pane, text, findDialog_->MatchCase, down))
+    // The left pane holds the form's text: its values are searched through their codes too.
+    if (!FindInPane(pane, text, findDialog_->MatchCase, down, &pane == Memo1))
         ShowInformationBox(kNotFound + text, kReportCaption);
 }
 
