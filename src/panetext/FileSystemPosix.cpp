@@ -898,7 +898,8 @@ void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
     for (const Folder& folder : folders_) {
         if (folder.device == info.st_dev && folder.file == info.st_ino) return;
     }
-    const int copy = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+    // The handle only names the folder (O_PATH): a sync needs it open for reading.
+    const int copy = ::openat(static_cast<int>(handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copy < 0) {
         SyncFolder(static_cast<int>(handle));
         return;
