@@ -53,8 +53,14 @@ cd "$folder" && mkdir forms && touch Unit1.dfm Unit2.lfm -- -dash.dfm
 expect "corvalen-cli " "$commands --help --version" "Unit1.dfm"
 expect "corvalen-cli de" "decode" "encode check"
 # Every option of the help applies to decode and encode; check reads only.
-expect "corvalen-cli decode -" "$options"
-expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$options")" "-o -i -v"
+# grep's own options, listed in --help under "grep's options:", are grep's alone.
+grep_only="$(sed -n "/^grep's options:/,/^\$/p" <<<"$help" |
+    grep -oE -- '(^|[^-[:alnum:]])--?[a-z][-a-z]*' | sed -E 's/^[^-a-z]//' | grep -vx -- '-i' | sort -u)"
+[ -n "$grep_only" ] || { echo "no grep options found in --help"; exit 1; }
+conversion_options="$(grep -vxF -- "$grep_only" <<<"$options")"
+expect "corvalen-cli decode -" "$conversion_options" "$grep_only"
+expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$conversion_options")" "-o -i -v --column"
+expect "corvalen-cli grep -" "$grep_only -i --include --from" "-o --to --in-place"
 expect "corvalen-cli check -" "--from -v --verbose --help" "--to -o --output -i --in-place"
 for option in --from --to; do
     expect "corvalen-cli decode $option " "$encodings" "Unit1.dfm"

@@ -30,12 +30,15 @@ _corvalen_cli() {
             _corvalen_cli_files "$cur"
             return
             ;;
+        --include)
+            return
+            ;;
     esac
     $split && return
 
     # The command comes first; help and version may stand alone.
     if [[ $cword -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "decode encode check -h --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "decode encode check grep -h --help --version" -- "$cur"))
         return
     fi
 
@@ -50,9 +53,14 @@ _corvalen_cli() {
     if [[ $cur == -* ]]; then
         local options
         case ${words[1]} in
-            check) options="--from -v --verbose -h --help --" ;;
+            check) options="--from --include -v --verbose -h --help --" ;;
+            grep)
+                options="-i --ignore-case -l --files-with-matches -c --count --column --from
+                    --include -v --verbose -h --help --"
+                ;;
             decode | encode)
-                options="--from --to -o --output -i --in-place -v --verbose -h --help --version --"
+                options="--from --to -o --output -i --in-place --include -v --verbose -h --help
+                    --version --"
                 ;;
             *) options="-h --help --version" ;;
         esac
