@@ -51,8 +51,8 @@ for ((i = 0; i < 2000; i++)); do
 done
 cp -r "$work/small" "$work/small.orig"
 export PREPARE="rm -rf '$work/small' && cp -r '$work/small.orig' '$work/small'"
-with=$(best "$cli" decode -i "$work/small")
-without=$(best env LD_PRELOAD="$work/nosync.so" "$cli" decode -i "$work/small")
+with=$(best "$cli" decode -i "$work"/small/*.dfm)
+without=$(best env LD_PRELOAD="$work/nosync.so" "$cli" decode -i "$work"/small/*.dfm)
 report "decode -i over 2,000 small forms" "$with" "$without"
 unset PREPARE
 
