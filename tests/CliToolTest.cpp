@@ -894,8 +894,12 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
         fs::create_directories((folder_.path() / name).parent_path());
         Write(name, form);
     }
+#ifndef _WIN32
     fs::create_directory_symlink(folder_.path() / "m", folder_.path() / "link");
     fs::create_symlink(folder_.path() / "b.dfm", folder_.path() / "file-link.dfm");
+#else
+    Write("file-link.dfm", form);  // wine makes no symbolic links: a file in its place
+#endif
     const std::string root = folder_.path().string();
     const auto names = [&](const FormWalk& walk) {
         std::vector<std::string> relative;
@@ -933,14 +937,17 @@ TEST_F(CliFiles, ABinaryFormInAFolderFailsAloneAndCheckReportsAsCompilersDo) {
                                "\" is a binary form file; only form files in text form are read\n";
     const Outcome check = RunTool({"check", "-v", PathOf("forms")});
     EXPECT_EQ(check.status, kExitFailure);
-    EXPECT_THAT(check.output, StartsWith(PathOf("forms/sub/c.dfm") + ":2:14: "));
+    const auto native = [&](const char* name) {
+        return (folder_.path() / fs::path(name).make_preferred()).string();
+    };
+    EXPECT_THAT(check.output, StartsWith(native("forms/sub/c.dfm") + ":2:14: "));
     EXPECT_EQ(check.errors,
               binary + "corvalen-cli: 3 files checked: 1 come back the same, 1 differ, 1 failed\n");
     const Outcome grep = RunTool({"grep", "中", PathOf("forms")});
     EXPECT_EQ(grep.status, kExitFailure);
     EXPECT_EQ(grep.errors, binary);
-    EXPECT_EQ(grep.output, PathOf("forms/a.dfm") + ":2:  Caption = '中'\n" +
-                               PathOf("forms/sub/c.dfm") + ":2:  Caption = '中'\n");
+    EXPECT_EQ(grep.output, native("forms/a.dfm") + ":2:  Caption = '中'\n" +
+                               native("forms/sub/c.dfm") + ":2:  Caption = '中'\n");
     const Outcome fromInput = RunTool({"decode"}, "TPF0\x01");
     EXPECT_EQ(fromInput.errors,
               "corvalen-cli: standard input is a binary form file; only form files in text form "
@@ -1019,7 +1026,10 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
 TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
     const char* forms[] = {
         "  Caption = #20013\r\n", "  Caption = #$4E2D\r\n", "  Caption = #$4e2d\r\n",
-        "  Caption = #x4E2d\r\n", "  Caption = #85549\r\n", "  Caption = '中'\r\n",
+        "  Caption = #x4E2d\r\n", "  Caption = #85549\r\n",
+#ifndef _WIN32  // the characters as they are: UTF-8, the locale's character set here
+        "  Caption = '中'\r\n",
+#endif
     };
     for (const char* text : forms) {
         const std::string form = Write("f.dfm", text);
