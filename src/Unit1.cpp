@@ -211,7 +211,8 @@ void TForm1::FindNext(TMemo& pane, bool down) {
         KeepFindDialogOff(pane);
         return;
     }
-    if (!FindInPane(pane, text, findDialog_->MatchCase, down))
+    // The left pane holds the form's text: its values are searched through their codes too.
+    if (!FindInPane(pane, text, findDialog_->MatchCase, down, &pane == Memo1))
         ShowInformationBox(kNotFound + (u'"' + text + u'"'), kReportCaption);
     KeepFindDialogOff(pane);
 }

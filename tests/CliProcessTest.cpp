@@ -377,6 +377,50 @@ int Wait(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// A run over a folder of many forms, killed at random moments, leaves each form old or new:
+// never empty, never cut short.
+TEST_F(CliProcess, KilledDuringARunOverManyFilesLeavesEachFileOldOrNew) {
+    constexpr int kFiles = 150;
+    const auto old = [](int i) {
+        return "object Form" + std::to_string(i) + ": TForm\r\n" +
+               Repeat("  Caption = #20013#25991'abc'\r\n", 50 + static_cast<std::size_t>(i)) +
+               "end\r\n";
+    };
+    const auto name = [](int i) { return "forms/f" + std::to_string(1000 + i) + ".dfm"; };
+    const auto fill = [&] {
+        fs::remove_all(folder_ / "forms");
+        fs::create_directory(folder_ / "forms");
+        for (int i = 0; i < kFiles; ++i)
+            Write(name(i), old(i));
+    };
+    fill();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(StartCli({"decode", "-i", PathOf("forms")})), 0);
+    const auto whole = std::chrono::steady_clock::now() - began;
+    std::vector<std::string> converted;
+    for (int i = 0; i < kFiles; ++i) {
+        converted.push_back(Read(PathOf(name(i))));
+        ASSERT_NE(converted.back(), old(i));
+    }
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 8; ++round) {
+        fill();
+        const auto delay = whole * std::uniform_int_distribution<int>(5, 95)(random) / 100;
+        const pid_t child = StartCli({"decode", "-i", PathOf("forms")});
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+        Wait(child);
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string now = Read(PathOf(name(i)));
+            ASSERT_TRUE(now == old(i) || now == converted[static_cast<std::size_t>(i)])
+                << name(i) << " is neither old nor new (" << now.size() << " bytes)";
+        }
+        // (A kill between an exchange of names and the removal of the old content may leave
+        // that old content under its temporary name beside the file: nothing is lost.)
+    }
+}
+
 // A file written in place (it has a second link) is whole, old or new, whichever signal that
 // ends a program comes while it is written: the signal waits for the write, then ends the tool.
 TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {

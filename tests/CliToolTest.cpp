@@ -15,6 +15,7 @@
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FormWalk.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
 
@@ -112,12 +113,12 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "no command given (decode, encode, check, strings or translate)"},
+        {{}, "no command given (decode, encode, check, grep, strings or translate)"},
         {{"convert"},
-         "unknown command \"convert\" (use decode, encode, check, strings or translate)"},
+         "unknown command \"convert\" (use decode, encode, check, grep, strings or translate)"},
         {{"--to", "utf-8", "decode"},
-         "the command (decode, encode, check, strings or translate) must come first, before "
-         "\"--to\""},
+         "the command (decode, encode, check, grep, strings or translate) must come first, "
+         "before \"--to\""},
         {{"decode", "--bogus"}, "unknown option \"--bogus\""},
         {{"decode", "-x", "a.dfm"}, "unknown option \"-x\""},
         {{"decode", "--from"}, "option \"--from\" needs a value"},
@@ -160,7 +161,9 @@ TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
         EXPECT_THAT(outcome.output, StartsWith("Usage: corvalen-cli decode [options] [FILE...]\n"));
         EXPECT_THAT(outcome.output, EndsWith("\nExit status: 0 when all went well; 1 when check "
                                              "found a file that does not come back the\nsame; 2 "
-                                             "when an argument, an input or a file failed.\n"));
+                                             "when an argument, an input or a file failed. grep: "
+                                             "0 when a line was found, 1 when\nnone was, 2 when "
+                                             "an argument, an input or a file failed.\n"));
         EXPECT_EQ(outcome.errors, "");
     }
     const Outcome version = RunTool({"--version"}, "#20013");
@@ -863,6 +866,190 @@ TEST_F(CliFiles, CheckReportsInTheLocalesCharacterSet) {
                                   "  - C = \xD6\xD0? #$4E2D\n" + "  + C = \xD6\xD0? #20013\n");
 }
 #endif
+
+// ---- Folders
+
+TEST(FormWalkGlobs, MatchAsTheShellMatchesNames) {
+    struct Case {
+        const char* glob;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.dfm", "a.dfm", true},
+        {"*.dfm", "a.DFM", false},
+        {"*.dfm", ".dfm", true},
+        {"*.dfm", "a.dfm.bak", false},
+        {"a?c.*", "abc.x", true},
+        {"a?c.*", "ac.x", false},
+        {"[ab]*", "b1", true},
+        {"[!ab]*", "b1", false},
+        {"[a-c]x", "cx", true},
+        {"[a-c]x", "dx", false},
+        {"*a*b*", "xxaxxbxx", true},
+        {"*a*b", "ab_", false},
+        {"[", "[", true},
+        {"", "", true},
+        {"*", "", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GlobMatches(c.glob, c.name), c.matches) << c.glob << " on " << c.name;
+    }
+}
+
+TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude) {
+    constexpr std::string_view form = "object F: TF\r\n  Caption = #20013\r\nend\r\n";
+    for (const char* name : {"b.dfm", "a.lfm", "C.FMX", "notes.txt", "z/y.dfm", "m/B.dfm",
+                             "m/a.dfm", ".git/x.dfm", "m/.cache/x.dfm", ".hidden.dfm"}) {
+        fs::create_directories((folder_.path() / name).parent_path());
+        Write(name, form);
+    }
+#ifndef _WIN32
+    fs::create_directory_symlink(folder_.path() / "m", folder_.path() / "link");
+    fs::create_symlink(folder_.path() / "b.dfm", folder_.path() / "file-link.dfm");
+#else
+    Write("file-link.dfm", form);  // wine makes no symbolic links: a file in its place
+#endif
+    const std::string root = folder_.path().string();
+    const auto names = [&](const FormWalk& walk) {
+        std::vector<std::string> relative;
+        for (const std::string& file : walk.files)
+            relative.push_back(fs::path(file).lexically_relative(root).generic_string());
+        return relative;
+    };
+    EXPECT_EQ(names(WalkFormFiles({root}, {})),
+              (std::vector<std::string>{".hidden.dfm", "C.FMX", "a.lfm", "b.dfm", "file-link.dfm",
+                                        "m/B.dfm", "m/a.dfm", "z/y.dfm"}));
+    EXPECT_EQ(names(WalkFormFiles({root}, {"*.txt", "y.*"})),
+              (std::vector<std::string>{"notes.txt", "z/y.dfm"}));
+    // Files named as arguments stay as they are, in their place; a folder given by its link is
+    // walked.
+    const FormWalk walk = WalkFormFiles({PathOf("notes.txt"), PathOf("link"), "-"}, {});
+    EXPECT_EQ(walk.files, (std::vector<std::string>{PathOf("notes.txt"), PathOf("link") + "/B.dfm",
+                                                    PathOf("link") + "/a.dfm", "-"}));
+    EXPECT_TRUE(walk.failures.empty());
+
+    // decode -i over the folder converts each form file once, and nothing else.
+    const Outcome run = RunTool({"decode", "-i", "-v", root});
+    EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_EQ(run.errors, "corvalen-cli: 8 files converted, 0 failed\n");
+    EXPECT_EQ(Read(PathOf("m/a.dfm")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");
+    EXPECT_EQ(Read(PathOf(".git/x.dfm")), form);
+    EXPECT_EQ(Read(PathOf("notes.txt")), form);
+}
+
+TEST_F(CliFiles, ABinaryFormInAFolderFailsAloneAndCheckReportsAsCompilersDo) {
+    fs::create_directories(folder_.path() / "forms/sub");
+    Write("forms/a.dfm", "object F: TF\r\n  Caption = #20013\r\nend\r\n");
+    Write("forms/b.dfm", std::string("TPF0\x07TButton\0", 13));
+    Write("forms/sub/c.dfm", "object F: TF\r\n  Caption = #$4E2D\r\nend\r\n");
+    const std::string binary = "corvalen-cli: \"" + FullPathText(PathOf("forms/b.dfm")) +
+                               "\" is a binary form file; only form files in text form are read\n";
+    const Outcome check = RunTool({"check", "-v", PathOf("forms")});
+    EXPECT_EQ(check.status, kExitFailure);
+    const auto native = [&](const char* name) {
+        return (folder_.path() / fs::path(name).make_preferred()).string();
+    };
+    EXPECT_THAT(check.output, StartsWith(native("forms/sub/c.dfm") + ":2:14: "));
+    EXPECT_EQ(check.errors,
+              binary + "corvalen-cli: 3 files checked: 1 come back the same, 1 differ, 1 failed\n");
+    const Outcome grep = RunTool({"grep", "中", PathOf("forms")});
+    EXPECT_EQ(grep.status, kExitFailure);
+    EXPECT_EQ(grep.errors, binary);
+    EXPECT_EQ(grep.output, native("forms/a.dfm") + ":2:  Caption = '中'\n" +
+                               native("forms/sub/c.dfm") + ":2:  Caption = '中'\n");
+    const Outcome fromInput = RunTool({"decode"}, "TPF0\x01");
+    EXPECT_EQ(fromInput.errors,
+              "corvalen-cli: standard input is a binary form file; only form files in text form "
+              "are read\n");
+    // -o takes one input: a folder of several is refused before anything is written.
+    const Outcome output = RunTool({"decode", "-o", PathOf("out.txt"), PathOf("forms")});
+    EXPECT_EQ(output.status, kExitFailure);
+    EXPECT_FALSE(fs::exists(PathOf("out.txt")));
+}
+
+// ---- grep
+
+TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
+    const std::string form =
+        Write("f.dfm",
+              "object Form1: TForm1\r\n"
+              "  Caption = 'Version '#20013#25991' (beta)'\r\n"
+              "  Hint = 'it''s a ' +\r\n"
+              "    'long'#8230' hint'\r\n"
+              "  object L: TListBox\r\n"
+              "    Items.Strings = (\r\n"
+              "      'first'\r\n"
+              "      #1055#1056#1048#1042#1045#1058' '#931#927#934#921#913)\r\n"
+              "  end\r\n"
+              "  Tag = 20013\r\n"
+              "end\r\n");
+    struct Case {
+        std::vector<std::string> options;
+        std::string pattern;
+        std::string output;  // after the file's name
+    };
+    const Case cases[] = {
+        {{}, "中文", ":2:  Caption = 'Version 中文 (beta)'\n"},
+        {{"--column"}, "文 (b", ":2:29:  Caption = 'Version 中文 (beta)'\n"},
+        {{}, "it's", ":3:  Hint = 'it''s a ' +\n"},
+        {{}, "a long… h", ":3:  Hint = 'it''s a ' +\n"},  // across "' +", its first line
+        {{}, "long", ":4:    'long… hint'\n"},
+        {{}, "ПРИВЕТ", ":8:      'ПРИВЕТ ΣΟΦΙΑ')\n"},
+        {{"-i"}, "привет σοφια", ":8:      'ПРИВЕТ ΣΟΦΙΑ')\n"},
+        {{"-i"}, "ςοφια", ":8:      'ПРИВЕТ ΣΟΦΙΑ')\n"},  // final sigma folds as sigma
+        {{"-i"}, "VERSION", ":2:  Caption = 'Version 中文 (beta)'\n"},
+        {{"-c"}, "i", ":4\n"},
+        {{"-l"}, "first", "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.pattern);
+        args.push_back(form);
+        const Outcome run = RunTool(args);
+        EXPECT_EQ(run.status, kExitSuccess) << Show(args) << run.errors;
+        EXPECT_EQ(run.output, form + c.output) << Show(args);
+    }
+    // Not in a value: a property's name, a number, the codes' digits; case kept without -i.
+    for (const char* pattern : {"Caption", "20013", "#20013", "привет", "itʼs"}) {
+        const Outcome run = RunTool({"grep", pattern, form});
+        EXPECT_EQ(run.status, kExitDiffers) << pattern;
+        EXPECT_EQ(run.output, "") << pattern;
+    }
+    EXPECT_EQ(RunTool({"grep", "-c", "nowhere", form}).output, form + ":0\n");
+    // Standard input, read in UTF-8 when no FILE is given.
+    const Outcome input = RunTool({"grep", "中文"}, "  Caption = #20013#25991\n");
+    EXPECT_EQ(input.status, kExitSuccess);
+    EXPECT_EQ(input.output, "(standard input):1:  Caption = '中文'\n");
+    // A missing file is an error, even beside a match.
+    const Outcome missing = RunTool({"grep", "中文", form, PathOf("missing.dfm")});
+    EXPECT_EQ(missing.status, kExitFailure);
+    EXPECT_THAT(missing.errors, HasSubstr("missing.dfm"));
+    EXPECT_EQ(RunTool({"grep"}).status, kExitFailure);
+    EXPECT_EQ(RunTool({"grep", ""}).errors,
+              "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));
+}
+
+// The quick look at a file's bytes must never skip a file that holds the pattern: each way a
+// form can write the character, and a file that cannot hold it.
+TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
+    const char* forms[] = {
+        "  Caption = #20013\r\n", "  Caption = #$4E2D\r\n", "  Caption = #$4e2d\r\n",
+        "  Caption = #x4E2d\r\n", "  Caption = #85549\r\n",
+#ifndef _WIN32  // the characters as they are: UTF-8, the locale's character set here
+        "  Caption = '中'\r\n",
+#endif
+    };
+    for (const char* text : forms) {
+        const std::string form = Write("f.dfm", text);
+        const Outcome run = RunTool({"grep", "-c", "中", form});
+        EXPECT_EQ(run.output, form + ":1\n") << text;
+    }
+    const std::string kelvin = Write("k.dfm", "  Caption = #8490'elvin'\r\n");  // the Kelvin sign
+    EXPECT_EQ(RunTool({"grep", "-c", "-i", "kelvin", kelvin}).output, kelvin + ":1\n");
+    EXPECT_EQ(RunTool({"grep", "-c", "kelvin", kelvin}).output, kelvin + ":0\n");
+}
 
 }  // namespace
 }  // namespace corvalen::cli

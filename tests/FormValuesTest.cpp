@@ -101,6 +101,9 @@ TEST(FormValues, InheritedFormsAndWhereEachUnitComesFrom) {
     const std::vector<std::size_t> from = {start + 1, start + 3, start + 10, form.find(u"#25991"),
                                            v.end};
     EXPECT_EQ(v.from, from);
+    // Each unit's source ends after the x, the code, both apostrophes, the last code.
+    const std::vector<std::size_t> to = {start + 2, start + 9, start + 12, v.end};
+    EXPECT_EQ(v.to, to);
     EXPECT_EQ(v.line, 3u);
 }
 

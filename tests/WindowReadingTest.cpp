@@ -282,6 +282,64 @@ TEST_F(ReadingTest, FoundMatchesShowWhileTheFindDialogIsOpen) {
     }
 }
 
+TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
+    const std::u16string text = u"  Caption = 'Xa'#20013'b'\r\n  Hint = #20013'''' +\r\n    'Q'";
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(text);
+    pane.SetFocus();
+    pane.SetSelStart(0);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    const std::size_t caption = text.find(u"'Xa'");
+    const std::size_t hint = text.find(u"#20013''");
+    struct Step {
+        std::u16string text;
+        bool matchCase;
+        bool down;
+        std::size_t caret;  // where the search starts
+        std::size_t start;
+        std::size_t length;
+    };
+    const Step steps[] = {
+        {u"中", true, true, 0, caption + 4, 6},       // the code, selected whole
+        {u"中", true, true, caption + 5, hint, 6},    // the next one
+        {u"中", true, false, hint, caption + 4, 6},   // and back
+        {u"a中b", true, true, 0, caption + 2, 10},    // from the a to the b
+        {u"xA中B", false, true, 0, caption + 1, 11},  // case ignored through the code
+        {u"中'Q", true, true, caption + 12, hint, text.size() - 1 - hint},  // over "' +"
+        {u"Hint", true, false, text.size(), text.find(u"Hint"), 4},         // the text as it stands
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        pane.SetSelStart(step.caret);
+        pane.SetSelLength(0);
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::FindWithDialog(form_->FindDialog(), step.text, step.matchCase, step.down);
+        }
+        EXPECT_FALSE(box.shown);
+        EXPECT_EQ(pane.SelStart(), step.start);
+        EXPECT_EQ(pane.SelLength(), step.length);
+    }
+    driver::CancelFindDialog(form_->FindDialog());
+
+    // The right pane matches its text as it stands: no code is read there.
+    form_->Memo2->SetText(u"  Caption = 'a'#20013'b'");
+    form_->Memo2->SetFocus();
+    form_->Memo2->SetSelStart(0);
+    driver::PressKey(*form_->Memo2, kVirtualKeyF, ssCtrl);
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.Box(box);
+        driver::FindWithDialog(form_->FindDialog(), u"中", true, true);
+    }
+    EXPECT_TRUE(box.shown);
+    driver::CancelFindDialog(form_->FindDialog());
+}
+
 // Ctrl+J from a selection in one pane, and the selection it gives in the other.
 struct JumpCase {
     const char* what;

@@ -52,15 +52,19 @@ cd "$folder" && mkdir forms && touch Unit1.dfm Unit2.lfm -- -dash.dfm
 
 expect "corvalen-cli " "$commands --help --version" "Unit1.dfm"
 expect "corvalen-cli de" "decode" "encode check"
-# Every option of the help applies to decode and encode but those of the catalogue commands;
-# check reads only.
+# Every option of the help applies to decode and encode but those of the catalogue commands and
+# grep's own, listed in --help under "grep's options:"; check reads only.
 catalogue="--po --skip --keep"
-conversion="$(grep -vxF -e --po -e --skip -e --keep <<<"$options")"
-expect "corvalen-cli decode -" "$conversion" "$catalogue"
-expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$conversion")" "-o -i -v $catalogue"
-expect "corvalen-cli strings --" "--skip --keep --output" "--po --in-place --to"
-expect "corvalen-cli translate --" "--po --output --in-place" "--skip --keep --to"
+grep_only="$(sed -n "/^grep's options:/,/^\$/p" <<<"$help" |
+    grep -oE -- '(^|[^-[:alnum:]])--?[a-z][-a-z]*' | sed -E 's/^[^-a-z]//' | grep -vx -- '-i' | sort -u)"
+[ -n "$grep_only" ] || { echo "no grep options found in --help"; exit 1; }
+conversion="$(grep -vxF -e --po -e --skip -e --keep <<<"$options" | grep -vxF -- "$grep_only")"
+expect "corvalen-cli decode -" "$conversion" "$catalogue $grep_only"
+expect "corvalen-cli encode --" "$(grep -- '^--' <<<"$conversion")" "-o -i -v --column $catalogue"
+expect "corvalen-cli strings --" "--skip --keep --output --include" "--po --in-place --to"
+expect "corvalen-cli translate --" "--po --output --in-place --include" "--skip --keep --to"
 expect "corvalen-cli translate --po " "Unit1.dfm forms" "--from"
+expect "corvalen-cli grep -" "$grep_only -i --include --from" "-o --to --in-place"
 expect "corvalen-cli check -" "--from -v --verbose --help" "--to -o --output -i --in-place"
 for option in --from --to; do
     expect "corvalen-cli decode $option " "$encodings" "Unit1.dfm"

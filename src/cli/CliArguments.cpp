@@ -17,13 +17,21 @@ constexpr std::string_view kUsage =
     "Usage: corvalen-cli decode [options] [FILE...]\n"
     "       corvalen-cli encode [options] [FILE...]\n"
     "       corvalen-cli check [--from ENC] [-v] FILE...\n"
+    "       corvalen-cli grep [-i] [-l] [-c] [--column] [--from ENC] PATTERN [FILE...]\n"
     "       corvalen-cli strings [--skip PROPERTY] [--keep PROPERTY] [-o OUT.pot] FILE...\n"
     "       corvalen-cli translate --po FILE.po (-o OUT | -i) FILE...\n"
     "\n"
     "Converts the character codes of Object Pascal form files (#20013#25991) into readable\n"
     "characters ('中文') with decode, and back with encode. check tells, for each FILE, whether\n"
     "encoding its decoded text gives the file back exactly, and shows the line and column of the\n"
-    "first difference.\n"
+    "first difference, one line PATH:LINE:COLUMN: per file. grep prints each line where PATTERN\n"
+    "(literal text) occurs in a string value as a reader sees it: codes decoded, doubled\n"
+    "apostrophes single, \"' +\" lines joined, list items one by one; as PATH:LINE:text, the line\n"
+    "decoded.\n"
+    "\n"
+    "A FILE that is a folder stands for the form files below it (.dfm, .lfm, .fmx), in the order\n"
+    "of their names; hidden folders and symbolic links to folders are skipped. A binary form\n"
+    "file fails as one.\n"
     "\n"
     "strings writes a PO template of the FILEs' strings that people read (captions, hints,\n"
     "texts, titles, list items), each with its property path as msgctxt. translate writes each\n"
@@ -46,17 +54,26 @@ constexpr std::string_view kUsage =
     "  -o, --output OUT   write the output to OUT (one input only; \"-\" is standard output)\n"
     "  -i, --in-place     replace each FILE with its converted text, unless it changed meanwhile\n"
     "  -v, --verbose      print a summary on standard error\n"
+    "      --include GLOB read the files of a folder whose name matches GLOB instead (repeatable)\n"
     "  --skip PROPERTY    strings: leave out PROPERTY (Hint, EditLabel.Caption)\n"
     "  --keep PROPERTY    strings: take in PROPERTY (TextHint, Font.Name)\n"
     "  --po FILE.po       translate: the translated catalogue\n"
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
+    "grep's options:\n"
+    "  -i, --ignore-case  ignore case (Unicode simple case folding)\n"
+    "  -l, --files-with-matches\n"
+    "                     print only the names of the files with a match\n"
+    "  -c, --count        print only the number of matching lines of each file\n"
+    "      --column       print the column where each line's first match begins\n"
+    "\n"
     "Encodings: ansi (the system's ANSI code page; on Linux the locale's character set),\n"
     "utf-8, utf-8-bom, utf-16le, utf-16be, utf-16le-bom, utf-16be-bom.\n"
     "\n"
     "Exit status: 0 when all went well; 1 when check found a file that does not come back the\n"
-    "same; 2 when an argument, an input or a file failed.\n";
+    "same; 2 when an argument, an input or a file failed. grep: 0 when a line was found, 1 when\n"
+    "none was, 2 when an argument, an input or a file failed.\n";
 
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -112,7 +129,7 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
         }
     }
     if (args.empty()) {
-        throw UsageError("no command given (decode, encode, check, strings or translate)");
+        throw UsageError("no command given (decode, encode, check, grep, strings or translate)");
     }
 
     Options& options = line.options;
@@ -123,25 +140,35 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
         options.command = Command::Encode;
     } else if (command == "check") {
         options.command = Command::Check;
+    } else if (command == "grep") {
+        options.command = Command::Grep;
     } else if (command == "strings") {
         options.command = Command::Strings;
     } else if (command == "translate") {
         options.command = Command::Translate;
     } else if (command.starts_with("-")) {
         throw UsageError(
-            "the command (decode, encode, check, strings or translate) must come first, before " +
+            "the command (decode, encode, check, grep, strings or translate) must come first, "
+            "before " +
             Quoted(command));
     } else {
         throw UsageError("unknown command " + Quoted(command) +
-                         " (use decode, encode, check, strings or translate)");
+                         " (use decode, encode, check, grep, strings or translate)");
     }
+    const bool grep = options.command == Command::Grep;
+    bool patternGiven = false;
 
     bool toGiven = false;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
-            options.files.push_back(arg);
+            if (grep && !patternGiven) {
+                options.pattern = arg;
+                patternGiven = true;
+            } else {
+                options.files.push_back(arg);
+            }
             continue;
         }
         if (arg == "--") {
@@ -157,7 +184,7 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
         }
         const bool takesValue = name == "--from" || name == "--to" || name == "-o" ||
                                 name == "--output" || name == "--po" || name == "--skip" ||
-                                name == "--keep";
+                                name == "--keep" || name == "--include";
         if (takesValue && !value) {
             if (i + 1 == args.size()) throw UsageError("option " + Quoted(name) + " needs a value");
             value = args[++i];
@@ -173,6 +200,17 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
         } else if (name == "-o" || name == "--output") {
             if (value->empty()) throw UsageError("option " + Quoted(name) + " needs a file name");
             options.output = *value;
+        } else if (name == "--include") {
+            if (value->empty()) throw UsageError("option \"--include\" needs a glob");
+            options.includes.push_back(*value);
+        } else if (grep && (name == "-i" || name == "--ignore-case")) {
+            options.grep.ignoreCase = true;
+        } else if (grep && (name == "-l" || name == "--files-with-matches")) {
+            options.grep.filesWithMatches = true;
+        } else if (grep && (name == "-c" || name == "--count")) {
+            options.grep.count = true;
+        } else if (grep && name == "--column") {
+            options.grep.column = true;
         } else if (name == "-i" || name == "--in-place") {
             options.inPlace = true;
         } else if (name == "-v" || name == "--verbose") {
@@ -199,6 +237,14 @@ CommandLine ParseArguments(const std::vector<std::string>& args) {
     }
     if (options.command == Command::Strings || options.command == Command::Translate) {
         CheckCatalogueCommand(options, toGiven);
+        return line;
+    }
+    if (grep) {
+        if (!patternGiven) throw UsageError("grep needs a PATTERN");
+        if (options.pattern.empty()) throw UsageError("grep's PATTERN is empty");
+        if (toGiven) throw UsageError("option \"--to\" does not apply to grep");
+        if (options.output) throw UsageError("option \"-o\" does not apply to grep");
+        if (options.inPlace) throw UsageError("option \"--in-place\" does not apply to grep");
         return line;
     }
     if (options.command == Command::Check) {

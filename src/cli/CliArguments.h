@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConversionEngine.h"
+#include "FormGrep.h"
 #include "TextEncoding.h"
 
 namespace corvalen::cli {
@@ -30,6 +31,11 @@ struct Options {
     std::optional<std::string> output;
     bool inPlace = false;
     bool verbose = false;
+    // The globs that choose the files of a folder; none: the form files' extensions.
+    std::vector<std::string> includes;
+    // grep's PATTERN, as given, and its options.
+    std::string pattern;
+    GrepOptions grep;
     std::vector<std::string> files;
     std::optional<std::string> po;  // translate: the catalogue
     // strings: --keep (true) and --skip (false) in the order given

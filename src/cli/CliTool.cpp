@@ -9,6 +9,9 @@
 #include "CodePage.h"
 #include "ConversionEngine.h"
 #include "FileSystem.h"
+#include "FormGrep.h"
+#include "FormWalk.h"
+#include "PaneFile.h"
 #include "PaneTextErrors.h"
 #include "StringsCommands.h"
 #include "TextEncoding.h"
@@ -18,24 +21,68 @@ namespace {
 
 // check shows at most this many characters of a line on each side of the difference.
 constexpr std::size_t kContextCharacters = 200;
+// grep's name for standard input in its output.
+constexpr std::string_view kStandardInputName = "(standard input)";
+
+// What a binary form file starts with.
+constexpr std::string_view kBinaryFormSignature = "TPF0";
+
+[[noreturn]] void ThrowBinaryForm(const std::string& name) {
+    throw ConversionError(name + " is a binary form file; only form files in text form are read");
+}
+
+std::string QuotedFullPath(const std::filesystem::path& path) {
+    std::string quoted = "\"";
+    quoted += FullPathText(path);
+    quoted += '"';
+    return quoted;
+}
+
+// Refuses a binary form file by its first bytes, whatever reads it.
+class BinaryFormGuard {
+  public:
+    explicit BinaryFormGuard(std::string name) : name_(std::move(name)) {}
+    void Look(std::string_view bytes) {
+        const std::size_t more =
+            std::min(kBinaryFormSignature.size() - start_.size(), bytes.size());
+        if (more == 0) return;
+        start_.append(bytes.substr(0, more));
+        if (start_ == kBinaryFormSignature) ThrowBinaryForm(name_);
+        if (!kBinaryFormSignature.starts_with(start_)) start_ = kBinaryFormSignature;  // settled
+    }
+
+  private:
+    std::string name_;
+    std::string start_;
+};
 
 // The engine reads standard input through this.
 class ConsoleSource : public ByteSource {
   public:
     explicit ConsoleSource(Console& console) : console_(console) {}
-    std::size_t Read(std::span<char> buffer) override { return console_.ReadInput(buffer); }
+    std::size_t Read(std::span<char> buffer) override {
+        const std::size_t n = console_.ReadInput(buffer);
+        guard_.Look(std::string_view(buffer.data(), n));
+        return n;
+    }
 
   private:
     Console& console_;
+    BinaryFormGuard guard_{std::string(kStandardInput)};
 };
 
 class FileSource : public ByteSource {
   public:
     explicit FileSource(FileReader& reader) : reader_(reader) {}
-    std::size_t Read(std::span<char> buffer) override { return reader_.Read(buffer); }
+    std::size_t Read(std::span<char> buffer) override {
+        const std::size_t n = reader_.Read(buffer);
+        guard_.Look(std::string_view(buffer.data(), n));
+        return n;
+    }
 
   private:
     FileReader& reader_;
+    BinaryFormGuard guard_{QuotedFullPath(reader_.Path())};
 };
 
 class ConsoleSink : public ByteSink {
@@ -101,15 +148,10 @@ std::string SourceName(std::string_view file) {
                                    : FullPathText(PathFromArgument(std::string(file)));
 }
 
-// check's report in the locale's character set, as the file names it shows; on Windows the
-// names are UTF-8, and so is the report.
-std::string InLocaleCharacters(const std::string& text) {
-#ifdef _WIN32
-    return text;
-#endif
-    if (AnsiCodePageKind() == CodePageKind::Utf8) return text;
+// check's report (UTF-8) as the tool writes it for reading.
+std::string Utf8InLocaleCharacters(const std::string& text) {
     const std::optional<std::u16string> units = Utf8ToUtf16(text);
-    return units ? Utf16ToAnsi(*units) : text;
+    return units ? InLocaleCharacters(*units) : text;
 }
 
 // One run of the tool: its options, its console and what has happened so far.
@@ -118,17 +160,39 @@ class Run {
     Run(const Options& options, Console& console) : options_(options), console_(console) {}
 
     int Execute() {
-        if (options_.command == Command::Strings) return RunStrings(options_, console_);
-        if (options_.command == Command::Translate) return RunTranslate(options_, console_);
+        FormWalk walk = WalkFormFiles(options_.files, options_.includes);
+        for (const std::string& failure : walk.failures) {
+            Report(failure);
+            ++failed_;
+        }
+        files_ = std::move(walk.files);
+        // strings writes one template of all its inputs.
+        if (options_.output && files_.size() > 1 && options_.command != Command::Strings) {
+            Report("option \"-o\" writes one input, but the folder holds " +
+                   std::to_string(files_.size()) + " files");
+            return kExitFailure;
+        }
+        if (options_.command == Command::Grep) return Grep();
+        if (options_.command == Command::Strings || options_.command == Command::Translate) {
+            Options walked = options_;
+            walked.files = files_;
+            const int status = options_.command == Command::Strings
+                                   ? RunStrings(walked, console_)
+                                   : RunTranslate(walked, console_);
+            return failed_ > 0 ? kExitFailure : status;
+        }
         if (options_.command == Command::Check) {
-            for (const std::string& file : options_.files)
+            for (const std::string& file : files_)
                 Guarded(file, [&] { CheckFile(file); });
         } else if (options_.files.empty()) {
             Guarded(kStandardStream, [&] { ConvertStandardInput(); });
         } else {
-            for (const std::string& file : options_.files)
+            for (const std::string& file : files_)
                 Guarded(file, [&] { ConvertFile(file); });
         }
+        // Every file written and every new name on the disk before the run says it is done.
+        Guarded(
+            "", [&] { batch_.Flush(); }, false);
         if (options_.verbose) ReportSummary();
         if (failed_ > 0) return kExitFailure;
         if (differ_ > 0) return kExitDiffers;
@@ -138,10 +202,10 @@ class Run {
   private:
     // Runs one input's work; a failure is reported and counted, and the next input goes on.
     template <typename Work>
-    void Guarded(std::string_view file, Work work) {
+    void Guarded(std::string_view file, Work work, bool counts = true) {
         try {
             work();
-            ++done_;
+            if (counts) ++done_;
             return;
         } catch (...) {
             Report(FailureText(file));
@@ -158,9 +222,10 @@ class Run {
     }
 
     // -o writes a character device (/dev/null) or a pipe that a program reads as it is.
-    static WriteOptions OutputOptions() {
+    WriteOptions OutputOptions() {
         WriteOptions write;
         write.streams = true;
+        write.batch = &batch_;
         return write;
     }
 
@@ -197,6 +262,7 @@ class Run {
             WriteOptions write;
             write.expected = reader.Identity();
             write.lockedBy = &reader;
+            write.batch = &batch_;
             FileReplacement replacement(path, write);
             ReplacementSink sink(replacement);
             const ConvertResult result = engine_.Convert(options_.command, input, output, sink);
@@ -232,8 +298,74 @@ class Run {
         console_.WriteOutput(file + ":" + std::to_string(difference->line) + ":" +
                              std::to_string(difference->column) +
                              ": decoding and encoding change this line\n  - " +
-                             InLocaleCharacters(difference->text) + "\n  + " +
-                             InLocaleCharacters(difference->back) + "\n");
+                             Utf8InLocaleCharacters(difference->text) + "\n  + " +
+                             Utf8InLocaleCharacters(difference->back) + "\n");
+    }
+
+    // The pattern's text: UTF-8 on Windows, the locale's character set elsewhere.
+    static std::optional<std::u16string> PatternText(const std::string& pattern) {
+#ifdef _WIN32
+        return Utf8ToUtf16(pattern);
+#else
+        return AnsiToUtf16Exact(pattern);
+#endif
+    }
+
+    int Grep() {
+        const std::optional<std::u16string> pattern = PatternText(options_.pattern);
+        if (!pattern) {
+            Report("PATTERN is not valid in the locale's character set (" + AnsiCodePageName() +
+                   ")");
+            return kExitFailure;
+        }
+        GrepOptions grepOptions = options_.grep;
+        grepOptions.colour = console_.OutputIsTerminal();
+        const FormGrep grep(*pattern, grepOptions);
+        std::size_t found = 0;
+        if (options_.files.empty()) {
+            Guarded(kStandardStream,
+                    [&] { found += GrepFile(grep, std::string(kStandardStream)); });
+        }
+        for (const std::string& file : files_)
+            Guarded(file, [&] { found += GrepFile(grep, file); });
+        if (options_.verbose) {
+            Report(std::to_string(done_ + failed_) + (done_ + failed_ == 1 ? " file" : " files") +
+                   " searched: " + std::to_string(found) + " matching lines, " +
+                   std::to_string(failed_) + " failed");
+        }
+        if (failed_ > 0) return kExitFailure;
+        return found > 0 ? kExitSuccess : kExitDiffers;
+    }
+
+    std::size_t GrepFile(const FormGrep& grep, const std::string& file) {
+        std::string bytes;
+        std::u16string text;
+        std::string output;
+        if (file == kStandardStream) {
+            std::vector<char> buffer(std::size_t{1} << 16);
+            while (const std::size_t n = console_.ReadInput(buffer))
+                bytes.append(buffer.data(), n);
+            if (bytes.starts_with(kBinaryFormSignature))
+                ThrowBinaryForm(std::string(kStandardInput));
+            const TextEncoding encoding = options_.from.value_or(TextEncoding::Utf8);
+            text = DecodeFileBytes(bytes, {}, encoding, Reading::Strict).text;
+            const std::size_t count = grep.Search(text, kStandardInputName, output);
+            console_.WriteOutput(output);
+            return count;
+        }
+        const std::filesystem::path path = PathFromArgument(file);
+        bytes = ReadFileBytes(path);
+        if (bytes.starts_with(kBinaryFormSignature)) ThrowBinaryForm(QuotedFullPath(path));
+        const TextEncoding encoding = options_.from.value_or(EncodingByMark(bytes));
+        const bool bytewise = encoding == TextEncoding::Ansi || encoding == TextEncoding::Utf8 ||
+                              encoding == TextEncoding::Utf8Bom;
+        // A file that cannot hold the pattern is not decoded.
+        if (!bytewise || grep.MayMatch(bytes)) {
+            text = DecodeFileBytes(bytes, path, options_.from, Reading::Strict).text;
+        }
+        const std::size_t count = grep.Search(text, file, output);
+        console_.WriteOutput(output);
+        return count;
     }
 
     void ReportSummary() {
@@ -253,6 +385,8 @@ class Run {
     Console& console_;
     ConsoleSource consoleSource_{console_};
     ConversionEngine engine_;
+    SyncBatch batch_;
+    std::vector<std::string> files_;
     std::size_t done_ = 0;
     std::size_t differ_ = 0;
     std::size_t failed_ = 0;
@@ -275,6 +409,15 @@ std::string FailureText(std::string_view file) {
     } catch (const std::exception& e) {
         return e.what();
     }
+}
+
+std::string InLocaleCharacters(std::u16string_view text) {
+#ifndef _WIN32
+    if (AnsiCodePageKind() != CodePageKind::Utf8) return Utf16ToAnsi(text);
+#endif
+    // A lone surrogate, which UTF-8 cannot hold, shows as the system's substitute.
+    std::optional<std::string> bytes = Utf16ToUtf8(text);
+    return bytes ? std::move(*bytes) : Utf16ToAnsi(text);
 }
 
 std::filesystem::path PathFromArgument(const std::string& argument) {

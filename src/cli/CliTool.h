@@ -26,6 +26,8 @@ class Console {
     virtual void WriteOutput(std::string_view bytes) = 0;
     // Writes a message (UTF-8) to standard error.
     virtual void WriteError(std::string_view text) = 0;
+    // Whether standard output is a terminal, where matches are coloured.
+    virtual bool OutputIsTerminal() const { return false; }
 };
 
 // Standard input, output and error of the process, all in binary mode.
@@ -35,6 +37,7 @@ class StandardConsole : public Console {
     std::size_t ReadInput(std::span<char> buffer) override;
     void WriteOutput(std::string_view bytes) override;
     void WriteError(std::string_view text) override;
+    bool OutputIsTerminal() const override;
 };
 
 // Runs the tool on its arguments (without the program's name, each in UTF-8) and returns the
@@ -44,6 +47,10 @@ int RunCli(const std::vector<std::string>& args, Console& console);
 // The message for the exception being handled, which failed the work on file ("-": standard
 // input). Call it only inside a catch block.
 std::string FailureText(std::string_view file);
+
+// Text as the tool writes it for reading: in the locale's character set, as the file names it
+// shows; UTF-8 on Windows, where the names are UTF-8 too.
+std::string InLocaleCharacters(std::u16string_view text);
 
 // A path from a command-line argument: UTF-8 on Windows, the system's own bytes elsewhere.
 std::filesystem::path PathFromArgument(const std::string& argument);

@@ -18,7 +18,7 @@
 
 namespace corvalen::cli {
 
-enum class Command { Decode, Encode, Check, Strings, Translate };
+enum class Command { Decode, Encode, Check, Grep, Strings, Translate };
 
 // How the messages name standard input.
 inline constexpr std::string_view kStandardInput = "standard input";

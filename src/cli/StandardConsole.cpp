@@ -1,6 +1,7 @@
 // The process's standard streams, read and written in large blocks on the system's own calls.
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -90,6 +91,15 @@ void StandardConsole::WriteOutput(std::string_view bytes) {
 
 void StandardConsole::WriteError(std::string_view text) {
     WriteAll(kError, text);
+}
+
+bool StandardConsole::OutputIsTerminal() const {
+#ifdef _WIN32
+    return false;  // the console shows escape sequences only when asked to
+#else
+    const char* term = std::getenv("TERM");
+    return ::isatty(kOutput) == 1 && !(term && std::string_view(term) == "dumb");
+#endif
 }
 
 }  // namespace corvalen::cli

@@ -30,7 +30,7 @@ _corvalen_cli() {
             _corvalen_cli_files "$cur"
             return
             ;;
-        --skip | --keep)
+        --skip | --keep | --include)
             return
             ;;
     esac
@@ -38,7 +38,7 @@ _corvalen_cli() {
 
     # The command comes first; help and version may stand alone.
     if [[ $cword -eq 1 ]]; then
-        COMPREPLY=($(compgen -W "decode encode check strings translate -h --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "decode encode check grep strings translate -h --help --version" -- "$cur"))
         return
     fi
 
@@ -53,12 +53,17 @@ _corvalen_cli() {
     if [[ $cur == -* ]]; then
         local options
         case ${words[1]} in
-            check) options="--from -v --verbose -h --help --" ;;
-            decode | encode)
-                options="--from --to -o --output -i --in-place -v --verbose -h --help --version --"
+            check) options="--from --include -v --verbose -h --help --" ;;
+            grep)
+                options="-i --ignore-case -l --files-with-matches -c --count --column --from
+                    --include -v --verbose -h --help --"
                 ;;
-            strings) options="--from --skip --keep -o --output -v --verbose -h --help --" ;;
-            translate) options="--po --from -o --output -i --in-place -h --help --" ;;
+            decode | encode)
+                options="--from --to -o --output -i --in-place --include -v --verbose -h --help
+                    --version --"
+                ;;
+            strings) options="--from --skip --keep --include -o --output -v --verbose -h --help --" ;;
+            translate) options="--po --from --include -o --output -i --in-place -h --help --" ;;
             *) options="-h --help --version" ;;
         esac
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

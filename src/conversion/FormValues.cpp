@@ -20,6 +20,7 @@ struct Token {
 struct Piece {
     std::u16string text;
     std::vector<std::size_t> from;
+    std::vector<std::size_t> to;
 };
 
 bool IsWordUnit(char16_t c) {
@@ -48,16 +49,20 @@ class Tokens {
                 case SpanKind::SmallCode:
                     OpenPiece(at).text.push_back(span.unit);
                     OpenPiece(at).from.push_back(at);
+                    OpenPiece(at).to.push_back(at + span.size());
                     break;
                 case SpanKind::Quote:
                     OpenPiece(at).text.push_back(kFormApostrophe);
                     OpenPiece(at).from.push_back(at);
+                    OpenPiece(at).to.push_back(at + span.size());
                     break;
                 case SpanKind::Text:
                 case SpanKind::High:
                     OpenPiece(at).text.append(span.begin, span.end);
-                    for (std::size_t i = 0; i < span.size(); ++i)
+                    for (std::size_t i = 0; i < span.size(); ++i) {
                         OpenPiece(at).from.push_back(at + i);
+                        OpenPiece(at).to.push_back(at + i + 1);
+                    }
                     break;
                 case SpanKind::Open:
                 case SpanKind::Close:
@@ -274,6 +279,7 @@ class Parser {
             value.pieces.push_back({t.begin, t.end, value.text.size()});
             value.text += piece.text;
             value.from.insert(value.from.end(), piece.from.begin(), piece.from.end());
+            value.to.insert(value.to.end(), piece.to.begin(), piece.to.end());
             ++at_;
             if (!(MarkAt(0, u'+') && PeekIs(1, Token::Kind::String))) break;
             ++at_;

@@ -32,6 +32,9 @@ struct FormValue {
     std::u16string text;  // the value as the program shows it
     // Where each unit of text comes from in the form's text; one more entry, the value's end.
     std::vector<std::size_t> from;
+    // Where each unit's source ends: after its code, after both apostrophes of a doubled one,
+    // after the unit itself. A match of units i to j stands in the text at [from[i], to[j]).
+    std::vector<std::size_t> to;
     std::vector<FormValuePiece> pieces;  // at least one
     std::size_t begin = 0;               // the first piece's begin
     std::size_t end = 0;                 // the last piece's end

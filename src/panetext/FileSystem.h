@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvalen {
 
@@ -51,6 +52,7 @@ std::string ReadFileBytes(const std::filesystem::path& path, FileIdentity* ident
                           const ReadOptions& options = {});
 
 class FileReader;
+class SyncBatch;
 
 struct WriteOptions {
     // The file as it was read: when it is no longer that file (written, touched, replaced,
@@ -66,6 +68,38 @@ struct WriteOptions {
     // A file whose content already equals the new content is left alone, its times with it.
     bool keepUnchanged = false;
     std::chrono::milliseconds lockWait = kLockWait;
+    // Replacements of one run made durable together (see SyncBatch); without one, each is
+    // synced to the disk, with its folder, before Commit() returns.
+    SyncBatch* batch = nullptr;
+};
+
+// Many replacements made durable together, as one flush instead of two syncs each: a new file's
+// data is written out to the disk before the file takes its name, so that a crash leaves the
+// old file or the whole new one, and Flush() then puts every new name on the disk, one sync per
+// folder. The folders are remembered, not their files. (On Windows each replacement is still
+// flushed as it is committed.)
+class SyncBatch {
+  public:
+    SyncBatch() = default;
+    ~SyncBatch();
+    SyncBatch(const SyncBatch&) = delete;
+    SyncBatch& operator=(const SyncBatch&) = delete;
+
+    // Makes every replacement committed with this batch durable: its data and its folder's
+    // entry. Throws EWriteError naming the first folder that could not be synced.
+    void Flush();
+
+    // For the file layer: a folder (a descriptor on POSIX) whose entries changed.
+    void AddFolder(std::intptr_t folder, const std::filesystem::path& path);
+
+  private:
+    struct Folder {
+        std::uint64_t device;
+        std::uint64_t file;
+        std::intptr_t handle;
+        std::filesystem::path path;
+    };
+    std::vector<Folder> folders_;
 };
 
 // Replaces the file's content with the pieces, one after another: a FileReplacement given them

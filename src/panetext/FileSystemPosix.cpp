@@ -402,6 +402,23 @@ void SyncFolder(int folder) {
     ::close(fd);
 }
 
+// A file being written starts going to the disk at each step of this many bytes.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+
+// The data written to a file is sent to the disk, as fsync would send it, without the wait for
+// its metadata and the disk's cache: the file may then take its name, and a batch's one flush
+// makes the rest durable.
+void WriteOut(int fd, const fs::path& path) {
+    if (::sync_file_range(fd, 0, 0,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER) == 0) {
+        return;
+    }
+    // A file system without it: the full sync.
+    if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE) ThrowWriteError(path, errno);
+    if (!SyncFile(fd)) ThrowWriteError(path, errno);
+}
+
 int ExchangeNames(int folder, const char* from, const char* to, unsigned flags) {
     return ::renameat2(folder, from, folder, to, flags);
 }
@@ -581,6 +598,15 @@ struct FileReplacement::State {
     bool done = false;
     Attributes attributes;  // the target's extended attributes, given to the new file
     FileHandle backup{-1};  // the old content, kept aside while it is written in place
+
+    // The folder's new entry made durable now, or by the batch's flush.
+    void FolderChanged() {
+        if (options.batch) {
+            options.batch->AddFolder(folder.get(), target.parent_path());
+        } else {
+            SyncFolder(folder.get());
+        }
+    }
 
     int LockFd() const {
         return options.lockedBy ? static_cast<int>(options.lockedBy->Handle()) : lock.get();
@@ -771,7 +797,11 @@ struct FileReplacement::State {
         const WriteSignalsHeld writeSignals;
         // The mode last: writing the content clears the set-user and set-group bits.
         if (kind == ReplacementKind::Replace && !GiveMode()) kind = ReplacementKind::InPlace;
-        if (!SyncFile(file.get())) ThrowWriteError(path, errno);
+        if (options.batch && kind != ReplacementKind::InPlace) {
+            WriteOut(file.get(), path);
+        } else if (!SyncFile(file.get())) {
+            ThrowWriteError(path, errno);
+        }
         const TerminationHeld held;
         switch (kind) {
             case ReplacementKind::New:
@@ -798,7 +828,7 @@ struct FileReplacement::State {
         ForgetNamedTemporary();
         name.clear();
         file.Close();  // no longer open for writing when a waiting run takes the lock
-        SyncFolder(folder.get());
+        FolderChanged();
     }
 
     // The last check before the exchange, with the time of the last change, which no program
@@ -835,7 +865,7 @@ struct FileReplacement::State {
             ForgetNamedTemporary();
             name.clear();
             file.Close();
-            SyncFolder(folder.get());
+            FolderChanged();
             return;
         }
         // The old file now has the temporary name: it must be the one we locked and checked,
@@ -869,7 +899,7 @@ struct FileReplacement::State {
         ForgetNamedTemporary();
         const fs::path left = target.parent_path() / name;
         name.clear();
-        SyncFolder(folder.get());
+        FolderChanged();
         if (!removed) {
             throw PaneTextError("\"" + FullPathText(path) +
                                 "\" holds the new text, but its old version could not be removed: "
@@ -1109,7 +1139,59 @@ void FileReplacement::Write(std::string_view bytes) {
     if (state_->done) return;
     const WriteSignalsHeld held;
     if (!WriteAll(state_->file.get(), bytes)) ThrowWriteError(state_->path, errno);
+    const std::uint64_t before = state_->written;
     state_->written += bytes.size();
+    // A large file starts going to the disk as it is written, so that the sync at the end has
+    // little left to wait for; a stream has no disk to go to.
+    if (state_->kind != ReplacementKind::Stream &&
+        before / kWriteBackStep != state_->written / kWriteBackStep) {
+        const std::uint64_t start = before / kWriteBackStep * kWriteBackStep;
+        ::sync_file_range(
+            state_->file.get(), static_cast<off_t>(start),
+            static_cast<off_t>(state_->written / kWriteBackStep * kWriteBackStep - start),
+            SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+SyncBatch::~SyncBatch() {
+    for (const Folder& folder : folders_)
+        ::close(static_cast<int>(folder.handle));
+}
+
+void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
+    struct stat info;
+    if (::fstat(static_cast<int>(handle), &info) != 0) {
+        SyncFolder(static_cast<int>(handle));  // cannot tell it apart: synced now
+        return;
+    }
+    for (const Folder& folder : folders_) {
+        if (folder.device == info.st_dev && folder.file == info.st_ino) return;
+    }
+    // The handle only names the folder (O_PATH): a sync needs it open for reading.
+    const int copy = ::openat(static_cast<int>(handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (copy < 0) {
+        SyncFolder(static_cast<int>(handle));
+        return;
+    }
+    folders_.push_back({static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino), copy, path});
+}
+
+void SyncBatch::Flush() {
+    std::vector<Folder> folders;
+    folders.swap(folders_);
+    int error = 0;
+    const fs::path* failed = nullptr;
+    for (const Folder& folder : folders) {
+        // The folder's sync also commits the journal that holds its files' new metadata; some
+        // file systems cannot sync a folder, which is no failure.
+        if (!SyncFile(static_cast<int>(folder.handle)) && errno != EINVAL && !failed) {
+            error = errno;
+            failed = &folder.path;
+        }
+        ::close(static_cast<int>(folder.handle));
+    }
+    if (failed) ThrowWriteError(*failed, error);
 }
 
 void FileReplacement::Commit() {

@@ -566,6 +566,11 @@ void FileReplacement::Write(std::string_view bytes) {
     state_->written += bytes.size();
 }
 
+// Each replacement is flushed as it is committed: the batch has nothing left to do.
+SyncBatch::~SyncBatch() = default;
+void SyncBatch::AddFolder(std::intptr_t, const fs::path&) {}
+void SyncBatch::Flush() {}
+
 void FileReplacement::Commit() {
     if (state_->done) return;
     state_->Commit();

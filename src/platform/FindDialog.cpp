@@ -55,16 +55,23 @@ void TFindDialog::Find(std::u16string text, bool matchCase, bool down) {
     if (OnFind) RunCommand([this, down] { OnFind(this, down); });
 }
 
-bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down) {
+bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down, bool formText) {
     const std::u16string paneText = pane.Text();
     const std::size_t from = down ? pane.SelStart() + pane.SelLength() : pane.SelStart();
     const auto direction =
         down ? corvalen::SearchDirection::Forward : corvalen::SearchDirection::Backward;
-    const std::optional<std::size_t> found =
-        matchCase ? corvalen::FindInText(paneText, text, from, direction)
-                  : corvalen::FindInText(FoldCase(paneText), FoldCase(text), from, direction);
+    std::optional<corvalen::TextMatch> found;
+    if (formText) {
+        found = matchCase ? corvalen::FindInFormText(paneText, text, from, direction)
+                          : corvalen::FindInFormText(paneText, text, from, direction, FoldCase);
+    } else if (const std::optional<std::size_t> at =
+                   matchCase ? corvalen::FindInText(paneText, text, from, direction)
+                             : corvalen::FindInText(FoldCase(paneText), FoldCase(text), from,
+                                                    direction)) {
+        found = corvalen::TextMatch{*at, text.size()};
+    }
     if (!found) return false;
-    pane.SetSelStart(*found);
-    pane.SetSelLength(text.size());
+    pane.SetSelStart(found->start);
+    pane.SetSelLength(found->length);
     return true;
 }

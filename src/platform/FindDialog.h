@@ -54,5 +54,7 @@ class TFindDialog : public TObject {
 };
 
 // Finds text in the pane after its selection (down) or before it (up), selects the match and
-// scrolls it into view; false when there is none, and then the pane is left as it was.
-bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down);
+// scrolls it into view; false when there is none, and then the pane is left as it was. A form's
+// text is also searched through its codes (FindInFormText).
+bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down,
+                bool formText = false);
