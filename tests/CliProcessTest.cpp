@@ -453,7 +453,7 @@ TEST_F(CliProcess, SignalsDuringAnInPlaceWriteWaitForIt) {
     EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"form.dfm", "link.dfm", "streams"}));
 }
 
-// The repro: a group member converts the owner's 0660 file in a shared folder. The file
+// A group member converts the owner's 0660 file in a shared folder. The file
 // keeps its owner, group and mode.
 TEST_F(CliProcess, AnotherUsersFileKeepsItsOwnerGroupAndMode) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make files of two other users here";

@@ -103,7 +103,7 @@ struct BadCase {
 TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
     const BadCase cases[] = {
         {"object A: TB\n  Caption = 'open\nend\n", "line 2: unclosed string"},
-        {"object A: TB\n  X = #-5\nend\n", "line 2: a string or a character code was expected"},
+        {"object A: TB\n  X = #-5\nend\n", "line 2: a value was expected"},
         {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n", "line 2: characters above 127"},
         {"object A: TB\n  X = 1\n", "'end' is missing"},
         {"object A TB\nend\n", "line 1: ':' was expected"},

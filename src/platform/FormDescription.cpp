@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 #include "FormScanner.h"
@@ -91,9 +92,9 @@ class Reader {
         TPropertyValue value;
         if (at_ >= text_.size()) Fail("a value was expected");
         const char c = text_[at_];
-        if (c == '\'' || c == '#') {
+        if (std::optional<std::u16string> string = ReadString()) {
             value.kind = TPropertyValue::Kind::String;
-            value.string = ReadString();
+            value.string = std::move(*string);
         } else if (c == '[') {
             const std::size_t close = text_.find(']', at_);
             if (close == std::string_view::npos) Fail("']' is missing");
@@ -103,9 +104,11 @@ class Reader {
         } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
             value.kind = TPropertyValue::Kind::Integer;
             value.integer = ReadInteger();
-        } else {
+        } else if (IsNameChar(c)) {
             value.kind = TPropertyValue::Kind::Identifier;
             value.identifier = ReadName();
+        } else {
+            Fail("a value was expected");
         }
         return value;
     }
@@ -125,8 +128,9 @@ class Reader {
     }
 
     // Quoted literals ('' for an apostrophe, ASCII only) and #codes side by side, read by the
-    // form scanner up to the first unit that is neither; a string stays on its line.
-    std::u16string ReadString() {
+    // form scanner up to the first unit that is neither; a string stays on its line. Nothing
+    // when the value is no string.
+    std::optional<std::u16string> ReadString() {
         const std::size_t lineEnd = std::min(text_.find('\n', at_), text_.size());
         std::u16string result;
         std::size_t end = lineEnd;
@@ -161,7 +165,7 @@ class Reader {
                          }
                      });
         if (scanner.InLiteral() && !done) Fail("unclosed string");
-        if (end == at_) Fail("a string or a character code was expected");
+        if (end == at_) return std::nullopt;
         at_ = end;
         return result;
     }
