@@ -922,15 +922,18 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
                                         "m/B.dfm", "m/a.dfm", "z/y.dfm"}));
     EXPECT_EQ(names(WalkFormFiles({root}, {"*.txt", "y.*"})),
               (std::vector<std::string>{"notes.txt", "z/y.dfm"}));
+#ifndef _WIN32
     // Files named as arguments stay as they are, in their place; a folder given by its link is
     // walked.
     const FormWalk walk = WalkFormFiles({PathOf("notes.txt"), PathOf("link"), "-"}, {});
     EXPECT_EQ(walk.files, (std::vector<std::string>{PathOf("notes.txt"), PathOf("link") + "/B.dfm",
                                                     PathOf("link") + "/a.dfm", "-"}));
     EXPECT_TRUE(walk.failures.empty());
+#endif
 
-    // decode -i over the folder converts each form file once, and nothing else.
-    const Outcome run = RunTool({"decode", "-i", "-v", root});
+    // decode -i over the folder converts each form file once, and nothing else (read as UTF-8,
+    // which holds the decoded character whatever the system's code page).
+    const Outcome run = RunTool({"decode", "-i", "-v", "--from", "utf-8", root});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
     EXPECT_EQ(run.errors, "corvalen-cli: 8 files converted, 0 failed\n");
     EXPECT_EQ(Read(PathOf("m/a.dfm")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");

@@ -247,11 +247,12 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
     }
     // A file that is not valid in its encoding fails alone; the others are translated.
     const std::string po = Write("fr.po", kCatalogue);
-    const std::string bad = Write("bad.dfm", "object F: TF\n  Caption = '\xFF'\nend\n");
+    const std::string badText = "\xEF\xBB\xBFobject F: TF\n  Caption = '\xFF'\nend\n";  // UTF-8
+    const std::string bad = Write("bad.dfm", badText);
     const Outcome run = RunTool({"translate", "--po", po, "-i", bad, form});
     EXPECT_EQ(run.status, kExitFailure);
     EXPECT_THAT(run.errors, HasSubstr("1 file failed, left as they were"));
-    EXPECT_EQ(ReadBytes(bad), "object F: TF\n  Caption = '\xFF'\nend\n");
+    EXPECT_EQ(ReadBytes(bad), badText);
     EXPECT_NE(ReadBytes(form), kForm);
 }
 
