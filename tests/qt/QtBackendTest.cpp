@@ -84,8 +84,11 @@ TEST_F(QtBackendTest, OffsetsInRowsMatchAReferenceWalk) {
     ASSERT_TRUE(pane.Text() == text);
     EXPECT_EQ(pane.LineCount(), 5);
     EXPECT_EQ(pane.document()->blockCount(), 8) << "the long lines in 3 and 2 rows";
-    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
         EXPECT_LE(static_cast<std::size_t>(block.length()), QtMemo::kRowUnits + 1);
+        const QString row = block.text();
+        EXPECT_FALSE(!row.isEmpty() && row.back().isHighSurrogate()) << "a pair cut in two";
+    }
     const QString raw = pane.document()->toRawText();
     std::size_t offset = 0;
     for (int position = 0; position <= raw.size(); ++position) {
@@ -158,6 +161,8 @@ TEST_F(QtBackendTest, EditsInRowsUndoAndRedoExactly) {
             pane.paste();
         },
         3 * row + 101, 0, u"p\r\nq" + pasted + u"\r\nr");
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(static_cast<std::size_t>(block.length()), row + 1) << "a pasted line in rows";
     step(
         2, [&] { QTest::keyClicks(&pane, QStringLiteral("typed")); }, 2, 0, u"typed");
     EXPECT_EQ(form_->Memo1->LineCount(), 4);
