@@ -1,7 +1,8 @@
 // The window's commands on a 10 MB form file (CORVALEN_BENCH_MB for another size), on the real
 // widgets (offscreen), each beside the widget's own time to take the same text; the comparison; and
-// start-up of the real program beside a Qt program that only shows an empty window. Run it from a
-// Release build.
+// start-up of the real program beside a Qt program that only shows an empty window; and the same
+// file as one single line read into the pane, beside the widget alone taking that line (as the
+// pane once did), with the peak memory of each read. Run it from a Release build.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,22 +59,49 @@ std::map<std::string, double>& Seconds() {
     return seconds;
 }
 
+// The peak resident memory since the last ResetPeakMemory, in bytes.
+double PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// Gives freed memory back to the system and starts a new peak from what is resident now.
+void ResetPeakMemory() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak memory each benchmark's step added, in bytes, for the figures printed at the end.
+std::map<std::string, double>& PeakGrowth() {
+    static std::map<std::string, double> growth;
+    return growth;
+}
+
 // Times one step per iteration, until the window has caught up with it (its layout and first
 // paint done, as a command's own end waits for them before it drops the input that came
 // meanwhile); set-up work between steps is left out of the time.
 template <class Prepare, class Step>
 void TimeSteps(benchmark::State& state, const char* key, Prepare prepare, Step step) {
     double total = 0;
+    double growth = 0;
     for (auto _ : state) {
         prepare();
+        ResetPeakMemory();
+        const double resident = PeakMemory();
         const auto start = std::chrono::steady_clock::now();
         step();
         QApplication::processEvents();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         total += took.count();
+        growth = std::max(growth, PeakMemory() - resident);
     }
     Seconds()[key] = total / static_cast<double>(state.iterations());
+    PeakGrowth()[key] = growth;
+    state.counters["peak_MB"] = growth / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileUnits()));
 }
 
@@ -82,11 +112,22 @@ struct Setting {
     QString decoded = ToQString(file.decoded);
     QTemporaryDir folder;
     QString path = folder.filePath(QStringLiteral("form.dfm"));
+    // The same file with its line breaks made spaces: one line of the same size.
+    std::u16string oneLine = OneLine(file.coded);
+    QString longLinePath = folder.filePath(QStringLiteral("one-line.dfm"));
 
     Setting() {
         form.ShowNormal(1014, 711);
         if (!QTest::qWaitForWindowExposed(Widget(form))) std::fprintf(stderr, "window not shown\n");
         corvalen::SavePaneText(FileSystemPath(ToU16String(path)), file.coded);
+        corvalen::SavePaneText(FileSystemPath(ToU16String(longLinePath)), oneLine);
+    }
+
+    static std::u16string OneLine(std::u16string text) {
+        for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos;
+             at = text.find(u"\r\n", at))
+            text.replace(at, 2, u"  ");
+        return text;
     }
 };
 
@@ -152,6 +193,23 @@ void BM_ReadFileIntoPane(benchmark::State& state) {
     TimeSteps(state, "ReadFileIntoPane", ClearPanes,
               [&] { s.form.Memo1->LoadFromFile(ToU16String(s.path)); });
     if (s.form.Memo1->Text() != s.file.coded) state.SkipWithError("wrong text read");
+}
+
+// The same size of text as one single line, read into an empty pane.
+void BM_ReadLongLineIntoPane(benchmark::State& state) {
+    Setting& s = Shared();
+    TimeSteps(state, "ReadLongLineIntoPane", ClearPanes,
+              [&] { s.form.Memo1->LoadFromFile(ToU16String(s.longLinePath)); });
+    if (s.form.Memo1->Text() != s.oneLine) state.SkipWithError("wrong text read");
+}
+
+// The widget alone taking that line, as the pane took every text before it showed a long line
+// in rows: the figure the pane started from.
+void BM_WidgetTakesLongLine(benchmark::State& state) {
+    Setting& s = Shared();
+    const QString line = ToQString(s.oneLine);
+    TimeSteps(state, "WidgetTakesLongLine", ClearPanes,
+              [&] { Editor(s.form.Memo1)->setPlainText(line); });
 }
 
 // Closes every message box as soon as it shows.
@@ -331,6 +389,8 @@ void BM_StartUpCorvalen(benchmark::State& state) {
 
 BENCHMARK(BM_WidgetTakesCodedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadFileIntoPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadLongLineIntoPane)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WidgetTakesLongLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WidgetTakesDecodedText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EncodeClick)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -366,6 +426,18 @@ int main(int argc, char* argv[]) {
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\n");
     PrintRatio("read file / widget takes text", "ReadFileIntoPane", "WidgetTakesCodedText", 1.5);
+    PrintRatio("one line read / ordinary read", "ReadLongLineIntoPane", "ReadFileIntoPane", 2.0);
+    for (const char* key : {"ReadFileIntoPane", "ReadLongLineIntoPane", "WidgetTakesLongLine"}) {
+        const auto growth = PeakGrowth().find(key);
+        if (growth == PeakGrowth().end()) continue;
+        // The pane text is UTF-16: two bytes a unit (the file, all ASCII, is half that).
+        const double ratio = growth->second / (2.0 * static_cast<double>(FileUnits()));
+        std::printf("%-34s %6.2fx the pane text (%.0f MB", (std::string(key) + " peak").c_str(),
+                    ratio, growth->second / 1e6);
+        if (std::string(key) == "ReadLongLineIntoPane")
+            std::printf("; target 4x: %s", ratio <= 4 ? "met" : "MISSED");
+        std::printf(")\n");
+    }
     PrintRatio("decode click / widget takes text", "DecodeClick", "WidgetTakesDecodedText", 1.5);
     PrintRatio("start-up / minimal Qt window", "StartUpCorvalen", "StartUpMinimalQt", 2.0);
     const auto both = Seconds().find("WheelStepBothPanes");

@@ -2,11 +2,14 @@
 // selection offsets in the pane text, scrolling, files, drops and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "Backend.h"
 #include "CommandGuard.h"
+#include "Memo.h"
+#include "PaneFile.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -156,6 +159,121 @@ TEST_F(PaneTest, LoadingTheSameTextKeepsSelectionAndView) {
     WriteBytes(path, "first\nsecond\nfourth");
     pane.LoadFromFile(path);
     EXPECT_EQ(pane.Text(), u"first\r\nsecond\r\nfourth");
+}
+
+// A line of units units: ASCII with Han characters and a pair outside the BMP every few units,
+// so that pairs fall across every place a control might cut the line.
+std::u16string LongLine(std::size_t units) {
+    const std::u16string piece = u"Caption = '中文'#20013\U0001F600 ";
+    std::u16string line;
+    while (line.size() < units)
+        line += piece;
+    line.resize(units);
+    if (line.back() >= 0xD800 && line.back() <= 0xDBFF) line.back() = u'x';
+    return line;
+}
+
+TEST_F(PaneTest, ALongLineComesBackExactly) {
+    const std::u16string line = LongLine(100000);
+    const std::u16string other = LongLine(5001);
+    const std::pair<TextCase, std::u16string> cases[] = {
+        {{"alone", line}, line},
+        {{"between lines", u"a\r\n" + line + u"\r\nb"}, u"a\r\n" + line + u"\r\nb"},
+        {{"with a break at the end", line + u"\r\n"}, line + u"\r\n"},
+        {{"two long lines", line + u"\r\n" + other}, line + u"\r\n" + other},
+        {{"empty lines around", u"\r\n" + line + u"\r\n\r\n"}, u"\r\n" + line + u"\r\n\r\n"},
+        {{"lone LF and CR", u"a\n" + line + u"\r" + other}, u"a\r\n" + line + u"\r\n" + other},
+    };
+    for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
+        for (const auto& [input, expected] : cases) {
+            SCOPED_TRACE(std::string(input.name) + " in " + pane->Name());
+            pane->SetText(input.text);
+            EXPECT_TRUE(pane->Text() == expected);
+            const auto breaks =
+                static_cast<int>(std::count(expected.begin(), expected.end(), u'\n'));
+            EXPECT_EQ(pane->LineCount(), breaks + 1);
+        }
+    }
+}
+
+TEST_F(PaneTest, ALongLineReadFromAFileComesBackExactly) {
+    const std::u16string line = LongLine(3000000);
+    const std::u16string path = PathIn(u"one-line.dfm");
+    corvalen::SavePaneText(FileSystemPath(path), u"object Form1\r\n" + line + u"\r\nend");
+    TMemo& pane = *form_->Memo1;
+    pane.LoadFromFile(path);
+    EXPECT_TRUE(pane.Text() == u"object Form1\r\n" + line + u"\r\nend");
+    EXPECT_EQ(pane.LineCount(), 3);
+    const std::u16string saved = PathIn(u"saved.dfm");
+    pane.SaveToFile(saved);
+    EXPECT_EQ(ReadBytes(saved), ReadBytes(path));
+}
+
+TEST_F(PaneTest, SelectionsInALongLineAreOffsetsInItsText) {
+    ShowAt(1014);
+    const std::u16string text = u"ab\r\n" + LongLine(20000) + u"\r\ncd";
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(text);
+    for (std::size_t start : {4u, 5u, 1027u, 1028u, 1029u, 2051u, 4100u, 10003u, 17003u}) {
+        for (std::size_t length : {0u, 1u, 3000u}) {
+            SCOPED_TRACE("start " + std::to_string(start) + " length " + std::to_string(length));
+            pane.SetSelStart(start);
+            EXPECT_EQ(pane.SelStart(), start);
+            pane.SetSelLength(length);
+            EXPECT_EQ(pane.SelStart(), start);
+            EXPECT_EQ(pane.SelLength(), length);
+        }
+    }
+    pane.SetSelStart(2);
+    pane.SetSelLength(20006);
+    EXPECT_EQ(pane.SelLength(), 20006u) << "the whole line with the breaks around it";
+    EXPECT_TRUE(driver::CaretVisible(pane));
+}
+
+// Typing, Backspace and Enter anywhere in a long line change the pane text exactly as they would
+// in a short one.
+TEST_F(PaneTest, EditingALongLineChangesItsTextExactly) {
+    ShowAt(1014);
+    const std::u16string line = LongLine(20000);
+    TMemo& pane = *form_->Memo1;
+    for (std::size_t at : {1u, 1023u, 1024u, 1025u, 2048u, 4096u, 12345u, 20000u}) {
+        SCOPED_TRACE("at " + std::to_string(at));
+        pane.SetText(u"a\r\n" + line);
+        const std::size_t offset = 3 + at;
+        std::u16string expected = u"a\r\n" + line;
+        pane.SetFocus();
+        pane.SetSelStart(offset);
+        driver::TypeText(pane, u"xy");
+        expected.insert(offset, u"xy");
+        ASSERT_TRUE(pane.Text() == expected) << "typed";
+        driver::PressKey(pane, 8, TShiftState());  // Backspace
+        driver::PressKey(pane, 8, TShiftState());
+        driver::PressKey(pane, 8, TShiftState());
+        expected.erase(offset - 1, 3);
+        ASSERT_TRUE(pane.Text() == expected) << "erased";
+        driver::PressKey(pane, 13, TShiftState());  // Enter
+        expected.insert(offset - 1, u"\r\n");
+        ASSERT_TRUE(pane.Text() == expected) << "broken";
+        EXPECT_EQ(pane.LineCount(), 3);
+        EXPECT_EQ(pane.SelStart(), offset + 1);
+    }
+}
+
+// Panes that hold the same lines, a long one among them, scroll together line by line.
+TEST_F(PaneTest, PanesWithALongLineScrollTogether) {
+    ShowAt(1014);
+    std::u16string text = LongLine(5000);
+    for (int i = 0; i < 300; ++i)
+        text += u"\r\nline " + std::u16string(1, char16_t(u'0' + i % 10));
+    form_->Memo1->SetText(text);
+    form_->Memo2->SetText(text);
+    ASSERT_EQ(form_->Memo1->LineCount(), 301);
+    driver::Wheel(*form_->Memo1, 10);
+    EXPECT_GT(form_->Memo1->FirstVisibleLine(), 0);
+    EXPECT_EQ(form_->Memo2->FirstVisibleLine(), form_->Memo1->FirstVisibleLine());
+    form_->Memo2->SetFirstVisibleLine(100);
+    EXPECT_EQ(form_->Memo2->FirstVisibleLine(), 100);
+    EXPECT_EQ(form_->Memo1->FirstVisibleLine(), 100);
 }
 
 TEST_F(PaneTest, SaveWritesThePaneTextExactly) {

@@ -1,8 +1,9 @@
 // The window's commands on a 1 MB form file (CORVALEN_BENCH_MB for another size) in the Win32
 // window, each beside WM_SETTEXT of the same text into the same pane: read (a file into the left
 // pane), decode (left pane to right) and encode (right pane to left). Each step is timed until the
-// pane has been drawn again; the pane is emptied, untimed, before each step. Prints the median of
-// the runs in milliseconds and the ratio.
+// pane has been drawn again; the pane is emptied, untimed, before each step. Then the same file
+// as one single line read into the pane. Prints the median of the runs in milliseconds and the
+// ratio.
 #include <windows.h>
 
 #include <algorithm>
@@ -101,6 +102,29 @@ int main(int argc, char* argv[]) {
                emptyLeft, [&] { SetEditText(left, file.coded); }, form));
     if (left.Text() != file.coded) std::printf("encode: unexpected text\n");
 
+    // The same text as one line, its line breaks made spaces: the control measures a line whole.
+    std::u16string oneLine = file.coded;
+    for (std::size_t at = oneLine.find(u"\r\n"); at != std::u16string::npos;
+         at = oneLine.find(u"\r\n", at))
+        oneLine.replace(at, 2, u"  ");
+    const std::filesystem::path oneLinePath =
+        std::filesystem::temp_directory_path() / "corvalen-bench-one-line.dfm";
+    {
+        std::ofstream out(oneLinePath, std::ios::binary);
+        for (const char16_t unit : oneLine)
+            out.put(static_cast<char>(unit));
+    }
+    const std::wstring wideOneLinePath = oneLinePath.wstring();
+    const std::u16string paneOneLinePath(wideOneLinePath.begin(), wideOneLinePath.end());
+    Report("one line",
+           Time(
+               emptyLeft, [&] { left.LoadFromFile(paneOneLinePath); }, form),
+           Time(
+               emptyLeft, [&] { SetEditText(left, oneLine); }, form));
+    left.LoadFromFile(paneOneLinePath);
+    if (left.Text() != oneLine) std::printf("one line: unexpected text\n");
+
     std::filesystem::remove(path);
+    std::filesystem::remove(oneLinePath);
     return 0;
 }

@@ -17,10 +17,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "MessageBoxes.h"
 #include "QtMemo.h"
@@ -58,6 +61,120 @@ TEST_F(QtBackendTest, OffsetsMatchAReferenceCountAtEveryPosition) {
     }
     EXPECT_EQ(offset, text.size() + 1);
     EXPECT_EQ(pane.PositionOf(text.size() + 5), positions - 1) << "past the end: the end";
+}
+
+// A line longer than a row, with a pair outside the BMP where a row would end.
+std::u16string RowsLongLine(std::size_t units) {
+    std::u16string line;
+    for (std::size_t i = 0; line.size() < units; ++i)
+        line += (line.size() + 1) % QtMemo::kRowUnits == 0
+                    ? std::u16string(u"\U0001F600")
+                    : std::u16string(1, char16_t(u'a' + i % 7));
+    line.resize(units);
+    return line;
+}
+
+// A long line is shown in rows, blocks of their own whose breaks are no part of the pane text:
+// every widget position against a reference walk of the pane text beside the widget's.
+TEST_F(QtBackendTest, OffsetsInRowsMatchAReferenceWalk) {
+    const std::u16string text = u"ab\r\n" + RowsLongLine(2500) + u"\r\n\r\n" +
+                                RowsLongLine(QtMemo::kRowUnits + 1) + u"\r\nz";
+    QtMemo& pane = Widget(form_->Memo1);
+    pane.SetText(text);
+    ASSERT_TRUE(pane.Text() == text);
+    EXPECT_EQ(pane.LineCount(), 5);
+    EXPECT_EQ(pane.document()->blockCount(), 8) << "the long lines in 3 and 2 rows";
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_LE(static_cast<std::size_t>(block.length()), QtMemo::kRowUnits + 1);
+        const QString row = block.text();
+        EXPECT_FALSE(!row.isEmpty() && row.back().isHighSurrogate()) << "a pair cut in two";
+    }
+    const QString raw = pane.document()->toRawText();
+    std::size_t offset = 0;
+    for (int position = 0; position <= raw.size(); ++position) {
+        SCOPED_TRACE("position " + std::to_string(position));
+        ASSERT_EQ(pane.OffsetOf(position), offset);
+        const bool rowBreak =
+            position < raw.size() && raw[position] == QChar(0x2029) && text[offset] != u'\r';
+        if (!rowBreak) {
+            EXPECT_EQ(pane.PositionOf(offset), position);
+        }
+        if (position < raw.size() && raw[position] == QChar(0x2029)) {
+            if (!rowBreak) {
+                EXPECT_EQ(pane.PositionOf(offset + 1, true), position + 1);
+                offset += 2;
+            }
+        } else {
+            ++offset;
+        }
+    }
+    EXPECT_EQ(offset, text.size() + 1);
+}
+
+// Edits in rows through keys and the clipboard, then undone and redone step by step: the pane
+// text exact at each step.
+TEST_F(QtBackendTest, EditsInRowsUndoAndRedoExactly) {
+    ShowAt(1014);
+    const auto letters = [](std::size_t units) {
+        std::u16string line;
+        for (std::size_t i = 0; i < units; ++i)
+            line += char16_t(u'a' + i % 26);
+        return line;
+    };
+    const std::u16string line = letters(5000);  // rows of exactly kRowUnits
+    QtMemo& pane = Widget(form_->Memo1);
+    form_->Memo1->SetText(line);
+    pane.setFocus();
+    std::vector<std::u16string> texts = {line};
+    // Puts the caret at a widget position, runs the edit, and checks the text against the last
+    // one with erase units at offset replaced by put.
+    const auto step = [&](int position, auto edit, std::size_t offset, std::size_t erase,
+                          const std::u16string& put) {
+        QTextCursor cursor = pane.textCursor();
+        cursor.setPosition(position);
+        pane.setTextCursor(cursor);
+        edit();
+        std::u16string expected = texts.back();
+        expected.replace(offset, erase, put);
+        EXPECT_TRUE(pane.Text() == expected) << "after step " << texts.size();
+        texts.push_back(expected);
+    };
+    const std::size_t row = QtMemo::kRowUnits;
+    const auto rowStart = [&](int block) {
+        return pane.document()->findBlockByNumber(block).position();
+    };
+    // Backspace at a row's start and Delete at a row's end take the character across the row
+    // break.
+    step(
+        rowStart(1), [&] { QTest::keyClick(&pane, Qt::Key_Backspace); }, row - 1, 1, u"");
+    step(
+        rowStart(3) - 1, [&] { QTest::keyClick(&pane, Qt::Key_Delete); }, 3 * row - 1, 1, u"");
+    step(
+        rowStart(2) + 5, [&] { QTest::keyClick(&pane, Qt::Key_Return); }, 2 * row + 4, 0, u"\r\n");
+    // Rows 0 to 3 now hold 1023, 1024, 1024 and 1023 units, and a CR LF breaks row 2.
+    const std::u16string pasted = RowsLongLine(3000) + letters(2000);
+    step(
+        rowStart(4) + 100,
+        [&] {
+            QApplication::clipboard()->setText(
+                QString::fromStdU16String(u"p\nq" + pasted + u"\r\nr"));
+            pane.paste();
+        },
+        3 * row + 101, 0, u"p\r\nq" + pasted + u"\r\nr");
+    for (QTextBlock block = pane.document()->begin(); block.isValid(); block = block.next())
+        EXPECT_LE(static_cast<std::size_t>(block.length()), row + 1) << "a pasted line in rows";
+    step(
+        2, [&] { QTest::keyClicks(&pane, QStringLiteral("typed")); }, 2, 0, u"typed");
+    EXPECT_EQ(form_->Memo1->LineCount(), 4);
+    for (std::size_t i = texts.size() - 1; i > 0; --i) {
+        pane.undo();
+        EXPECT_TRUE(pane.Text() == texts[i - 1]) << "undone to step " << i - 1;
+    }
+    EXPECT_EQ(form_->Memo1->LineCount(), 1);
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        pane.redo();
+        EXPECT_TRUE(pane.Text() == texts[i]) << "redone to step " << i;
+    }
 }
 
 TEST_F(QtBackendTest, HalfALineBreakSelectsTheWholeBreak) {

@@ -1,10 +1,17 @@
 // The pane on Qt: a plain-text editor. The widget keeps a line break as one position, the pane
 // text as two (CR LF); the mapping lives here.
+//
+// The widget lays out a whole line (every glyph shaped and measured) as soon as any of it shows,
+// which for a line of megabytes takes seconds and gigabytes. So a line longer than kRowUnits is
+// shown in rows of kRowUnits: each row after the first is a block of its own, marked as
+// continuing the line, whose break before it is no part of the pane text. Only the rows in view
+// are laid out.
 #pragma once
 
 #include <QPlainTextEdit>
 
 #include <cstddef>
+#include <vector>
 
 #include "Backend.h"
 
@@ -23,8 +30,8 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     bool Focused() const override { return hasFocus(); }
     bool CanUndo() const override { return document()->isUndoAvailable(); }
     void SetAccessibleName(std::u16string_view name) override;
-    // Without word wrap a block is a line, and the vertical scroll bar counts lines.
-    int LineCount() const override { return document()->blockCount(); }
+    // Without word wrap a block is a row, and the vertical scroll bar counts rows.
+    int LineCount() const override;
     int FirstVisibleLine() const override;
     void SetFirstVisibleLine(int line) override;
     TRect ScreenRect() const override;
@@ -34,9 +41,14 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
     int PositionOf(std::size_t offset, bool roundUp = false) const;
     std::size_t OffsetOf(int position) const;
 
+    // The units of a row of a long line; a longer line is shown in rows.
+    static constexpr std::size_t kRowUnits = 1024;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Pasted and dropped text: its line breaks start lines, its long lines are shown in rows.
+    void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -44,9 +56,20 @@ class QtMemo : public QPlainTextEdit, public NativeMemo {
   private:
     // Tells the owner when the first line in view is not the one it was last told.
     void CheckScrolled();
+    // Inserts text at the cursor, each line break (CR LF, lone CR or LF) starting a line and
+    // each long line in rows.
+    void InsertInRows(QTextCursor& cursor, std::u16string_view text);
+    // The block numbers where lines start, while the text has rows; empty when every block is
+    // a line.
+    const std::vector<int>& LineStarts() const;
+    // The line a block belongs to.
+    int LineOfBlock(int block) const;
 
     TMemo& owner_;
     int firstLineTold_ = 0;
+    bool hasRows_ = false;  // some block may continue a line; false while none can
+    mutable std::vector<int> lineStarts_;
+    mutable bool lineStartsValid_ = false;  // cleared by every change to the document
 };
 
 // The virtual-key code of a Qt key: letters 65-90 (the upper-case code whatever the case),
