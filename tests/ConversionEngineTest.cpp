@@ -27,14 +27,15 @@ using corvalen::testing::MessageOf;
 const std::size_t kPieceSizes[] = {1, 2, 3, 7, 64, kDefaultPieceSize};
 const std::filesystem::path kPath = "/forms/form.dfm";
 
+
 struct Converted {
     std::string bytes;
     bool changed = false;
 };
 
 Converted Convert(Command command, std::string_view bytes, std::size_t pieceSize,
-                  const EngineOutput& output = {std::nullopt, true, TextEncoding::Ansi},
-                  std::optional<TextEncoding> forced = std::nullopt) {
+            const EngineOutput& output = {std::nullopt, true, TextEncoding::Ansi},
+            std::optional<TextEncoding> forced = std::nullopt) {
     ConversionEngine engine(pieceSize);
     StringSource source(bytes);
     StringSink sink;
@@ -66,8 +67,10 @@ struct InputForm {
 
 const InputForm kInputs[] = {
     {TextEncoding::Ansi, std::nullopt},  // UTF-8 here: the tests run under C.UTF-8
-    {TextEncoding::Utf8Bom, std::nullopt},       {TextEncoding::Utf16LEBom, std::nullopt},
-    {TextEncoding::Utf16BEBom, std::nullopt},    {TextEncoding::Utf16LE, TextEncoding::Utf16LE},
+    {TextEncoding::Utf8Bom, std::nullopt},
+    {TextEncoding::Utf16LEBom, std::nullopt},
+    {TextEncoding::Utf16BEBom, std::nullopt},
+    {TextEncoding::Utf16LE, TextEncoding::Utf16LE},
     {TextEncoding::Utf8Bom, TextEncoding::Utf8},  // a mark skipped as --from names its encoding
 };
 
@@ -101,9 +104,8 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
                                      ", piece " + std::to_string(size) +
                                      (command == Command::Decode ? ", decode" : ", encode"));
                         if (expected) {
-                            EXPECT_EQ(
-                                Hex(Convert(command, bytes, size, output, input.forced).bytes),
-                                Hex(*expected));
+                            EXPECT_EQ(Hex(Convert(command, bytes, size, output, input.forced).bytes),
+                                      Hex(*expected));
                         } else {
                             EXPECT_THROW(Convert(command, bytes, size, output, input.forced),
                                          ConversionError);
@@ -144,12 +146,12 @@ std::string Describe(const std::optional<CheckDifference>& d) {
 
 TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
     std::vector<std::u16string> texts(std::begin(kTexts), std::end(kTexts));
-    texts.push_back(u"a\r\n#$4E2D");          // a hex code comes back in decimal
+    texts.push_back(u"a\r\n#$4E2D");       // a hex code comes back in decimal
     texts.push_back(u"a #20013\r\n#020013");  // a leading zero
-    texts.push_back(u"x\r\nab#55357\r\nz");   // a lone surrogate shown as U+FFFD
-    texts.push_back(u"'😀'#$4E2D");            // a pair counts once in the column
+    texts.push_back(u"x\r\nab#55357\r\nz");     // a lone surrogate shown as U+FFFD
+    texts.push_back(u"'😀'#$4E2D");          // a pair counts once in the column
     texts.push_back(test::Repeat(u"ab ", 150) + u"#$4E2D" + test::Repeat(u" cd", 150));
-    texts.push_back(u"#0200\r\n");  // at the CR of a line's end
+    texts.push_back(u"#0200\r\n");            // at the CR of a line's end
     for (const std::u16string& text : texts) {
         for (const TextEncoding encoding :
              {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom}) {
@@ -200,40 +202,23 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
     const std::string path = FullPathText(kPath);
     const std::string file = "Cannot read file \"" + path + "\". ";
     const Case cases[] = {
-        {"\xEF\xBB\xBF"
-         "abc\xE4\xB8",
-         keep, file + "Not valid UTF-8 at byte 6"},
-        {"\xEF\xBB\xBF"
-         "ab\xC0\x80",
-         keep, file + "Not valid UTF-8 at byte 5"},
-        {"\xEF\xBB\xBF"
-         "ab\xED\xA0\x80",
-         keep, file + "Not valid UTF-8 at byte 5"},
-        {"\xEF\xBB\xBF"
-         "ab\xF0\x80\x80\x80",
-         keep, file + "Not valid UTF-8 at byte 5"},
-        {std::string("\xEF\xBB\xBF"
-                     "ab\0c",
-                     7),
-         keep, file + "Contains a NUL character at byte 5; a binary form file is not text"},
-        {std::string("\xEF\xBB\xBF"
-                     "ab\0\xFF",
-                     7),
-         keep, file + "Contains a NUL character at byte 5; a binary form file is not text"},
-        {std::string("\xFF\xFE"
-                     "a\0\0\0",
-                     6),
-         keep, file + "Contains a NUL character at byte 4; a binary form file is not text"},
-        {std::string("\xFF\xFE"
-                     "a\0b",
-                     5),
-         keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {"\xEF\xBB\xBF" "abc\xE4\xB8", keep, file + "Not valid UTF-8 at byte 6"},
+        {"\xEF\xBB\xBF" "ab\xC0\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF" "ab\xED\xA0\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF" "ab\xF0\x80\x80\x80", keep, file + "Not valid UTF-8 at byte 5"},
+        {std::string("\xEF\xBB\xBF" "ab\0c", 7), keep,
+         file + "Contains a NUL character at byte 5; a binary form file is not text"},
+        {std::string("\xEF\xBB\xBF" "ab\0\xFF", 7), keep,
+         file + "Contains a NUL character at byte 5; a binary form file is not text"},
+        {std::string("\xFF\xFE" "a\0\0\0", 6), keep,
+         file + "Contains a NUL character at byte 4; a binary form file is not text"},
+        {std::string("\xFF\xFE" "a\0b", 5), keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
         {"\xEF\xBB\xBFx\r\n #55296", utf8,
          path + ": the converted text holds a lone surrogate (U+D800) on line 2, column "
-                "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+         "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {lone16, utf8,
          path + ": the converted text holds a lone surrogate (U+D83D) on line 2, column "
-                "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+         "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
     };
     for (const Case& c : cases) {
         for (const std::size_t size : kPieceSizes) {
@@ -260,14 +245,8 @@ TEST(ConversionEngine, RoundTripsKeepEveryByteInEveryCodePage) {
     const Case cases[] = {
         {"ja_JP.WINDOWS-31J", "\xED\x40\x81\x5C", "#20013#12450"},
         {"zh_TW.BIG5", "\xA2\xCC\xA4\x51", "#20013#25991"},
-        {"vi_VN.CP1258",
-         "a\xEC"
-         "e\xF2",
-         "#225#233"},
-        {"vi_VN.TCVN",
-         "a\xB3"
-         "\x01",
-         "#225#233"},
+        {"vi_VN.CP1258", "a\xEC" "e\xF2", "#225#233"},
+        {"vi_VN.TCVN", "a\xB3" "\x01", "#225#233"},
         {"zh_CN.GBK", "\xD6\xD0\xA1\xA4", "#20013#25991"},
         {"en_US.ISO-8859-1", "\xE9\xFF", "#233#255"},
     };
@@ -315,8 +294,7 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
                         expected = WholeText(command, bytes, output);
                     } catch (const EUnencodableError&) {
                     }
-                    for (const std::size_t size :
-                         {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
+                    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
                         SCOPED_TRACE(std::string(name) + ": " + test::Show(text) + ", piece " +
                                      std::to_string(size));
                         if (expected) {
@@ -332,8 +310,9 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
             }
         }
         // Bytes the code page does not define are refused with their offset.
-        EXPECT_THAT(MessageOf<EInvalidBytesError>(
-                        [&] { Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2); }),
+        EXPECT_THAT(MessageOf<EInvalidBytesError>([&] {
+                        Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2);
+                    }),
                     ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
     }
 }
@@ -381,17 +360,13 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
     const EngineOutput ansi{TextEncoding::Ansi, false, TextEncoding::Ansi};
     const Case cases[] = {
-        {"C = 'abc'#769", Command::Decode, keep},        // c, then the accent
-        {"C = #234'\xEC'", Command::Decode, keep},       // ê, then the accent byte
+        {"C = 'abc'#769", Command::Decode, keep},       // c, then the accent
+        {"C = #234'\xEC'", Command::Decode, keep},      // ê, then the accent byte
         {"C = #234#769", Command::Decode, keep},         // within one run
         {"C = 'a'#233 'b'#769", Command::Decode, keep},  // é alone, and b with the accent
         {"C = #225'x' #7871", Command::Decode, keep},    // nothing joins
-        {"\xEF\xBB\xBF"
-         "xyz a\xCC\x81 b",
-         Command::Decode, ansi},  // a and U+0301 from UTF-8
-        {"\xEF\xBB\xBF"
-         "xyz \xC3\xA1 b",
-         Command::Decode, ansi},  // á itself
+        {"\xEF\xBB\xBF" "xyz a\xCC\x81 b", Command::Decode, ansi},  // a and U+0301 from UTF-8
+        {"\xEF\xBB\xBF" "xyz \xC3\xA1 b", Command::Decode, ansi},   // á itself
     };
     for (const Case& c : cases) {
         std::optional<std::string> expected;
@@ -414,8 +389,8 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
 // Random texts, random pieces: the same bytes as the whole text.
 TEST(ConversionEngine, RandomTextsInRandomPieces) {
     std::mt19937 random(20261217);
-    const char16_t alphabet[] = {u'\'', u'#', u'0', u'1',  u'2',  u'5',  u'9',   u'$',   u'x', u' ',
-                                 u'+',  u'-', u'a', u'\r', u'\n', u'中', 0xD83D, 0xDE00, u'é'};
+    const char16_t alphabet[] = {u'\'', u'#', u'0', u'1', u'2', u'5', u'9', u'$', u'x', u' ',
+                                 u'+', u'-', u'a', u'\r', u'\n', u'中', 0xD83D, 0xDE00, u'é'};
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
         const int length = static_cast<int>(random() % 40);

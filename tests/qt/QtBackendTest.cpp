@@ -140,7 +140,7 @@ TEST(QtFind, FoldCaseFoldsEveryCodePoint) {
         {u"x\U00010400", u"x\U00010428"},
         {u"\U00010400\U00010401Y", u"\U00010428\U00010429y"},
         {u"A\xD801", u"a\xD801"},  // a lone surrogate stays
-        {u"\xDC00B", u"\xDC00b"},
+        {u"\xDC00" u"B", u"\xDC00" u"b"},
         {u"", u""},
     };
     for (const auto& [text, folded] : cases) {
