@@ -134,7 +134,8 @@ def blank_code(text):
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
+            if j < n and text[j] == c:
+                j += 1  # the closing quote; an unclosed literal ends at the line's end
             out[i:j] = " " * (j - i)
             i = j
         else:
