@@ -39,6 +39,8 @@ char failingRead[PATH_MAX];
 std::atomic<bool> readArmed{false};
 // O_TMPFILE refused as a file system without unnamed files refuses it.
 std::atomic<bool> unnamedRefused{false};
+// O_TMPFILE failing with this error while nonzero.
+std::atomic<int> unnamedError{0};
 // The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
@@ -101,8 +103,8 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
-    if (unnamedRefused.load() && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
+    if ((unnamedRefused.load() || unnamedError.load() != 0) && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = unnamedRefused.load() ? EOPNOTSUPP : unnamedError.load();
         return -1;
     }
     const int fd = real(folder, path, flags, mode);
@@ -510,6 +512,19 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
     EXPECT_EQ(message,
               "Cannot create file \"" + FullPathText(path) + "\". " + SystemErrorText(EACCES));
     EXPECT_EQ(ReadBytes(path), "old");
+
+    // The new file cannot be made beside it for a reason no other way avoids.
+    unnamedError.store(ENOSPC);
+    EXPECT_EQ(
+        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "b", "new"); }),
+        "Cannot create file \"" + FullPathText(folder / "b") + "\". " + SystemErrorText(ENOSPC));
+    WriteBytes(folder / "single.dfm", "old");
+    EXPECT_EQ(
+        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+        "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
+            SystemErrorText(ENOSPC));
+    unnamedError.store(0);
+    EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
     std::strcpy(failingWrite, full.c_str());
     writeArmed.store(true);
