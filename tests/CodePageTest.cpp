@@ -70,6 +70,7 @@ TEST(CodePage, SingleByteLocale) {
     // the Basic Multilingual Plane (one "?" for its two units), a lone surrogate.
     EXPECT_EQ(Utf16ToAnsi(u"a中b"), "a?b");
     EXPECT_EQ(Utf16ToAnsi(u"\U0001F600x"), "?x");
+    EXPECT_EQ(Utf16ToAnsi(u"x\U0001F600"), "x?");  // the pair at the very end too
     EXPECT_EQ(Utf16ToAnsi(u"\xD800x\xDC00"), "?x?");
     EXPECT_EQ(Utf16ToAnsi(u"\xDBFF"), "?");
 }
@@ -90,6 +91,38 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     EXPECT_EQ(Show(AnsiToUtf16(Bytes("D6 7F 63"))), Show(u"\uFFFD\u007Fc"));
     // What GBK cannot hold is written as "?".
     EXPECT_EQ(Utf16ToAnsi(u"中\U0001F600\u0E01\xD800"), "\xD6\xD0???");
+    EXPECT_EQ(Utf16ToAnsi(u"C = \U0001F600"), "C = ?");
+}
+
+// Exact writing names the first character the code page cannot hold: one it lacks, or one whose
+// bytes read back as another character.
+TEST(CodePage, ExactWritingNamesTheFirstCharacterNotHeld) {
+    struct Case {
+        const char* locale;
+        std::u16string text;
+        std::size_t index;
+    };
+    const Case cases[] = {
+        {"ja_JP.WINDOWS-31J", u"ab\u00A5", 2},  // written as 5C, which reads back as a backslash
+        {"ja_JP.WINDOWS-31J", u"中\u00A5x", 1},
+        {"zh_CN.GBK", u"a中\U0001F600", 2},
+        {"zh_CN.GBK", u"\u0E01", 0},
+        {"en_US.ISO-8859-1", u"caf\u00E9\u4E2D", 4},
+    };
+    for (const Case& c : cases) {
+        if (!testing::ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(c.locale);
+        const std::string shown = Show(c.text);
+        SCOPED_TRACE(std::string(c.locale) + ": " + shown);
+        std::size_t index = 99;
+        EXPECT_FALSE(Utf16ToAnsiExact(c.text, &index).has_value());
+        EXPECT_EQ(index, c.index);
+        // What comes before it is held.
+        EXPECT_TRUE(Utf16ToAnsiExact(c.text.substr(0, c.index)).has_value());
+    }
 }
 
 // Vietnamese code pages join a letter with an accent that follows it, so their conversion holds

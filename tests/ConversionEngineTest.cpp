@@ -316,6 +316,33 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
                     ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
     }
 }
+// In a code page whose second bytes include ASCII ones (GBK), a piece is taken for ASCII only
+// when every byte of it is; a NUL is named as such, at its own offset.
+TEST(ConversionEngine, MultiByteCodePageBytesAndNul) {
+    if (!ScopedLocale::Installed("zh_CN.GBK")) {
+        ADD_FAILURE() << "zh_CN.GBK is not installed (scripts/setup.sh makes it)";
+        return;
+    }
+    const ScopedLocale locale("zh_CN.GBK");
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
+    for (const std::size_t size : kPieceSizes) {
+        SCOPED_TRACE("piece " + std::to_string(size));
+        // 81 40 is U+4E02, a lead byte and an "@".
+        EXPECT_EQ(Hex(Convert(Command::Decode, "\x81\x40 = 1\n", size, utf8).bytes),
+                  Hex("\xE4\xB8\x82 = 1\n"));
+        EXPECT_EQ(Hex(Convert(Command::Decode, "C = '\x81\x40'\n", size, keep).bytes),
+                  Hex("C = '\x81\x40'\n"));
+        const std::string file = "Cannot read file \"" + FullPathText(kPath) + "\". ";
+        for (const EngineOutput& output : {keep, utf8}) {
+            EXPECT_EQ(MessageOf<std::runtime_error>([&] {
+                          Convert(Command::Decode, std::string("a\0b\n", 4), size, output);
+                      }),
+                      file + "Contains a NUL character at byte 1; a binary form file is not text");
+        }
+    }
+}
+
 // Where a code page joins a letter with an accent after it, a decoded character must not join
 // with its neighbour when the file is read back: the text is refused, as the whole text's
 // encoding refuses it, wherever the pieces end.

@@ -39,6 +39,8 @@ char failingRead[PATH_MAX];
 std::atomic<bool> readArmed{false};
 // O_TMPFILE refused as a file system without unnamed files refuses it.
 std::atomic<bool> unnamedRefused{false};
+// O_TMPFILE failing with this error while nonzero.
+std::atomic<int> unnamedError{0};
 // The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
@@ -48,6 +50,12 @@ char createdName[NAME_MAX + 1];
 char stoppedFile[PATH_MAX];
 int writesUntilStop = 0;
 std::function<void()> atStop;
+// The file whose opens for writing fail with EACCES, and the one whose writes fail with EIO
+// before writing anything, while armed.
+char failingOpen[PATH_MAX];
+std::atomic<bool> openArmed{false};
+char failingWrite[PATH_MAX];
+std::atomic<bool> writeArmed{false};
 // ftruncate fails with EIO, and unlinkat with EPERM, while armed.
 std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
@@ -95,8 +103,8 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
-    if (unnamedRefused.load() && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
+    if ((unnamedRefused.load() || unnamedError.load() != 0) && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = unnamedRefused.load() ? EOPNOTSUPP : unnamedError.load();
         return -1;
     }
     const int fd = real(folder, path, flags, mode);
@@ -108,9 +116,31 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     return fd;
 }
 
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real =
+        reinterpret_cast<int (*)(const char*, int, ...)>(::dlsym(RTLD_NEXT, "open"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    if (openArmed.load() && (flags & O_ACCMODE) != O_RDONLY &&
+        std::strcmp(path, failingOpen) == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return real(path, flags, mode);
+}
+
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(
         ::dlsym(RTLD_NEXT, "pwrite"));
+    if (writeArmed.load() && Names(fd, failingWrite)) {
+        errno = EIO;
+        return -1;
+    }
     if (atStop && writesUntilStop > 0 && Names(fd, stoppedFile) && --writesUntilStop == 0) {
         const auto stop = std::move(atStop);
         atStop = nullptr;
@@ -239,6 +269,9 @@ TEST(FileFaults, NamedTemporaryFilesWhereUnnamedOnesAreRefused) {
     fs::create_hard_link(linked, folder / "other-link.dfm");
     unnamedRefused.store(true);
     WriteFileAtomically(path, "replaced");
+    // Hidden, named after the target, with a random part.
+    EXPECT_THAT(std::string(createdName),
+                ::testing::MatchesRegex("\\.form\\.dfm\\.[0-9a-f]{12}\\.tmp"));
     WriteFileAtomically(folder / "new.dfm", "made");
     WriteFileAtomically(linked, "in place");
     {
@@ -459,6 +492,52 @@ TEST(FileFaults, LateFailuresSayWhatIsLeft) {
                            "is \"" +
                            FullPathText(folder / names[0]) + "\" (" + SystemErrorText(EPERM) + ")");
     EXPECT_EQ(ReadBytes(folder / names[0]), "new content, longer");
+}
+
+// A write in place that fails before it changed a byte says so, with the system's reason: the
+// file cannot be opened for writing, or its first write fails.
+TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    const std::string full = fs::canonical(path).string();
+    ASSERT_LT(full.size(), sizeof failingOpen);
+
+    std::strcpy(failingOpen, full.c_str());
+    openArmed.store(true);
+    const std::string message =
+        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(path, "new"); });
+    openArmed.store(false);
+    EXPECT_EQ(message,
+              "Cannot create file \"" + FullPathText(path) + "\". " + SystemErrorText(EACCES));
+    EXPECT_EQ(ReadBytes(path), "old");
+
+    // The new file cannot be made beside it for a reason no other way avoids.
+    unnamedError.store(ENOSPC);
+    EXPECT_EQ(
+        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "b", "new"); }),
+        "Cannot create file \"" + FullPathText(folder / "b") + "\". " + SystemErrorText(ENOSPC));
+    WriteBytes(folder / "single.dfm", "old");
+    EXPECT_EQ(
+        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+        "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
+            SystemErrorText(ENOSPC));
+    unnamedError.store(0);
+    EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
+
+    std::strcpy(failingWrite, full.c_str());
+    writeArmed.store(true);
+    try {
+        WriteFileAtomically(path, "new");
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+        EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+    }
+    writeArmed.store(false);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader

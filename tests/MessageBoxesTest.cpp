@@ -49,6 +49,10 @@ TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
         {u"/opt/ЁЖ", u"Ёж"},
         {u"/opt/ЖЁЀЏ", u"Жёѐџ"},
         {u"/opt/Ž_ŁÓDŹŸ", u"Ž_łódźÿ"},
+        {u"/opt/AŊ.exe", u"Aŋ"},  // Latin Extended-A past its gap at U+0149
+        {u"/opt/AĀĲĶ", u"Aāĳķ"},
+        {u"/opt/Aİ.exe", u"Aİ"},  // İ has no one-character lower case: it stays
+        {u"/opt/AĹĽŇ", u"Aĺľň"},
         {u"/opt/中文TOOL", u"中文tool"},
         {u"/opt/A𝐀B", u"A𝐀b"},         // a character beyond U+FFFF stays as it is
         {u"/opt/A\xD800-B", u"A?-b"},  // a lone surrogate is shown as "?"

@@ -530,7 +530,15 @@ TEST(SavePaneText, KeepsTheOwnerWhenRootSaves) {
     WriteBytes(path, "old");
     ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
     ::chmod(path.c_str(), 06755);  // a change of owner clears these bits; they must come back
+    // Root can give the new file the owner: it replaces the old one, which a program that
+    // holds it open keeps reading.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     SavePaneText(path, u"new");
+    char held[8] = {};
+    EXPECT_EQ(::pread(reader, held, sizeof held, 0), 3);
+    ::close(reader);
+    EXPECT_STREQ(held, "old");
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, 4321u);
@@ -563,6 +571,15 @@ TEST(SavePaneText, FollowsSymbolicLinksAndKeepsThem) {
         EXPECT_EQ(ReadBytes(c.target), "saved through " + c.link);
     }
     EXPECT_EQ(Names(folder / "real"), (std::vector<std::string>{"not-yet.dfm", "target.dfm"}));
+
+    // A chain as long as the system follows, to a file not made yet.
+    fs::create_directory(folder / "chain");
+    for (int i = 0; i < 40; ++i) {
+        fs::create_symlink(i == 39 ? "T.dfm" : "L" + std::to_string(i + 1),
+                           folder / "chain" / ("L" + std::to_string(i)));
+    }
+    SavePaneText(folder / "chain" / "L0", u"at the end");
+    EXPECT_EQ(ReadBytes(folder / "chain" / "T.dfm"), "at the end");
 }
 
 // A FIFO without a reader, a device and a socket: refused at once and left as they are.

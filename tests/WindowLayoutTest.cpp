@@ -38,6 +38,12 @@ TEST_F(LayoutTest, ResizeRuleAtClientWidths) {
         EXPECT_EQ(f->Splitter1->BoundsRect(), (TRect{c.memo1Width, 30, 6, 681}));
         EXPECT_EQ(f->Memo2->BoundsRect(), (TRect{c.memo1Width + 6, 30, c.memo2Width, 681}));
         EXPECT_EQ(f->Panel2->BoundsRect(), (TRect{0, 0, c.clientWidth, 30}));
+        // Where the toolkit shows them.
+        for (const TControl* control :
+             {static_cast<const TControl*>(f->Memo1), static_cast<const TControl*>(f->Splitter1),
+              static_cast<const TControl*>(f->Memo2)}) {
+            EXPECT_EQ(driver::ShownBounds(*control), control->BoundsRect()) << control->Name();
+        }
         EXPECT_EQ(f->SpeedButton6->BoundsRect(), (TRect{c.button6Left, 1, 130, 28}));
         EXPECT_EQ(f->SpeedButton7->BoundsRect(), (TRect{c.button7Left, 1, 130, 28}));
         // The conversion buttons stay clear of both groups.

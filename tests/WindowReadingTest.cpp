@@ -405,6 +405,15 @@ TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
         EXPECT_EQ(other.SelLength(), c.otherLength);
     }
     EXPECT_EQ(form_->Memo1->Text(), u"abc\r\ndefgh\r\nij") << "the key typed nothing";
+
+    // A text that starts with a line break: its second line starts after the whole CR LF.
+    form_->Memo1->SetText(u"q\r\nabc");
+    form_->Memo2->SetText(u"\r\nabc\r\nmore");
+    form_->Memo1->SetFocus();
+    form_->Memo1->SetSelStart(3);
+    form_->Memo1->SetSelLength(0);
+    driver::PressKey(*form_->Memo1, kVirtualKeyJ, ssCtrl);
+    EXPECT_EQ(form_->Memo2->SelStart(), 2u);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // What only the Qt back end has to get right: its widget counts a line break as one position,
 // Qt's key codes, its own file dialog, its clipboard's formats, its window geometry.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
@@ -21,10 +23,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Backend.h"
 #include "MessageBoxes.h"
 #include "QtMemo.h"
 #include "QtSpeedButton.h"
@@ -240,6 +246,83 @@ TEST(QtKeys, QtKeysToVirtualKeyCodes) {
                      std::to_string(c.modifiers.toInt()));
         EXPECT_EQ(VirtualKeyCode(c.key, c.modifiers), c.code);
     }
+}
+
+// Folding for a search without case: by code point, pairs of surrogates included.
+TEST(QtFind, FoldCaseFoldsEveryCodePoint) {
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"AbZ@[", u"abz@["},
+        {u"ÄÖÜ ΣΑ Ж", u"äöü σα ж"},
+        {u"\U00010400", u"\U00010428"},  // Deseret, beyond U+FFFF
+        {u"x\U00010400", u"x\U00010428"},
+        {u"\U00010400\U00010401Y", u"\U00010428\U00010429y"},
+        {u"A\xD801", u"a\xD801"},  // a lone surrogate stays
+        {u"\xDC00" u"B", u"\xDC00" u"b"},
+        {u"", u""},
+    };
+    for (const auto& [text, folded] : cases) {
+        EXPECT_EQ(FoldCase(text), folded) << corvalen::test::Show(text);
+    }
+}
+
+// The find dialog as the user meets it: no field over another, Enter finds the next match, and
+// Esc closes it. A search without case finds a letter beyond U+FFFF in its other case.
+TEST_F(QtBackendTest, TheFindDialogsOwnLayoutAndKeys) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(u"x\U00010428 ab X\U00010400");
+    pane.SetFocus();
+    pane.SetSelStart(0);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    auto* dialog = static_cast<QWidget*>(form_->FindDialog().Handle());
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QApplication::processEvents();
+    const char* const names[] = {"findWhat",  "findText", "matchCase",
+                                 "direction", "findNext", "cancel"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        auto* part = dialog->findChild<QWidget*>(QString::fromLatin1(names[i]));
+        ASSERT_TRUE(part) << names[i];
+        EXPECT_TRUE(dialog->rect().contains(part->geometry())) << names[i];
+        for (std::size_t j = 0; j < i; ++j) {
+            auto* other = dialog->findChild<QWidget*>(QString::fromLatin1(names[j]));
+            EXPECT_FALSE(part->geometry().intersects(other->geometry()))
+                << names[i] << " overlaps " << names[j];
+        }
+    }
+
+    auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("findText"));
+    ASSERT_TRUE(text);
+    text->selectAll();
+    // Typed as an input method sends a character beyond U+FFFF: one event with its text.
+    QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString::fromUtf16(u"X\U00010400"),
+                        Qt::NoModifier);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(pane.SelStart(), 0u);
+    EXPECT_EQ(pane.SelLength(), 3u);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(pane.SelStart(), 7u);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(text, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// The desktop's opener is waited for wherever the program was started with child signals
+// ignored, which makes the system reap children on its own: its verdict still counts.
+TEST(QtServices, OpenLinkWithChildSignalsIgnored) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "taken");
+        driver::LinkCatcher catcher(refuse);
+        ::alarm(20);  // ends the test program should the call not return
+        const bool taken = OpenLink(u"https://corvalen.test/a");
+        ::alarm(0);
+        EXPECT_EQ(taken, !refuse);
+        EXPECT_EQ(catcher.Links(), std::vector<std::u16string>{u"https://corvalen.test/a"});
+    }
+    ::sigaction(SIGCHLD, &old, nullptr);
 }
 
 // The selection shows with the focus and without it (as the EDIT control with ES_NOHIDESEL

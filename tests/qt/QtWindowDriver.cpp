@@ -197,6 +197,7 @@ void PressKey(TMemo& pane, std::uint16_t virtualKey, TShiftState shift) {
         text = QChar(static_cast<char16_t>(u'0' + (virtualKey - 96)));
     } else if (virtualKey == 9) {
         key = shift.Contains(ssShift) ? Qt::Key_Backtab : Qt::Key_Tab;
+        if (!shift.Contains(ssShift)) text = QStringLiteral("\t");  // as the keyboard sends it
     } else if (virtualKey == 35) {  // End, as the keypad's 1 sends it with Num Lock off
         key = Qt::Key_End;
         modifiers |= Qt::KeypadModifier;

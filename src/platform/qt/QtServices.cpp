@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,9 @@ bool OpenLink(std::u16string_view link) {
     if (child == 0) {
         close(verdictPipe[0]);
         setsid();
+        // Started with child signals ignored, the system would reap the opener itself, and its
+        // exit status could not be read.
+        signal(SIGCHLD, SIG_DFL);
         char verdict = 'n';
         const pid_t opener = fork();
         if (opener == 0) {
