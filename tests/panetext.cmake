@@ -6,6 +6,7 @@ add_executable(panetext_tests
     ${CMAKE_CURRENT_LIST_DIR}/PaneFileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneCompareTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneSearchTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CaseFoldingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp)
 target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
 if(NOT WIN32)

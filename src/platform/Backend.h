@@ -164,10 +164,6 @@ std::unique_ptr<NativeFileDialog> CreateNativeFileDialog();
 // FindAgain for F3 and Shift+F3 pressed in it).
 std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form);
 
-// Case folding by the system's rules, each unit (or surrogate pair) to one of the same length,
-// so that offsets in the folded text are offsets in the text.
-std::u16string FoldCase(std::u16string_view text);
-
 // The application.
 
 // Sets the toolkit up; argc and argv are the program's (a toolkit may take its own options).

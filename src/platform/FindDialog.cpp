@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CaseFolding.h"
 #include "CommandGuard.h"
 #include "Memo.h"
 #include "PaneSearch.h"
@@ -60,14 +61,15 @@ bool FindInPane(TMemo& pane, std::u16string_view text, bool matchCase, bool down
     const std::size_t from = down ? pane.SelStart() + pane.SelLength() : pane.SelStart();
     const auto direction =
         down ? corvalen::SearchDirection::Forward : corvalen::SearchDirection::Backward;
+    // Without case, both back ends and the tool's grep fold by Unicode's simple case folding.
+    const auto fold = [](std::u16string_view units) { return corvalen::SimpleCaseFold(units); };
     std::optional<corvalen::TextMatch> found;
     if (formText) {
         found = matchCase ? corvalen::FindInFormText(paneText, text, from, direction)
-                          : corvalen::FindInFormText(paneText, text, from, direction, FoldCase);
+                          : corvalen::FindInFormText(paneText, text, from, direction, fold);
     } else if (const std::optional<std::size_t> at =
                    matchCase ? corvalen::FindInText(paneText, text, from, direction)
-                             : corvalen::FindInText(FoldCase(paneText), FoldCase(text), from,
-                                                    direction)) {
+                             : corvalen::FindInText(fold(paneText), fold(text), from, direction)) {
         found = corvalen::TextMatch{*at, text.size()};
     }
     if (!found) return false;

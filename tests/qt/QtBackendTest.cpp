@@ -248,23 +248,6 @@ TEST(QtKeys, QtKeysToVirtualKeyCodes) {
     }
 }
 
-// Folding for a search without case: by code point, pairs of surrogates included.
-TEST(QtFind, FoldCaseFoldsEveryCodePoint) {
-    const std::pair<std::u16string, std::u16string> cases[] = {
-        {u"AbZ@[", u"abz@["},
-        {u"ÄÖÜ ΣΑ Ж", u"äöü σα ж"},
-        {u"\U00010400", u"\U00010428"},  // Deseret, beyond U+FFFF
-        {u"x\U00010400", u"x\U00010428"},
-        {u"\U00010400\U00010401Y", u"\U00010428\U00010429y"},
-        {u"A\xD801", u"a\xD801"},  // a lone surrogate stays
-        {u"\xDC00" u"B", u"\xDC00" u"b"},
-        {u"", u""},
-    };
-    for (const auto& [text, folded] : cases) {
-        EXPECT_EQ(FoldCase(text), folded) << corvalen::test::Show(text);
-    }
-}
-
 // The find dialog as the user meets it: no field over another, Enter finds the next match, and
 // Esc closes it. A search without case finds a letter beyond U+FFFF in its other case.
 TEST_F(QtBackendTest, TheFindDialogsOwnLayoutAndKeys) {

@@ -151,26 +151,3 @@ class QtFindDialog final : public NativeFindDialog {
 std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form) {
     return std::make_unique<QtFindDialog>(owner, form);
 }
-
-std::u16string FoldCase(std::u16string_view text) {
-    std::u16string folded(text);
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const char16_t unit = folded[i];
-        if (unit < 0x80) {
-            if (unit >= u'A' && unit <= u'Z') folded[i] = static_cast<char16_t>(unit + 32);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < folded.size() &&
-                   QChar::isLowSurrogate(folded[i + 1])) {
-            const char32_t point = QChar::surrogateToUcs4(unit, folded[i + 1]);
-            const char32_t fold = QChar::toCaseFolded(point);
-            if (QChar::requiresSurrogates(fold)) {
-                folded[i] = QChar::highSurrogate(fold);
-                folded[i + 1] = QChar::lowSurrogate(fold);
-            }
-            ++i;
-        } else {
-            const char32_t fold = QChar::toCaseFolded(static_cast<char32_t>(unit));
-            if (!QChar::requiresSurrogates(fold)) folded[i] = static_cast<char16_t>(fold);
-        }
-    }
-    return folded;
-}

@@ -183,13 +183,3 @@ bool IsFindDialogMessage(MSG* message) {
 std::unique_ptr<NativeFindDialog> CreateNativeFindDialog(TFindDialog& owner, TForm& form) {
     return std::make_unique<Win32FindDialog>(owner, form);
 }
-
-std::u16string FoldCase(std::u16string_view text) {
-    std::wstring folded = win32::ToWide(text);
-    // One unit for one unit; surrogates are left as they are.
-    for (std::size_t start = 0; start < folded.size(); start += 1 << 20) {
-        const std::size_t count = std::min<std::size_t>(folded.size() - start, 1 << 20);
-        CharLowerBuffW(folded.data() + start, static_cast<DWORD>(count));
-    }
-    return win32::FromWide(folded.data(), folded.size());
-}
