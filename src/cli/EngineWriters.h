@@ -31,7 +31,8 @@ class Staging {
     }
     void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
 
-    void Append(const char* bytes, std::size_t n) {
+    // Inlined into the writers: a call apiece costs as much as the copy.
+    [[gnu::always_inline]] void Append(const char* bytes, std::size_t n) {
         if (n > kShort) {
             Drain();
             to_.append(bytes, n);
@@ -41,7 +42,7 @@ class Staging {
         CopyShort(at, bytes, n);
         used_ += n;
     }
-    void Push(char c) {
+    [[gnu::always_inline]] void Push(char c) {
         *Room(1) = c;
         ++used_;
     }
