@@ -234,6 +234,57 @@ TEST_F(CliProcess, StandardStreamsCarryEveryByteExactly) {
         << "output of " << piped.output.size() << " bytes differs";
 }
 
+// Standard output that is a regular file: a file that fails leaves nothing of itself, even past
+// the output written while it was converted, whether the shell opened the file to append or to
+// write from its start, and what was there before stays.
+TEST_F(CliProcess, AFailedFileIsCutFromStandardOutputThatIsAFile) {
+    const std::string big = Repeat("C = #20013\n", 200000);
+    const std::string decoded = Repeat("C = '\xE4\xB8\xAD'\n", 200000);
+    const std::string good = Write("good.dfm", big);
+    const std::string bad = Write("bad.dfm", big + "C = #55296\n");
+    const std::string out = PathOf("out.txt");
+    struct Case {
+        std::string redirect;
+        std::vector<std::string> files;
+        std::string expected;
+    };
+    // With 1<> the shell leaves the offset at the start, before bytes that a cut could not
+    // bring back: the tool holds the output back instead.
+    const Case cases[] = {
+        {">>", {good, bad, good}, "old\n" + decoded + decoded},
+        {">>", {bad}, "old\n"},
+        {"1<>", {bad}, "old\n"},
+        {"1<>", {bad, good}, decoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirect + " " + std::to_string(c.files.size()) + " files");
+        WriteBytes(out, "old\n");
+        std::vector<std::string> args{
+            "sh", "-c", "out=$1; shift; \"$0\" decode \"$@\" " + c.redirect + " \"$out\"", kCli,
+            out};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const Finished finished = Run({args, "", {}, {}});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_THAT(finished.errors, HasSubstr("nothing was written"));
+        EXPECT_TRUE(Read(out) == c.expected) << Read(out).size() << " bytes";
+    }
+}
+
+// Standard output appending to the file being read: the output is held back until the file is
+// read to its end, or the file would grow under its own reading without end.
+TEST_F(CliProcess, StandardOutputAppendingToTheFileRead) {
+    const std::string text = Repeat("  Caption = '\xE4\xB8\xAD\xE6\x96\x87'\r\n", 50000);
+    const std::string form = Write("form.txt", text);
+    const Launch append{{"sh", "-c", "\"$0\" encode \"$1\" >> \"$1\"", kCli, form},
+                        "",
+                        {},
+                        std::uint64_t{64} << 20};
+    const Finished finished = Run(append);
+    EXPECT_EQ(finished.status, 0) << finished.errors;
+    EXPECT_TRUE(Read(form) == text + Repeat("  Caption = #20013#25991\r\n", 50000))
+        << Read(form).size() << " bytes";
+}
+
 // With SIGXFSZ ignored by whoever starts it, and at its default as a shell leaves it: the tool
 // ignores it itself, so the limit is a message, never the end of the program.
 TEST_F(CliProcess, AWriteCutShortLeavesTheOldFileWhole) {

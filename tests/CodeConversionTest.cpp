@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CodeConversion.h"
+#include "FormScanner.h"
 #include "UnitText.h"
 
 namespace corvalen {
@@ -322,6 +323,25 @@ TEST(BothConversions, ReadNothingPastTheText) {
 }
 
 // ---- Pieces ----
+
+// A scanner carried from one piece to the next, the pieces in the same buffer one after the
+// other as a reader hands them on: each piece's codes are its own, wherever they stand.
+TEST(FormScannerPieces, EachPieceInOneBufferReadsItsOwnCodes) {
+    const std::string pieces[] = {"'a'#20013 +  ", "bcd#25991 +  ", "'a'#36755 +  ",
+                                  "'b'#20013'c' "};
+    const std::vector<char16_t> expected = {u'中', u'文', u'输', u'中'};
+    char buffer[16] = {};
+    FormScanner<char, kDecodeScan> scanner;
+    std::vector<char16_t> units;
+    for (const std::string& piece : pieces) {
+        std::copy(piece.begin(), piece.end(), buffer);
+        const std::size_t used = scanner.Scan(buffer, piece.size(), false, [&](const auto& span) {
+            if (span.kind == SpanKind::Code) units.push_back(span.unit);
+        });
+        EXPECT_EQ(used, piece.size()) << piece;
+    }
+    EXPECT_EQ(units, expected);
+}
 
 TEST(ConversionPieceEnd, CutsRightAfterALineBreakOutsideLiterals) {
     struct Case {

@@ -140,6 +140,23 @@ class HeldSink : public ByteSink {
     std::optional<SpoolFile> spool_;
 };
 
+// Writes a file's output straight to standard output, which the caller cuts back should the
+// conversion fail; so nothing of a failed file stays, as with HeldSink.
+class CutBackSink : public ByteSink {
+  public:
+    explicit CutBackSink(Console& console) : console_(console) {}
+    void Write(std::string_view bytes) override {
+        writeFailed_ = true;
+        console_.WriteOutput(bytes);
+        writeFailed_ = false;
+    }
+    bool WriteFailed() const { return writeFailed_; }
+
+  private:
+    Console& console_;
+    bool writeFailed_ = false;
+};
+
 // The output held in memory before it goes to a spool file.
 constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
 
@@ -275,6 +292,20 @@ class Run {
             ReplacementSink sink(replacement);
             engine_.Convert(options_.command, input, output, sink);
             replacement.Commit();
+            return;
+        }
+        // Standard output that is a regular file takes the output as it is made and is cut back
+        // should the conversion fail: the output is written once, where a spool writes it twice.
+        const FileIdentity& read = reader.Identity();
+        if (const auto end = console_.OutputFileEnd(read.device, read.file)) {
+            CutBackSink sink(console_);
+            try {
+                engine_.Convert(options_.command, input, output, sink);
+            } catch (...) {
+                // A write that failed leaves what it wrote, as a held output's would.
+                if (!sink.WriteFailed()) console_.CutOutputBack(*end);
+                throw;
+            }
             return;
         }
         HeldSink sink(console_, kHeldOutput);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +30,15 @@ class Console {
     virtual void WriteError(std::string_view text) = 0;
     // Whether standard output is a terminal, where matches are coloured.
     virtual bool OutputIsTerminal() const { return false; }
+    // Where standard output ends, when it is a regular file that a file's output can go
+    // straight into and be cut back from: written at its end, and not the file (device and
+    // number) being read, which would grow under its own reading. std::nullopt otherwise.
+    virtual std::optional<std::uint64_t> OutputFileEnd(std::uint64_t /*readDevice*/,
+                                                       std::uint64_t /*readFile*/) {
+        return std::nullopt;
+    }
+    // Cuts standard output back to the length OutputFileEnd gave. Throws std::runtime_error.
+    virtual void CutOutputBack(std::uint64_t /*end*/) {}
 };
 
 // Standard input, output and error of the process, all in binary mode.
@@ -38,6 +49,9 @@ class StandardConsole : public Console {
     void WriteOutput(std::string_view bytes) override;
     void WriteError(std::string_view text) override;
     bool OutputIsTerminal() const override;
+    std::optional<std::uint64_t> OutputFileEnd(std::uint64_t readDevice,
+                                               std::uint64_t readFile) override;
+    void CutOutputBack(std::uint64_t end) override;
 };
 
 // Runs the tool on its arguments (without the program's name, each in UTF-8) and returns the

@@ -49,6 +49,7 @@ ConvertResult ConversionEngine::Convert(Command command, const EngineInput& inpu
     };
     bool changed = false;
     if (command == Command::Encode) {
+        if (direct) out.SkipPositions();
         Encoding encoding(out);
         changed = run(encoding);
     } else {

@@ -76,6 +76,9 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
                   failures);
     Output back(b.out, b.transcoded, b.units, nullptr, 0, Scan::Utf8, TextEncoding::Utf8, true,
                 failures);
+    // Surrogates are allowed and UTF-8 holds every other unit: neither fails on a character.
+    middle.SkipPositions();
+    back.SkipPositions();
     Decoding decoder(middle, b.run, true);
     Encoding encoder(back);
     std::string& history = b.history;

@@ -1,5 +1,7 @@
 #include "EngineOutput.h"
 
+#include <stdexcept>
+
 #include "CodePage.h"
 #include "TextEncoding.h"
 #include "Utf16.h"
@@ -34,6 +36,7 @@ Output::Output(std::string& bytes, std::string& transcoded, std::u16string& unit
 }
 
 Position Output::EndPosition() const {
+    if (!positions_) throw std::logic_error("the output's positions are not counted");
     Position p = flushed_;
     p.AdvanceBytes(bytes_, scan_);
     return p;
@@ -51,7 +54,7 @@ void Output::Flush(bool final) {
         if (!transcoded_.empty()) Deliver(transcoded_);
         transcoded_.clear();
     }
-    flushed_.AdvanceBytes(bytes_, scan_);
+    if (positions_) flushed_.AdvanceBytes(bytes_, scan_);
     if (!bytes_.empty()) lastByte_ = bytes_.back();
     bytes_.clear();
 }

@@ -26,8 +26,12 @@ class Output {
     bool wroteSome() const { return wroteSome_; }
     const Failures& failures() const { return failures_; }
 
-    // The position in the converted text where bytes() ends.
+    // The position in the converted text where bytes() ends; only while positions are counted.
     Position EndPosition() const;
+
+    // For a run that no character can fail (encoding straight into the working bytes): no
+    // message needs a position, and the flushes no longer count lines and columns.
+    void SkipPositions() { positions_ = false; }
 
     // The last byte written before bytes(), or 0 when none was.
     char LastByte() const { return lastByte_; }
@@ -51,6 +55,7 @@ class Output {
     bool direct_;
     const Failures& failures_;
     bool joins_;
+    bool positions_ = true;
     Position flushed_;
     Position carriedAt_;  // where the units carried over to the next time begin
     char lastByte_ = '\0';

@@ -1,5 +1,7 @@
 #include "EngineWriters.h"
 
+#include <algorithm>
+
 #include "CodePage.h"
 #include "Utf16.h"
 
@@ -21,6 +23,7 @@ bool ReadsAs(const std::string& bytes, char before, std::u16string_view units,
 
 DecodeOut::DecodeOut(Output& out, std::u16string& run, bool surrogatesAllowed)
     : out_(out),
+      stage_(out.bytes()),
       run_(run),
       surrogatesAllowed_(surrogatesAllowed),
       joins_(out.scan() == Scan::MultiByte && AnsiCodePageJoins()),
@@ -31,37 +34,31 @@ DecodeOut::DecodeOut(Output& out, std::u16string& run, bool surrogatesAllowed)
     if (out.scan() == Scan::MultiByte && !joins_) unitBytes_.emplace();
 }
 
-void DecodeOut::PutNow(char16_t unit) {
-    std::string& out = out_.bytes();
-    if (out_.scan() == Scan::Utf8) {
-        char bytes[3];
-        out.append(bytes, static_cast<std::size_t>(PutUtf8(bytes, unit) - bytes));
-        return;
-    }
+void DecodeOut::PutByte(char16_t unit) {
     const std::int16_t byte = singleByte_->byteOf[unit];
     if (byte < 0) {
         run_.assign(1, unit);
         Fail(0);
     }
-    out.push_back(static_cast<char>(byte));
+    stage_.Push(static_cast<char>(byte));
 }
 
-void DecodeOut::Write(const char* bytes, std::size_t n) {
+void DecodeOut::WriteAfterRun(char first) {
     if (!run_.empty()) FlushRun();
-    if (pendingCheck_ && n > 0) {
+    if (pendingCheck_) {
         // The last run's last character beside the first character after it.
         pendingCheck_ = false;
-        if (!ReadsAs(std::string{lastByte_, bytes[0]}, lastByte_, u"", bytes[0])) {
+        if (!ReadsAs(std::string{lastByte_, first}, lastByte_, u"", first)) {
             run_.assign(1, lastUnit_);
             Fail(0);
         }
     }
-    out_.bytes().append(bytes, n);
 }
 
 // The decoded units, in the working bytes.
 void DecodeOut::FlushRun() {
     if (run_.empty()) return;
+    stage_.Drain();
     std::string& out = out_.bytes();
     const std::u16string_view units = run_;
     switch (out_.scan()) {
@@ -123,37 +120,41 @@ void DecodeOut::FlushRun() {
 }
 
 void DecodeOut::Fail(std::size_t index, char16_t joinedTo) {
+    stage_.Drain();  // where the output stands
     out_.failures().Unencodable(run_, index, out_.EndPosition(), out_.encoding(), out_.wroteSome(),
                                 joinedTo);
 }
 
-EncodeOut::EncodeOut(Output& out) : out_(out) {
+EncodeOut::EncodeOut(Output& out) : out_(out), stage_(out.bytes()) {
     if (out.scan() == Scan::SingleByte) table_ = &AnsiTable();
 }
 
 void EncodeOut::PutCodes(const char* begin, const char* end) {
     // A code of '#' and five digits at most for each byte of the single-byte code page, and for
     // each unit of a UTF-8 sequence: no more than six bytes for each byte of the text.
-    std::string& out = out_.bytes();
-    const std::size_t at = out.size();
-    out.resize(at + kLongestCode * static_cast<std::size_t>(end - begin));
-    char* to = out.data() + at;
     const auto* p = reinterpret_cast<const unsigned char*>(begin);
     const auto* e = reinterpret_cast<const unsigned char*>(end);
-    if (table_) {
-        for (; p < e; ++p)
-            to = PutCode(to, table_->unit[*p]);
-    } else {
-        while (p < e) {
-            const std::size_t length = Utf8LengthOf(*p);
-            char16_t units[2];
-            const std::size_t count = PutUnits(units, Utf8CodePoint(p, length));
-            for (std::size_t k = 0; k < count; ++k)
-                to = PutCode(to, units[k]);
-            p += length;
+    while (p < e) {
+        // A sequence that crosses stop is taken whole: up to three bytes more.
+        const std::size_t take =
+            std::min(static_cast<std::size_t>(e - p), Staging::kSize / kLongestCode - 3);
+        const unsigned char* stop = p + take;
+        char* to = stage_.Room(kLongestCode * (take + 3));
+        if (table_) {
+            for (; p < stop; ++p)
+                to = PutCode(to, table_->unit[*p]);
+        } else {
+            while (p < stop) {
+                const std::size_t length = Utf8LengthOf(*p);
+                char16_t units[2];
+                const std::size_t count = PutUnits(units, Utf8CodePoint(p, length));
+                for (std::size_t k = 0; k < count; ++k)
+                    to = PutCode(to, units[k]);
+                p += length;
+            }
         }
+        stage_.Wrote(to);
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 }  // namespace corvalen::cli::engine

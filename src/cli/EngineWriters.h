@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,72 @@
 
 namespace corvalen::cli::engine {
 
+// The output bytes of a piece gathered in a small buffer and appended to the output's bytes in
+// blocks: most spans are a few bytes long, and a string append apiece costs more than the scan.
+class Staging {
+  public:
+    // The most bytes Room gives at once.
+    static constexpr std::size_t kSize = std::size_t{16} << 10;
+
+    explicit Staging(std::string& to) : to_(to) {}
+
+    // Where n bytes (at most kSize) may be written; Wrote tells where they end.
+    char* Room(std::size_t n) {
+        if (kSize - used_ < n) Drain();
+        return buffer_ + used_;
+    }
+    void Wrote(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
+
+    // Inlined into the writers: a call apiece costs as much as the copy.
+    [[gnu::always_inline]] void Append(const char* bytes, std::size_t n) {
+        if (n > kShort) {
+            Drain();
+            to_.append(bytes, n);
+            return;
+        }
+        char* at = Room(n);
+        CopyShort(at, bytes, n);
+        used_ += n;
+    }
+    [[gnu::always_inline]] void Push(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+
+    // Everything gathered goes to the output's bytes.
+    void Drain() {
+        to_.append(buffer_, used_);
+        used_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kShort = 16;
+
+    // Copies n bytes (at most kShort) in two overlapping moves, without a call.
+    static void CopyShort(char* to, const char* from, std::size_t n) {
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                to[i] = from[i];
+        }
+    }
+
+    std::string& to_;
+    std::size_t used_ = 0;
+    char buffer_[kSize];
+};
+
 // Decoding: the bytes copied and the apostrophes put go to the output as they are; the units
 // that codes name gather in a run, written in the working encoding before the next bytes.
 class DecodeOut {
@@ -21,32 +89,44 @@ class DecodeOut {
     DecodeOut(Output& out, std::u16string& run, bool surrogatesAllowed);
 
     void Copy(const char* begin, const char* end) {
-        Write(begin, static_cast<std::size_t>(end - begin));
+        if (!run_.empty() || pendingCheck_) WriteAfterRun(*begin);
+        stage_.Append(begin, static_cast<std::size_t>(end - begin));
     }
     void Put(char16_t apostrophe) {
         const char c = static_cast<char>(apostrophe);
-        Write(&c, 1);
+        if (!run_.empty() || pendingCheck_) WriteAfterRun(c);
+        stage_.Push(c);
     }
     void PutUnit(char16_t unit) {
         // A unit that needs no neighbour goes straight to the output.
-        if (run_.empty() && immediate_ && !IsSurrogate(unit)) return PutNow(unit);
+        if (run_.empty() && immediate_ && !IsSurrogate(unit)) {
+            if (!singleByte_) return stage_.Wrote(PutUtf8(stage_.Room(3), unit));
+            return PutByte(unit);
+        }
         run_.push_back(unit);
         if (run_.size() >= kRunFlush && !IsHighSurrogate(unit)) FlushRun();
     }
     void BodyStarts() {}
+    // After each piece: what was gathered goes to the output.
+    void Drain() { stage_.Drain(); }
     // At the end of the text: the run still held is written.
-    void Finish() { FlushRun(); }
+    void Finish() {
+        FlushRun();
+        stage_.Drain();
+    }
 
   private:
     // Decoded units are written once this many have gathered.
     static constexpr std::size_t kRunFlush = 4096;
 
-    void PutNow(char16_t unit);
-    void Write(const char* bytes, std::size_t n);
+    void PutByte(char16_t unit);
+    // Before the bytes that start with first: the run held, and the check of its last character.
+    void WriteAfterRun(char first);
     void FlushRun();
     [[noreturn]] void Fail(std::size_t index, char16_t joinedTo = 0);
 
     Output& out_;
+    Staging stage_;
     std::u16string& run_;
     bool surrogatesAllowed_;
     bool joins_;      // the code page joins letters and accents: runs are checked in context
@@ -65,15 +145,17 @@ class EncodeOut {
     explicit EncodeOut(Output& out);
 
     void Copy(const char* begin, const char* end) {
-        out_.bytes().append(begin, static_cast<std::size_t>(end - begin));
+        stage_.Append(begin, static_cast<std::size_t>(end - begin));
     }
-    void Put(char16_t apostrophe) { out_.bytes().push_back(static_cast<char>(apostrophe)); }
+    void Put(char16_t apostrophe) { stage_.Push(static_cast<char>(apostrophe)); }
     void PutCodes(const char* begin, const char* end);
     void BodyStarts() {}
-    void Finish() {}
+    void Drain() { stage_.Drain(); }
+    void Finish() { stage_.Drain(); }
 
   private:
     Output& out_;
+    Staging stage_;
     const SingleByteTable* table_ = nullptr;  // a single-byte code page's
 };
 
@@ -89,7 +171,9 @@ class Conversion {
     // Converts whole characters of in[0, n) and returns how far it got: it stops short of a
     // place whose meaning depends on bytes after n, unless final.
     std::size_t Process(const char* in, std::size_t n, bool final) {
-        return scanner_.Scan(in, n, final, writer_);
+        const std::size_t used = scanner_.Scan(in, n, final, writer_);
+        out_.Drain();
+        return used;
     }
 
     // At the end of the text: what is still held back is written.

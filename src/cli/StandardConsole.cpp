@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -99,6 +101,43 @@ bool StandardConsole::OutputIsTerminal() const {
 #else
     const char* term = std::getenv("TERM");
     return ::isatty(kOutput) == 1 && !(term && std::string_view(term) == "dumb");
+#endif
+}
+
+// On Windows standard output is held back in a spool file instead.
+std::optional<std::uint64_t> StandardConsole::OutputFileEnd(std::uint64_t readDevice,
+                                                            std::uint64_t readFile) {
+#ifdef _WIN32
+    (void)readDevice;
+    (void)readFile;
+    return std::nullopt;
+#else
+    struct stat info {};
+    if (::fstat(kOutput, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (static_cast<std::uint64_t>(info.st_dev) == readDevice &&
+        static_cast<std::uint64_t>(info.st_ino) == readFile) {
+        return std::nullopt;
+    }
+    // Written anywhere but at its end, the output would overwrite bytes that cutting back
+    // cannot bring back.
+    const int flags = ::fcntl(kOutput, F_GETFL);
+    if (flags < 0) return std::nullopt;
+    if ((flags & O_APPEND) == 0 && ::lseek(kOutput, 0, SEEK_CUR) != info.st_size) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+#endif
+}
+
+void StandardConsole::CutOutputBack(std::uint64_t end) {
+#ifdef _WIN32
+    (void)end;
+#else
+    const auto length = static_cast<off_t>(end);
+    if (::ftruncate(kOutput, length) != 0 || ::lseek(kOutput, length, SEEK_SET) < 0) {
+        throw std::runtime_error("Cannot cut standard output back to its " + std::to_string(end) +
+                                 " bytes. " + ErrnoText(errno));
+    }
 #endif
 }
 

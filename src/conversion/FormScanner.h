@@ -263,6 +263,7 @@ class FormScanner {
     std::size_t Scan(const Unit* text, std::size_t n, bool final, Sink&& sink) {
         const Unit* p = text;
         const Unit* const e = text + n;
+        codeAt_ = nullptr;
         using scan::Find;
         using scan::Stop;
         while (p < e) {
@@ -293,8 +294,10 @@ class FormScanner {
                     const std::size_t rest = static_cast<std::size_t>(e - p) - 1;
                     if (rest > 0 && UnitValue(p[1]) == kFormHash) {
                         if (rest <= kCodeCandidate && !final) break;
-                        char16_t unit;
-                        codeAfter = ReadCode(p + 2, rest - 1, unit) > 0 ? 1 : 0;
+                        // Read once: the code is handed on next, from this reading.
+                        codeTaken_ = ReadCode(p + 2, rest - 1, codeUnit_);
+                        codeAt_ = p + 1;
+                        codeAfter = codeTaken_ > 0 ? 1 : 0;
                     }
                 }
                 sink(FormSpan<Unit>{SpanKind::Close, p, p + 1, codeAfter});
@@ -314,8 +317,9 @@ class FormScanner {
                     if (p > plain) sink(FormSpan<Unit>{SpanKind::Plain, plain, p});
                     return static_cast<std::size_t>(p - text);
                 }
-                char16_t unit = 0;
-                if (const int taken = ReadCode(p + 1, rest, unit)) {
+                char16_t unit = codeUnit_;
+                const int taken = p == codeAt_ ? codeTaken_ : ReadCode(p + 1, rest, unit);
+                if (taken > 0) {
                     if (p > plain) sink(FormSpan<Unit>{SpanKind::Plain, plain, p});
                     sink(FormSpan<Unit>{SpanKind::Code, p, p + 1 + taken, unit});
                     p += 1 + taken;
@@ -348,6 +352,10 @@ class FormScanner {
 
   private:
     bool inLiteral_ = false;
+    // The code read after a closing apostrophe, at codeAt_ (its '#') in this piece.
+    const Unit* codeAt_ = nullptr;
+    int codeTaken_ = 0;
+    char16_t codeUnit_ = 0;
 };
 
 }  // namespace corvalen
