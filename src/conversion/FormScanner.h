@@ -309,7 +309,10 @@ class FormScanner {
             // Outside the literals: plain units up to an apostrophe or a code.
             const Unit* plain = p;
             for (;;) {
-                p = kCodes ? Find<Stop::ApostropheOrHash>(p, e) : Find<Stop::Apostrophe>(p, e);
+                // A '#' right here (the next code of a run) needs no search.
+                if (!(kCodes && p < e && UnitValue(*p) == kFormHash)) {
+                    p = kCodes ? Find<Stop::ApostropheOrHash>(p, e) : Find<Stop::Apostrophe>(p, e);
+                }
                 if (p == e || UnitValue(*p) == kFormApostrophe) break;
                 // A '#': a code, or a plain unit.
                 const std::size_t rest = static_cast<std::size_t>(e - p) - 1;
