@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FormRuleCases.h"
 #include "FormWalk.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
@@ -264,6 +266,29 @@ TEST(CliStandardInput, ConvertsInEachEncodingKeepingLineBreaksAndUnits) {
         EXPECT_EQ(outcome.status, kExitSuccess);
         EXPECT_EQ(outcome.output, c.output);
         EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+// The tool applies the conversions' rules at their edges, through its byte engine.
+TEST(CliStandardInput, ConversionsFollowTheRulesAtTheirEdges) {
+    const auto bytes = [](std::u16string_view text) {
+        std::string out;
+        for (const char16_t unit : text) {
+            out.push_back(static_cast<char>(unit & 0xFF));
+            out.push_back(static_cast<char>(unit >> 8));
+        }
+        return out;
+    };
+    const std::pair<const char*, std::span<const corvalen::test::FormRuleCase>> commands[] = {
+        {"decode", corvalen::test::kDecodeRuleCases}, {"encode", corvalen::test::kEncodeRuleCases}};
+    for (const auto& [command, cases] : commands) {
+        for (const corvalen::test::FormRuleCase& c : cases) {
+            const Outcome outcome =
+                RunTool({command, "--from", "utf-16le", "--to", "utf-16le"}, bytes(c.text));
+            EXPECT_EQ(outcome.status, 0) << outcome.errors;
+            EXPECT_EQ(outcome.output, bytes(c.converted))
+                << command << " " << corvalen::test::Show(c.text);
+        }
     }
 }
 

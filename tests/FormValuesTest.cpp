@@ -56,7 +56,7 @@ TEST(FormValues, PathsOfPropertiesListsAndCollections) {
         u"  object StatusBar1: TStatusBar\r\n"
         u"    Panels = <\r\n"
         u"      item\r\n"
-        u"        Text = 'first'#13#10'x'\r\n"
+        u"        Text = 'first'#13#$0A#$09'x'\r\n"
         u"        Width = 50\r\n"
         u"      end\r\n"
         u"      item\r\n"
@@ -71,7 +71,7 @@ TEST(FormValues, PathsOfPropertiesListsAndCollections) {
         "Form1.ListBox1.Items.Strings[0]=one@11",
         "Form1.ListBox1.Items.Strings[1]=it's@12",
         "Form1.ListBox1.Items.Strings[2]=ab@13",
-        "Form1.StatusBar1.Panels[0].Text=first\r\nx@19",
+        "Form1.StatusBar1.Panels[0].Text=first\r\n\tx@19",
         "Form1.StatusBar1.Panels[1].Text=<20013>@23",
     };
     EXPECT_EQ(Values(form), expected);

@@ -8,6 +8,7 @@
 
 #include "CodePage.h"
 #include "CommandGuard.h"
+#include "FormRuleCases.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -343,6 +344,20 @@ TEST_F(CommandTest, DecodeAndEncodeReplaceTheOtherPane) {
     form_->Memo1->SetText(u"x");
     driver::Click(*form_->SpeedButton7);
     EXPECT_EQ(form_->Memo1->Text(), u"");
+}
+
+// The buttons apply the conversions' rules at their edges.
+TEST_F(CommandTest, TheConversionButtonsFollowTheRulesAtTheirEdges) {
+    for (const corvalen::test::FormRuleCase& c : corvalen::test::kDecodeRuleCases) {
+        form_->Memo1->SetText(c.text);
+        driver::Click(*form_->SpeedButton6);
+        EXPECT_EQ(form_->Memo2->Text(), c.converted) << Show(c.text);
+    }
+    for (const corvalen::test::FormRuleCase& c : corvalen::test::kEncodeRuleCases) {
+        form_->Memo2->SetText(c.text);
+        driver::Click(*form_->SpeedButton7);
+        EXPECT_EQ(form_->Memo1->Text(), c.converted) << Show(c.text);
+    }
 }
 
 // The comparison: the box it shows and the unit it selects.
