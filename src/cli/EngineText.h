@@ -22,7 +22,10 @@ std::size_t FindNul(const char* s, std::size_t n);
 
 // Strict UTF-8: the offset of the first ill-formed sequence, or n. A sequence cut short by n is
 // ill-formed only when final; otherwise whole is where it starts (n when none is cut).
+// Blocks of 32 bytes at a time where the processor has AVX2.
 std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole);
+// The same a byte at a time: the reference the tests hold the fast one to.
+std::size_t CheckUtf8Scalar(const char* text, std::size_t n, bool final, std::size_t& whole);
 
 // UTF-16 units as working bytes; the working bytes (whole sequences) as units.
 void AppendUnitsAsUtf8(std::string& out, std::u16string_view units);
