@@ -10,6 +10,7 @@
 
 #include "CodeConversion.h"
 #include "ConversionEngine.h"
+#include "EnginePosition.h"
 #include "EngineReference.h"
 #include "EngineText.h"
 #include "FileSystem.h"
@@ -18,6 +19,7 @@
 #include "PaneTextErrors.h"
 #include "TextEncoding.h"
 #include "UnitText.h"
+#include "Utf16.h"
 
 namespace corvalen::cli {
 namespace {
@@ -526,6 +528,34 @@ TEST(EngineText, ChecksUtf8WithTheFaultsOffset) {
         EXPECT_EQ(engine::CheckUtf8(c.bytes.data(), c.bytes.size(), c.final, whole), c.bad)
             << Hex(c.bytes);
         EXPECT_EQ(whole, c.whole) << Hex(c.bytes);
+    }
+}
+
+// Lines and columns counted over working bytes in blocks, against the count a unit at a time,
+// with the bytes cut in two anywhere (a CR LF too).
+TEST(EnginePosition, CountsBytesAsTheUnitsWouldWhereverTheyAreCut) {
+    std::mt19937 random(20260422);
+    const std::u16string pieces[] = {u"\r", u"\n", u"\r\n", u"a", u"中", u"😀", u"é"};
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        const std::size_t length = random() % 400;
+        while (text.size() < length) {
+            // Stretches of one piece, so that blocks of line breaks alone come up too.
+            const std::u16string& piece = pieces[random() % std::size(pieces)];
+            for (std::size_t k = random() % 40; k > 0; --k)
+                text += piece;
+        }
+        engine::Position expected;
+        expected.AdvanceUnits(text);
+        const std::string bytes = EncodeText(text, TextEncoding::Utf8);
+        std::size_t cut = random() % (bytes.size() + 1);
+        while (cut < bytes.size() && IsUtf8Continuation(static_cast<unsigned char>(bytes[cut])))
+            ++cut;
+        engine::Position counted;
+        counted.AdvanceBytes(std::string_view(bytes).substr(0, cut), engine::Scan::Utf8);
+        counted.AdvanceBytes(std::string_view(bytes).substr(cut), engine::Scan::Utf8);
+        ASSERT_EQ(counted.line, expected.line) << test::Show(text) << ", cut at " << cut;
+        ASSERT_EQ(counted.column, expected.column) << test::Show(text) << ", cut at " << cut;
     }
 }
 

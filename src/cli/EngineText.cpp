@@ -5,11 +5,6 @@
 #include "ScanKernels.h"
 #include "Utf16.h"
 
-#if defined(CORVALEN_HAVE_SSE2) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define CORVALEN_HAVE_AVX2 1
-#endif
-
 namespace corvalen::cli::engine {
 
 bool IsAscii(const char* s, std::size_t n) {
@@ -155,6 +150,8 @@ __attribute__((target("avx2"))) std::size_t WellFormedBlocksAvx2(const unsigned 
 }
 #endif
 
+}  // namespace
+
 bool HasAvx2() {
 #ifdef CORVALEN_HAVE_AVX2
     static const bool has = [] {
@@ -166,8 +163,6 @@ bool HasAvx2() {
     return false;
 #endif
 }
-
-}  // namespace
 
 std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole) {
     if (!HasAvx2() || n < 64) return CheckUtf8Scalar(text, n, final, whole);

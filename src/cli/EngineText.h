@@ -9,10 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "ScanKernels.h"
+
+// AVX2 loops, compiled for the processors that have it and chosen at run time (HasAvx2).
+#if defined(CORVALEN_HAVE_SSE2) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORVALEN_HAVE_AVX2 1
+#endif
+
 namespace corvalen::cli::engine {
 
 // How the working bytes make characters.
 enum class Scan { Utf8, SingleByte, MultiByte };
+
+// Whether the processor has AVX2; asked once.
+bool HasAvx2();
 
 // Whether the bytes are all below 0x80.
 bool IsAscii(const char* s, std::size_t n);
