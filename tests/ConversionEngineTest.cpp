@@ -559,6 +559,22 @@ TEST(EnginePosition, CountsBytesAsTheUnitsWouldWhereverTheyAreCut) {
     }
 }
 
+// Every character of the first plane (the codes of five digits are written apart) in a
+// literal: the same codes as the whole-text conversion.
+TEST(ConversionEngine, EncodesEveryCharacterOfTheFirstPlane) {
+    std::u16string text = u"Caption = 'a";
+    for (char32_t unit = 0x80; unit <= 0xFFFF; ++unit) {
+        if (!IsSurrogate(static_cast<char16_t>(unit))) text += static_cast<char16_t>(unit);
+    }
+    text += u"b'\r\n";
+    const std::string bytes = EncodeText(text, TextEncoding::Utf8);
+    const std::string expected =
+        WholeText(Command::Encode, bytes, {std::nullopt, true, TextEncoding::Ansi});
+    ASSERT_THAT(expected, ::testing::HasSubstr("#65535"));
+    for (const std::size_t size : kPieceSizes)
+        ASSERT_EQ(Convert(Command::Encode, bytes, size).bytes, expected) << "piece " << size;
+}
+
 // Random texts, random pieces: the same bytes as the whole text.
 TEST(ConversionEngine, RandomTextsInRandomPieces) {
     std::mt19937 random(20261217);
