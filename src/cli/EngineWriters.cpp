@@ -20,7 +20,7 @@ bool ReadsAs(const std::string& bytes, char before, std::u16string_view units,
     return first && last && together && *together == *first + std::u16string(units) + *last;
 }
 
-// PutCode for a unit of 10000 or more, the units of CJK text: '#' and five digits, the last four
+// PutCode for a unit from 10000 to 65535, the units of CJK text: '#' and five digits, the last four
 // worked out side by side in the lanes of one number and stored at once with the '#'. Writes
 // eight bytes, of which the last two are room the caller leaves.
 char* PutFiveDigitCode(char* out, unsigned unit) {
