@@ -10,13 +10,16 @@
 
 #include "CodeConversion.h"
 #include "ConversionEngine.h"
+#include "EnginePosition.h"
 #include "EngineReference.h"
+#include "EngineText.h"
 #include "FileSystem.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
 #include "PaneTextErrors.h"
 #include "TextEncoding.h"
 #include "UnitText.h"
+#include "Utf16.h"
 
 namespace corvalen::cli {
 namespace {
@@ -27,15 +30,14 @@ using corvalen::testing::MessageOf;
 const std::size_t kPieceSizes[] = {1, 2, 3, 7, 64, kDefaultPieceSize};
 const std::filesystem::path kPath = "/forms/form.dfm";
 
-
 struct Converted {
     std::string bytes;
     bool changed = false;
 };
 
 Converted Convert(Command command, std::string_view bytes, std::size_t pieceSize,
-            const EngineOutput& output = {std::nullopt, true, TextEncoding::Ansi},
-            std::optional<TextEncoding> forced = std::nullopt) {
+                  const EngineOutput& output = {std::nullopt, true, TextEncoding::Ansi},
+                  std::optional<TextEncoding> forced = std::nullopt) {
     ConversionEngine engine(pieceSize);
     StringSource source(bytes);
     StringSink sink;
@@ -67,10 +69,8 @@ struct InputForm {
 
 const InputForm kInputs[] = {
     {TextEncoding::Ansi, std::nullopt},  // UTF-8 here: the tests run under C.UTF-8
-    {TextEncoding::Utf8Bom, std::nullopt},
-    {TextEncoding::Utf16LEBom, std::nullopt},
-    {TextEncoding::Utf16BEBom, std::nullopt},
-    {TextEncoding::Utf16LE, TextEncoding::Utf16LE},
+    {TextEncoding::Utf8Bom, std::nullopt},       {TextEncoding::Utf16LEBom, std::nullopt},
+    {TextEncoding::Utf16BEBom, std::nullopt},    {TextEncoding::Utf16LE, TextEncoding::Utf16LE},
     {TextEncoding::Utf8Bom, TextEncoding::Utf8},  // a mark skipped as --from names its encoding
 };
 
@@ -104,8 +104,9 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
                                      ", piece " + std::to_string(size) +
                                      (command == Command::Decode ? ", decode" : ", encode"));
                         if (expected) {
-                            EXPECT_EQ(Hex(Convert(command, bytes, size, output, input.forced).bytes),
-                                      Hex(*expected));
+                            EXPECT_EQ(
+                                Hex(Convert(command, bytes, size, output, input.forced).bytes),
+                                Hex(*expected));
                         } else {
                             EXPECT_THROW(Convert(command, bytes, size, output, input.forced),
                                          ConversionError);
@@ -146,12 +147,12 @@ std::string Describe(const std::optional<CheckDifference>& d) {
 
 TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
     std::vector<std::u16string> texts(std::begin(kTexts), std::end(kTexts));
-    texts.push_back(u"a\r\n#$4E2D");       // a hex code comes back in decimal
+    texts.push_back(u"a\r\n#$4E2D");          // a hex code comes back in decimal
     texts.push_back(u"a #20013\r\n#020013");  // a leading zero
-    texts.push_back(u"x\r\nab#55357\r\nz");     // a lone surrogate shown as U+FFFD
-    texts.push_back(u"'😀'#$4E2D");          // a pair counts once in the column
+    texts.push_back(u"x\r\nab#55357\r\nz");   // a lone surrogate shown as U+FFFD
+    texts.push_back(u"'😀'#$4E2D");            // a pair counts once in the column
     texts.push_back(test::Repeat(u"ab ", 150) + u"#$4E2D" + test::Repeat(u" cd", 150));
-    texts.push_back(u"#0200\r\n");            // at the CR of a line's end
+    texts.push_back(u"#0200\r\n");  // at the CR of a line's end
     for (const std::u16string& text : texts) {
         for (const TextEncoding encoding :
              {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom}) {
@@ -202,23 +203,40 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
     const std::string path = FullPathText(kPath);
     const std::string file = "Cannot read file \"" + path + "\". ";
     const Case cases[] = {
-        {"\xEF\xBB\xBF" "abc\xE4\xB8", keep, file + "Not valid UTF-8 at byte 6"},
-        {"\xEF\xBB\xBF" "ab\xC0\x80", keep, file + "Not valid UTF-8 at byte 5"},
-        {"\xEF\xBB\xBF" "ab\xED\xA0\x80", keep, file + "Not valid UTF-8 at byte 5"},
-        {"\xEF\xBB\xBF" "ab\xF0\x80\x80\x80", keep, file + "Not valid UTF-8 at byte 5"},
-        {std::string("\xEF\xBB\xBF" "ab\0c", 7), keep,
-         file + "Contains a NUL character at byte 5; a binary form file is not text"},
-        {std::string("\xEF\xBB\xBF" "ab\0\xFF", 7), keep,
-         file + "Contains a NUL character at byte 5; a binary form file is not text"},
-        {std::string("\xFF\xFE" "a\0\0\0", 6), keep,
-         file + "Contains a NUL character at byte 4; a binary form file is not text"},
-        {std::string("\xFF\xFE" "a\0b", 5), keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
+        {"\xEF\xBB\xBF"
+         "abc\xE4\xB8",
+         keep, file + "Not valid UTF-8 at byte 6"},
+        {"\xEF\xBB\xBF"
+         "ab\xC0\x80",
+         keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF"
+         "ab\xED\xA0\x80",
+         keep, file + "Not valid UTF-8 at byte 5"},
+        {"\xEF\xBB\xBF"
+         "ab\xF0\x80\x80\x80",
+         keep, file + "Not valid UTF-8 at byte 5"},
+        {std::string("\xEF\xBB\xBF"
+                     "ab\0c",
+                     7),
+         keep, file + "Contains a NUL character at byte 5; a binary form file is not text"},
+        {std::string("\xEF\xBB\xBF"
+                     "ab\0\xFF",
+                     7),
+         keep, file + "Contains a NUL character at byte 5; a binary form file is not text"},
+        {std::string("\xFF\xFE"
+                     "a\0\0\0",
+                     6),
+         keep, file + "Contains a NUL character at byte 4; a binary form file is not text"},
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         keep, file + "UTF-16 text with an odd number of bytes (3 after the mark)"},
         {"\xEF\xBB\xBFx\r\n #55296", utf8,
          path + ": the converted text holds a lone surrogate (U+D800) on line 2, column "
-         "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+                "3, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         {lone16, utf8,
          path + ": the converted text holds a lone surrogate (U+D83D) on line 2, column "
-         "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+                "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
     };
     for (const Case& c : cases) {
         for (const std::size_t size : kPieceSizes) {
@@ -245,8 +263,14 @@ TEST(ConversionEngine, RoundTripsKeepEveryByteInEveryCodePage) {
     const Case cases[] = {
         {"ja_JP.WINDOWS-31J", "\xED\x40\x81\x5C", "#20013#12450"},
         {"zh_TW.BIG5", "\xA2\xCC\xA4\x51", "#20013#25991"},
-        {"vi_VN.CP1258", "a\xEC" "e\xF2", "#225#233"},
-        {"vi_VN.TCVN", "a\xB3" "\x01", "#225#233"},
+        {"vi_VN.CP1258",
+         "a\xEC"
+         "e\xF2",
+         "#225#233"},
+        {"vi_VN.TCVN",
+         "a\xB3"
+         "\x01",
+         "#225#233"},
         {"zh_CN.GBK", "\xD6\xD0\xA1\xA4", "#20013#25991"},
         {"en_US.ISO-8859-1", "\xE9\xFF", "#233#255"},
     };
@@ -294,7 +318,8 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
                         expected = WholeText(command, bytes, output);
                     } catch (const EUnencodableError&) {
                     }
-                    for (const std::size_t size : {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
+                    for (const std::size_t size :
+                         {std::size_t{1}, std::size_t{7}, kDefaultPieceSize}) {
                         SCOPED_TRACE(std::string(name) + ": " + test::Show(text) + ", piece " +
                                      std::to_string(size));
                         if (expected) {
@@ -310,9 +335,8 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
             }
         }
         // Bytes the code page does not define are refused with their offset.
-        EXPECT_THAT(MessageOf<EInvalidBytesError>([&] {
-                        Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2);
-                    }),
+        EXPECT_THAT(MessageOf<EInvalidBytesError>(
+                        [&] { Convert(Command::Decode, std::string("abc\xFF\xFF", 5), 2); }),
                     ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
     }
 }
@@ -360,13 +384,17 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
     const EngineOutput ansi{TextEncoding::Ansi, false, TextEncoding::Ansi};
     const Case cases[] = {
-        {"C = 'abc'#769", Command::Decode, keep},       // c, then the accent
-        {"C = #234'\xEC'", Command::Decode, keep},      // ê, then the accent byte
+        {"C = 'abc'#769", Command::Decode, keep},        // c, then the accent
+        {"C = #234'\xEC'", Command::Decode, keep},       // ê, then the accent byte
         {"C = #234#769", Command::Decode, keep},         // within one run
         {"C = 'a'#233 'b'#769", Command::Decode, keep},  // é alone, and b with the accent
         {"C = #225'x' #7871", Command::Decode, keep},    // nothing joins
-        {"\xEF\xBB\xBF" "xyz a\xCC\x81 b", Command::Decode, ansi},  // a and U+0301 from UTF-8
-        {"\xEF\xBB\xBF" "xyz \xC3\xA1 b", Command::Decode, ansi},   // á itself
+        {"\xEF\xBB\xBF"
+         "xyz a\xCC\x81 b",
+         Command::Decode, ansi},  // a and U+0301 from UTF-8
+        {"\xEF\xBB\xBF"
+         "xyz \xC3\xA1 b",
+         Command::Decode, ansi},  // á itself
     };
     for (const Case& c : cases) {
         std::optional<std::string> expected;
@@ -386,11 +414,172 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
 }
 #endif
 
+// The UTF-8 check in blocks against the one a byte at a time: the first fault and where a cut
+// sequence starts, for every length of the bytes (so every place a block or the piece ends) and
+// both ends of the text.
+void ExpectCheckAsReference(const std::string& bytes) {
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+        for (const bool final : {false, true}) {
+            std::size_t whole = 0, wholeReference = 0;
+            const std::size_t bad = engine::CheckUtf8(bytes.data(), n, final, whole);
+            const std::size_t expected =
+                engine::CheckUtf8Scalar(bytes.data(), n, final, wholeReference);
+            ASSERT_EQ(bad, expected) << Hex(bytes.substr(0, n)) << (final ? " final" : "");
+            ASSERT_EQ(whole, wholeReference) << Hex(bytes.substr(0, n)) << (final ? " final" : "");
+        }
+    }
+}
+
+TEST(EngineText, ChecksUtf8AsTheReferenceWithEverySequenceAtEveryPlace) {
+    // Well-formed and ill-formed sequences of every kind, and the edges of the ranges.
+    const std::string sequences[] = {
+        "\xC2\x80",
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF0\x9F\x98\x80",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE0\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8\x80\x80\x80",
+        "\xFF",
+        "\x80",
+        "\xBF\xBF",
+        "\xC2",
+        "\xE4\xB8",
+        "\xF0\x9F\x98",
+        "\xE4\xB8\xAD\x80",
+        "\xC2\x41",
+        "\xE4\x41\xAD",
+        "\xF0\x9F\x41\x80",
+        "\xE4\xB8\xAD\xC2\xC2",
+    };
+    const std::string backgrounds[] = {
+        std::string(100, 'a'),
+        "\xE4\xB8\xAD\xE6\x96\x87\xE8\xAF\xBB\xE5\x8F\x96\xE6\x96\x87\xE4\xBB\xB6 12 "
+        "\xC3\xA9\xF0\x9F\x98\x80"
+        "\xE4\xB8\xAD\xE6\x96\x87\xE8\xAF\xBB\xE5\x8F\x96\xE6\x96\x87\xE4\xBB\xB6 12 "
+        "\xC3\xA9\xF0\x9F\x98\x80"
+        "\xE4\xB8\xAD\xE6\x96\x87\xE8\xAF\xBB\xE5\x8F\x96\xE6\x96\x87\xE4\xBB\xB6"
+        "\xE4\xB8\xAD\xE6\x96\x87\xE8\xAF\xBB\xE5\x8F\x96\xE6\x96\x87\xE4\xBB\xB6",
+    };
+    for (const std::string& background : backgrounds) {
+        for (const std::string& sequence : sequences) {
+            for (std::size_t at = 0; at <= background.size(); ++at) {
+                ExpectCheckAsReference(background.substr(0, at) + sequence + background.substr(at));
+            }
+        }
+    }
+}
+
+TEST(EngineText, ChecksUtf8AsTheReferenceOnRandomBytes) {
+    std::mt19937 random(20260421);
+    // Pieces of well-formed text, with a byte now and then replaced by any byte.
+    const std::string pieces[] = {"a", " ", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80"};
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        const std::size_t length = random() % 200;
+        while (bytes.size() < length)
+            bytes += pieces[random() % std::size(pieces)];
+        const int changes = static_cast<int>(random() % 3);
+        for (int k = 0; k < changes && !bytes.empty(); ++k)
+            bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+        ExpectCheckAsReference(bytes);
+    }
+    for (int round = 0; round < 50; ++round) {
+        std::string bytes(random() % 200, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() % 256);
+        ExpectCheckAsReference(bytes);
+    }
+}
+
+// Where the blocks hand over to the reference: the fault's offset and a cut sequence's start.
+TEST(EngineText, ChecksUtf8WithTheFaultsOffset) {
+    std::string cjk;  // 120 bytes
+    for (int k = 0; k < 40; ++k)
+        cjk += "\xE4\xB8\xAD";
+    struct Case {
+        std::string bytes;
+        bool final;
+        std::size_t bad;
+        std::size_t whole;
+    };
+    const Case cases[] = {
+        {cjk, true, 120, 120},
+        {cjk + "\xE4\xB8", false, 122, 120},
+        {cjk + "\xE4\xB8", true, 120, 122},
+        {cjk + "\xED\xA0\x80" + cjk, false, 120, 243},
+        {cjk.substr(0, 96) + "\x80" + cjk, false, 96, 217},
+        {cjk.substr(0, 94) + "a" + cjk, false, 93, 215},
+        {std::string(63, 'a') + "\xC2\xC2" + cjk, true, 63, 185},
+        {cjk + std::string(64, 'a') + "\xF4\x90\x80\x80", true, 184, 188},
+    };
+    for (const Case& c : cases) {
+        std::size_t whole = 0;
+        EXPECT_EQ(engine::CheckUtf8(c.bytes.data(), c.bytes.size(), c.final, whole), c.bad)
+            << Hex(c.bytes);
+        EXPECT_EQ(whole, c.whole) << Hex(c.bytes);
+    }
+}
+
+// Lines and columns counted over working bytes in blocks, against the count a unit at a time,
+// with the bytes cut in two anywhere (a CR LF too).
+TEST(EnginePosition, CountsBytesAsTheUnitsWouldWhereverTheyAreCut) {
+    std::mt19937 random(20260422);
+    const std::u16string pieces[] = {u"\r", u"\n", u"\r\n", u"a", u"中", u"😀", u"é"};
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        const std::size_t length = random() % 400;
+        while (text.size() < length) {
+            // Stretches of one piece, so that blocks of line breaks alone come up too.
+            const std::u16string& piece = pieces[random() % std::size(pieces)];
+            for (std::size_t k = random() % 40; k > 0; --k)
+                text += piece;
+        }
+        engine::Position expected;
+        expected.AdvanceUnits(text);
+        const std::string bytes = EncodeText(text, TextEncoding::Utf8);
+        std::size_t cut = random() % (bytes.size() + 1);
+        while (cut < bytes.size() && IsUtf8Continuation(static_cast<unsigned char>(bytes[cut])))
+            ++cut;
+        engine::Position counted;
+        counted.AdvanceBytes(std::string_view(bytes).substr(0, cut), engine::Scan::Utf8);
+        counted.AdvanceBytes(std::string_view(bytes).substr(cut), engine::Scan::Utf8);
+        ASSERT_EQ(counted.line, expected.line) << test::Show(text) << ", cut at " << cut;
+        ASSERT_EQ(counted.column, expected.column) << test::Show(text) << ", cut at " << cut;
+    }
+}
+
+// Every character of the first plane (the codes of five digits are written apart) in a
+// literal: the same codes as the whole-text conversion.
+TEST(ConversionEngine, EncodesEveryCharacterOfTheFirstPlane) {
+    std::u16string text = u"Caption = 'a";
+    for (char32_t unit = 0x80; unit <= 0xFFFF; ++unit) {
+        if (!IsSurrogate(static_cast<char16_t>(unit))) text += static_cast<char16_t>(unit);
+    }
+    text += u"b'\r\n";
+    const std::string bytes = EncodeText(text, TextEncoding::Utf8);
+    const std::string expected =
+        WholeText(Command::Encode, bytes, {std::nullopt, true, TextEncoding::Ansi});
+    ASSERT_THAT(expected, ::testing::HasSubstr("#65535"));
+    for (const std::size_t size : kPieceSizes)
+        ASSERT_EQ(Convert(Command::Encode, bytes, size).bytes, expected) << "piece " << size;
+}
+
 // Random texts, random pieces: the same bytes as the whole text.
 TEST(ConversionEngine, RandomTextsInRandomPieces) {
     std::mt19937 random(20261217);
-    const char16_t alphabet[] = {u'\'', u'#', u'0', u'1', u'2', u'5', u'9', u'$', u'x', u' ',
-                                 u'+', u'-', u'a', u'\r', u'\n', u'中', 0xD83D, 0xDE00, u'é'};
+    const char16_t alphabet[] = {u'\'', u'#', u'0', u'1',  u'2',  u'5',  u'9',   u'$',   u'x', u' ',
+                                 u'+',  u'-', u'a', u'\r', u'\n', u'中', 0xD83D, 0xDE00, u'é'};
     for (int round = 0; round < 3000; ++round) {
         std::u16string text;
         const int length = static_cast<int>(random() % 40);

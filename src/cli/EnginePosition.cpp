@@ -15,11 +15,50 @@ constexpr bool IsBreak(char c) {
     return c == '\n' || c == '\r';
 }
 
+#ifdef CORVALEN_HAVE_AVX2
+// The sum of the 32 byte counters.
+__attribute__((target("avx2"))) std::uint64_t SumBytes(__m256i counts) {
+    const __m256i sums = _mm256_sad_epu8(counts, _mm256_setzero_si256());
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+}
+
+// The line breaks and the CR LF pairs of the 32-byte blocks from i on that have a byte after
+// them; i is left after the last.
+__attribute__((target("avx2"))) void CountLineBreaksAvx2(const char* s, std::size_t n,
+                                                         std::size_t& i, std::uint64_t& breaks,
+                                                         std::uint64_t& pairs) {
+    // Byte counters, each taking one from every block, summed before they can overflow.
+    const __m256i wantLf = _mm256_set1_epi8('\n');
+    const __m256i wantCr = _mm256_set1_epi8('\r');
+    while (i + 33 <= n) {
+        __m256i breakCounts = _mm256_setzero_si256();
+        __m256i pairCounts = _mm256_setzero_si256();
+        for (int round = 0; round < 255 && i + 33 <= n; ++round, i += 32) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
+            const __m256i cr = _mm256_cmpeq_epi8(block, wantCr);
+            const __m256i lf = _mm256_cmpeq_epi8(block, wantLf);
+            breakCounts = _mm256_sub_epi8(breakCounts, _mm256_or_si256(cr, lf));
+            pairCounts =
+                _mm256_sub_epi8(pairCounts, _mm256_and_si256(cr, _mm256_cmpeq_epi8(next, wantLf)));
+        }
+        breaks += SumBytes(breakCounts);
+        pairs += SumBytes(pairCounts);
+    }
+}
+#endif
+
 // CR LF, a lone CR and a lone LF, each once; afterCr: the byte before s was a CR.
 std::uint64_t CountLineBreaks(const char* s, std::size_t n, bool afterCr) {
     std::uint64_t breaks = 0;
     std::uint64_t pairs = afterCr && s[0] == '\n' ? 1 : 0;
     std::size_t i = 0;
+#ifdef CORVALEN_HAVE_AVX2
+    if (HasAvx2()) CountLineBreaksAvx2(s, n, i, breaks, pairs);
+#endif
 #ifdef CORVALEN_HAVE_SSE2
     // Byte counters, each taking one from every block, summed before they can overflow.
     const __m128i wantLf = _mm_set1_epi8('\n');

@@ -9,10 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "ScanKernels.h"
+
+// AVX2 loops, compiled for the processors that have it and chosen at run time (HasAvx2).
+#if defined(CORVALEN_HAVE_SSE2) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORVALEN_HAVE_AVX2 1
+#endif
+
 namespace corvalen::cli::engine {
 
 // How the working bytes make characters.
 enum class Scan { Utf8, SingleByte, MultiByte };
+
+// Whether the processor has AVX2; asked once.
+bool HasAvx2();
 
 // Whether the bytes are all below 0x80.
 bool IsAscii(const char* s, std::size_t n);
@@ -22,7 +33,10 @@ std::size_t FindNul(const char* s, std::size_t n);
 
 // Strict UTF-8: the offset of the first ill-formed sequence, or n. A sequence cut short by n is
 // ill-formed only when final; otherwise whole is where it starts (n when none is cut).
+// Blocks of 32 bytes at a time where the processor has AVX2.
 std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole);
+// The same a byte at a time: the reference the tests hold the fast one to.
+std::size_t CheckUtf8Scalar(const char* text, std::size_t n, bool final, std::size_t& whole);
 
 // UTF-16 units as working bytes; the working bytes (whole sequences) as units.
 void AppendUnitsAsUtf8(std::string& out, std::u16string_view units);
