@@ -20,24 +20,6 @@ bool ReadsAs(const std::string& bytes, char before, std::u16string_view units,
     return first && last && together && *together == *first + std::u16string(units) + *last;
 }
 
-// PutCode for a unit from 10000 to 65535, the units of CJK text: '#' and five digits, the last four
-// worked out side by side in the lanes of one number and stored at once with the '#'. Writes
-// eight bytes, of which the last two are room the caller leaves.
-char* PutFiveDigitCode(char* out, unsigned unit) {
-    if constexpr (std::endian::native != std::endian::little) return PutCode(out, unit);
-    const unsigned head = unit / 10000;
-    const unsigned rest = unit - head * 10000;
-    const unsigned hundreds = (rest * 5243) >> 19;  // rest / 100, for rest below 43,699
-    // The two pairs of digits in two 16-bit lanes; a lane's tens by x * 103 >> 10 (x below 179).
-    const std::uint64_t pairs = hundreds | (std::uint64_t{rest - hundreds * 100} << 16);
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    const std::uint64_t code =
-        '#' | (std::uint64_t{'0' + head} << 8) | ((digits + 0x30303030) << 16);
-    std::memcpy(out, &code, sizeof code);
-    return out + 6;
-}
-
 }  // namespace
 
 DecodeOut::DecodeOut(Output& out, std::u16string& run, bool surrogatesAllowed)

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "FormScanner.h"
 
@@ -59,6 +62,24 @@ Unit* PutCode(Unit* out, unsigned unit) {
     PutDigitPair(out, unit / 100);
     PutDigitPair(out + 2, unit % 100);
     return out + 4;
+}
+
+// PutCode for a unit from 10000 to 65535, the units of CJK text: '#' and five digits, the last four
+// worked out side by side in the lanes of one number and stored at once with the '#'. Writes
+// eight bytes, of which the last two are room the caller leaves.
+inline char* PutFiveDigitCode(char* out, unsigned unit) {
+    if constexpr (std::endian::native != std::endian::little) return PutCode(out, unit);
+    const unsigned head = unit / 10000;
+    const unsigned rest = unit - head * 10000;
+    const unsigned hundreds = (rest * 5243) >> 19;  // rest / 100, for rest below 43,699
+    // The two pairs of digits in two 16-bit lanes; a lane's tens by x * 103 >> 10 (x below 179).
+    const std::uint64_t pairs = hundreds | (std::uint64_t{rest - hundreds * 100} << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    const std::uint64_t code =
+        '#' | (std::uint64_t{'0' + head} << 8) | ((digits + 0x30303030) << 16);
+    std::memcpy(out, &code, sizeof code);
+    return out + 6;
 }
 
 // Decoding: every code of 128 or more outside the literals becomes the unit it names, inside a
