@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -504,6 +505,48 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(back.errors, "");
     EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
     EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
+}
+
+// A run over more files than one flush of the batch holds puts every one in place; a file named
+// twice (once through a link) is converted once and then read as converted, not locked out by
+// its own waiting replacement; a failing file fails alone.
+TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
+    constexpr int kFiles = 450;
+    const auto numbered = [](std::string text, int i) {
+        text += std::to_string(i);
+        text += "'\n";
+        return text;
+    };
+    const auto name = [](int i) {
+        std::string text = "f";
+        text += std::to_string(i);
+        return text + ".dfm";
+    };
+    std::vector<std::string> args = {"decode", "-i", "-v"};
+    fs::create_symlink(folder_ / "f7.dfm", folder_ / "link.dfm");
+    for (int i = 0; i < kFiles; ++i) {
+        args.push_back(Write(name(i), i == 300 ? "C = #55296\n" : numbered("C = #20013'", i)));
+        // Named again while its first replacement waits in the batch.
+        if (i == 10) {
+            args.push_back(PathOf("f7.dfm"));
+            args.push_back(PathOf("link.dfm"));
+        }
+    }
+
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome outcome = RunTool(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kLockWait / 2) << "a lock was waited for";
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.errors, "corvalen-cli: " + FullPathText(PathOf("f300.dfm")) +
+                                  ": the converted text holds a lone surrogate (U+D800) on line 1, "
+                                  "column 6, which UTF-8 cannot hold; nothing was written "
+                                  "(--to utf-16le-bom keeps it)\n"
+                                  "corvalen-cli: 451 files converted, 1 failed\n");
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(name(i));
+        EXPECT_EQ(Read(PathOf(name(i))), i == 300 ? "C = #55296\n" : numbered("C = '中", i));
+    }
+    EXPECT_EQ(Names().size(), kFiles + 1u);
 }
 
 TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {

@@ -577,6 +577,8 @@ void FileReplacement::Commit() {
     state_->done = true;
 }
 
+void FileReplacement::Placed() const {}
+
 // Console programs end on Ctrl+C before a named temporary file could be removed here; the
 // temporary file is removed on every other path of a save.
 void RemoveTemporaryFileOnSignals() {}
