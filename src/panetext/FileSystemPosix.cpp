@@ -404,7 +404,7 @@ void SyncFolder(int folder) {
 }
 
 // A file being written starts going to the disk at each step of this many bytes.
-constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{1} << 20;
 
 // Starts sending the data written to a file to the disk, without waiting for it.
 void StartWriteOut(int fd, off_t from = 0, off_t size = 0) {
