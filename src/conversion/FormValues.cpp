@@ -1,6 +1,9 @@
 #include "FormValues.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "FormScanner.h"
@@ -10,58 +13,67 @@ namespace corvalen {
 namespace {
 
 struct Token {
-    enum class Kind { Word, Mark, String } kind;
+    enum class Kind : std::uint8_t { Word, Mark, String } kind;
     std::size_t begin;
     std::size_t end;
-    std::size_t piece = 0;  // String: its index in the pieces
+    // String: its units in the value units, from first to last.
+    std::size_t first = 0;
+    std::size_t last = 0;
 };
 
-// A string piece: its units and where each comes from.
-struct Piece {
-    std::u16string text;
-    std::vector<std::size_t> from;
-    std::vector<std::size_t> to;
-};
+// What a unit outside the literals and codes is to the parser.
+enum class UnitClass : std::uint8_t { Blank, Word, Mark };
 
-bool IsWordUnit(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'.' || c >= 0x80;
-}
+constexpr std::array<UnitClass, 128> kUnitClasses = [] {
+    std::array<UnitClass, 128> classes{};
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '.';
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
+        classes[c] = word ? UnitClass::Word : blank ? UnitClass::Blank : UnitClass::Mark;
+    }
+    return classes;
+}();
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == 0;
+UnitClass ClassOf(char16_t c) {
+    return c < kUnitClasses.size() ? kUnitClasses[c] : UnitClass::Word;
 }
 
 // The text as words, marks and string pieces: the scanner tells the literals and codes apart,
-// the units outside them make the words and marks.
+// the units outside them make the words and marks. The pieces' units, and where each comes from,
+// stand one after another in three arrays that the whole text shares.
 class Tokens {
   public:
-    explicit Tokens(std::u16string_view text) : text_(text) {
+    // Reads the text into the arrays of an earlier text, their room kept.
+    void Read(std::u16string_view text) {
+        text_ = text;
+        tokens_.clear();
+        units_.clear();
+        from_.clear();
+        to_.clear();
+        inPiece_ = false;
         FormScanner<char16_t, kValueScan> scanner;
         scanner.Scan(text.data(), text.size(), true, [this](const FormSpan<char16_t>& span) {
             const std::size_t at = static_cast<std::size_t>(span.begin - text_.data());
             switch (span.kind) {
                 case SpanKind::Plain:
-                    EndPiece();
+                    inPiece_ = false;
                     SplitPlain(at, at + span.size());
                     return;
                 case SpanKind::Code:
                 case SpanKind::SmallCode:
-                    OpenPiece(at).text.push_back(span.unit);
-                    OpenPiece(at).from.push_back(at);
-                    OpenPiece(at).to.push_back(at + span.size());
+                    PutUnit(at, span.unit, at + span.size());
                     break;
                 case SpanKind::Quote:
-                    OpenPiece(at).text.push_back(kFormApostrophe);
-                    OpenPiece(at).from.push_back(at);
-                    OpenPiece(at).to.push_back(at + span.size());
+                    PutUnit(at, kFormApostrophe, at + span.size());
                     break;
                 case SpanKind::Text:
                 case SpanKind::High:
-                    OpenPiece(at).text.append(span.begin, span.end);
-                    for (std::size_t i = 0; i < span.size(); ++i) {
-                        OpenPiece(at).from.push_back(at + i);
-                        OpenPiece(at).to.push_back(at + i + 1);
+                    OpenPiece(at);
+                    units_.append(span.begin, span.end);
+                    for (std::size_t i = at; i < at + span.size(); ++i) {
+                        from_.push_back(i);
+                        to_.push_back(i + 1);
                     }
                     break;
                 case SpanKind::Open:
@@ -70,46 +82,65 @@ class Tokens {
                     break;
             }
             tokens_.back().end = at + span.size();
+            tokens_.back().last = units_.size();
         });
-        EndPiece();
+    }
+
+    // The room the arrays hold, in bytes.
+    std::size_t Room() const {
+        return tokens_.capacity() * sizeof(Token) + units_.capacity() * sizeof(char16_t) +
+               (from_.capacity() + to_.capacity()) * sizeof(std::size_t);
     }
 
     const std::vector<Token>& list() const { return tokens_; }
-    const Piece& piece(std::size_t i) const { return pieces_[i]; }
-    std::u16string_view Of(const Token& t) const { return text_.substr(t.begin, t.end - t.begin); }
+    // A string piece's units, and where each comes from and ends in the text.
+    std::u16string_view Units(const Token& t) const {
+        return std::u16string_view(units_).substr(t.first, t.last - t.first);
+    }
+    const std::size_t* From(const Token& t) const { return from_.data() + t.first; }
+    const std::size_t* To(const Token& t) const { return to_.data() + t.first; }
 
   private:
-    // The piece being read, begun at at when none is.
-    Piece& OpenPiece(std::size_t at) {
-        if (!inPiece_) {
-            pieces_.emplace_back();
-            tokens_.push_back({Token::Kind::String, at, at, pieces_.size() - 1});
-            inPiece_ = true;
-        }
-        return pieces_.back();
+    // Begins a string piece at at unless one is being read.
+    void OpenPiece(std::size_t at) {
+        if (inPiece_) return;
+        tokens_.push_back({Token::Kind::String, at, at, units_.size(), units_.size()});
+        inPiece_ = true;
     }
-    void EndPiece() { inPiece_ = false; }
+
+    void PutUnit(std::size_t at, char16_t unit, std::size_t end) {
+        OpenPiece(at);
+        units_.push_back(unit);
+        from_.push_back(at);
+        to_.push_back(end);
+    }
 
     void SplitPlain(std::size_t p, std::size_t end) {
         while (p < end) {
-            const char16_t c = text_[p];
-            if (IsBlank(c)) {
-                ++p;
-            } else if (IsWordUnit(c)) {
-                const std::size_t start = p;
-                while (p < end && IsWordUnit(text_[p]))
+            switch (ClassOf(text_[p])) {
+                case UnitClass::Blank:
                     ++p;
-                tokens_.push_back({Token::Kind::Word, start, p});
-            } else {
-                tokens_.push_back({Token::Kind::Mark, p, p + 1});
-                ++p;
+                    break;
+                case UnitClass::Word: {
+                    const std::size_t start = p;
+                    while (++p < end && ClassOf(text_[p]) == UnitClass::Word) {
+                    }
+                    tokens_.push_back({Token::Kind::Word, start, p});
+                    break;
+                }
+                case UnitClass::Mark:
+                    tokens_.push_back({Token::Kind::Mark, p, p + 1});
+                    ++p;
+                    break;
             }
         }
     }
 
     std::u16string_view text_;
     std::vector<Token> tokens_;
-    std::vector<Piece> pieces_;
+    std::u16string units_;
+    std::vector<std::size_t> from_;
+    std::vector<std::size_t> to_;
     bool inPiece_ = false;
 };
 
@@ -123,15 +154,38 @@ bool SameWord(std::u16string_view word, std::u16string_view lowerAscii) {
     return true;
 }
 
-std::u16string Index(std::size_t i) {
-    std::u16string index = u"[";
-    for (const char c : std::to_string(i))
-        index.push_back(static_cast<char16_t>(c));
-    return index + u"]";
+// Appends "[i]".
+void AppendIndex(std::u16string& path, std::size_t i) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%zu", i);
+    path.push_back(u'[');
+    path.append(digits, digits + length);
+    path.push_back(u']');
 }
 
+// Counts lines up to each offset asked for, the offsets growing: CR LF, a lone CR and a lone LF
+// each end a line.
+class LineCounter {
+  public:
+    explicit LineCounter(std::u16string_view text) : text_(text) {}
+    std::size_t LineOf(std::size_t offset) {
+        for (; at_ < offset; ++at_) {
+            const char16_t c = text_[at_];
+            if (c == u'\n' || (c == u'\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != u'\n')))
+                ++line_;
+        }
+        return line_;
+    }
+
+  private:
+    std::u16string_view text_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+};
+
 // Objects, properties, lists and collections, read leniently: what it does not understand it
-// steps over.
+// steps over. The path grows and shrinks as objects and properties open and close, and one value
+// is filled again for each string value.
 class Parser {
   public:
     Parser(std::u16string_view text, const Tokens& tokens,
@@ -141,14 +195,27 @@ class Parser {
     void Run() {
         while (at_ < tokens_.size()) {
             if (IsObjectStart()) {
-                Object(u"");
+                Object();
             } else {
-                Member(u"");
+                Member();
             }
         }
     }
 
   private:
+    // Restores the path's length when it goes out of scope.
+    class PathMark {
+      public:
+        explicit PathMark(std::u16string& path) : path_(path), size_(path.size()) {}
+        ~PathMark() { path_.resize(size_); }
+        PathMark(const PathMark&) = delete;
+        PathMark& operator=(const PathMark&) = delete;
+
+      private:
+        std::u16string& path_;
+        std::size_t size_;
+    };
+
     bool More() const { return at_ < tokens_.size(); }
     const Token& Peek(std::size_t ahead = 0) const { return tokens_[at_ + ahead]; }
     bool PeekIs(std::size_t ahead, Token::Kind kind) const {
@@ -169,9 +236,9 @@ class Parser {
     }
 
     // object Name: Class [n] ... end
-    void Object(const std::u16string& prefix) {
+    void Object() {
         ++at_;
-        std::u16string name;
+        std::u16string_view name;
         if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u':')) {
             name = Word(Peek());
             at_ += 2;
@@ -181,42 +248,49 @@ class Parser {
             ++at_;
         }
         if (MarkAt(0, u'[')) SkipTo(u']');
-        const std::u16string path = prefix + name + u".";
+        const PathMark mark(path_);
+        path_.append(name);
+        path_.push_back(u'.');
         while (More()) {
             if (WordAt(0, u"end")) {
                 ++at_;
                 return;
             }
             if (IsObjectStart()) {
-                Object(path);
+                Object();
             } else {
-                Member(path);
+                Member();
             }
         }
     }
 
     // Name = value, a string where no property is named, or a token stepped over.
-    void Member(const std::u16string& path) {
+    void Member() {
         if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u'=')) {
-            const std::u16string property(Word(Peek()));
+            const std::u16string_view property = Word(Peek());
             at_ += 2;
-            Value(path + property, property);
+            const PathMark mark(path_);
+            path_.append(property);
+            Value(property);
         } else if (PeekIs(0, Token::Kind::String)) {
-            StringValue(path, u"", false);
+            StringValue(u"", false);
         } else {
             ++at_;
         }
     }
 
-    void Value(const std::u16string& path, const std::u16string& property) {
+    // The value of the property whose path path_ holds.
+    void Value(std::u16string_view property) {
         if (!More()) return;
         if (PeekIs(0, Token::Kind::String)) {
-            StringValue(path, property, false);
+            StringValue(property, false);
         } else if (MarkAt(0, u'(')) {
             ++at_;
             for (std::size_t index = 0; More() && !MarkAt(0, u')'); ++index) {
                 if (PeekIs(0, Token::Kind::String)) {
-                    StringValue(path + Index(index), property, true);
+                    const PathMark mark(path_);
+                    AppendIndex(path_, index);
+                    StringValue(property, true);
                 } else {
                     ++at_;
                 }
@@ -227,7 +301,9 @@ class Parser {
             for (std::size_t index = 0; More() && !MarkAt(0, u'>');) {
                 if (WordAt(0, u"item")) {
                     ++at_;
-                    Item(path + Index(index++));
+                    const PathMark mark(path_);
+                    AppendIndex(path_, index++);
+                    Item();
                 } else {
                     ++at_;
                 }
@@ -243,16 +319,19 @@ class Parser {
     }
 
     // item ... end, inside a collection.
-    void Item(const std::u16string& path) {
+    void Item() {
         while (More()) {
             if (WordAt(0, u"end")) {
                 ++at_;
                 return;
             }
             if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u'=')) {
-                const std::u16string property(Word(Peek()));
+                const std::u16string_view property = Word(Peek());
                 at_ += 2;
-                Value(path + u"." + property, property);
+                const PathMark mark(path_);
+                path_.push_back(u'.');
+                path_.append(property);
+                Value(property);
             } else if (IsObjectStart() || MarkAt(0, u'>')) {
                 return;  // a collection item left open
             } else {
@@ -268,18 +347,22 @@ class Parser {
     }
 
     // Pieces joined by '+'.
-    void StringValue(const std::u16string& path, const std::u16string& property, bool listItem) {
-        FormValue value;
-        value.path = path;
+    void StringValue(std::u16string_view property, bool listItem) {
+        FormValue& value = value_;
+        value.path = path_;
         value.property = property;
         value.listItem = listItem;
+        value.text.clear();
+        value.from.clear();
+        value.to.clear();
+        value.pieces.clear();
         for (;;) {
             const Token& t = Peek();
-            const Piece& piece = pieces_.piece(t.piece);
+            const std::u16string_view units = pieces_.Units(t);
             value.pieces.push_back({t.begin, t.end, value.text.size()});
-            value.text += piece.text;
-            value.from.insert(value.from.end(), piece.from.begin(), piece.from.end());
-            value.to.insert(value.to.end(), piece.to.begin(), piece.to.end());
+            value.text += units;
+            value.from.insert(value.from.end(), pieces_.From(t), pieces_.From(t) + units.size());
+            value.to.insert(value.to.end(), pieces_.To(t), pieces_.To(t) + units.size());
             ++at_;
             if (!(MarkAt(0, u'+') && PeekIs(1, Token::Kind::String))) break;
             ++at_;
@@ -292,11 +375,13 @@ class Parser {
     }
 
     std::u16string_view text_;
-    LineIndex lines_;
+    LineCounter lines_;
     const std::vector<Token>& tokens_;
     const Tokens& pieces_;
     const std::function<void(const FormValue&)>& each_;
     std::size_t at_ = 0;
+    std::u16string path_;
+    FormValue value_;
 };
 
 // Gathers what the encode rules write.
@@ -337,6 +422,9 @@ std::size_t PieceEnd(std::u16string_view newText, std::size_t at, std::size_t li
     }
     return end;
 }
+
+// The most room in bytes that the value reader keeps from one text for the next.
+constexpr std::size_t kKeptRoom = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -398,8 +486,26 @@ std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value
 }
 
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each) {
-    const Tokens tokens(text);
-    Parser(text, tokens, each).Run();
+    // The arrays of one text serve the next: fresh memory costs more than reading the text. A
+    // reading inside a reading (from each) has its own.
+    thread_local Tokens kept;
+    thread_local bool keptInUse = false;
+    if (keptInUse) {
+        Tokens tokens;
+        tokens.Read(text);
+        Parser(text, tokens, each).Run();
+        return;
+    }
+    keptInUse = true;
+    struct Release {
+        ~Release() {
+            keptInUse = false;
+            // The room of a very large text is not kept.
+            if (kept.Room() > kKeptRoom) kept = Tokens();
+        }
+    } release;
+    kept.Read(text);
+    Parser(text, kept, each).Run();
 }
 
 LineIndex::LineIndex(std::u16string_view text) : text_(text) {

@@ -42,7 +42,8 @@ struct FormValue {
     bool listItem = false;               // an item of a list: ( ... )
 };
 
-// Hands each string value of the form's text to each, in the text's order.
+// Hands each string value of the form's text to each, in the text's order. The value is one
+// object filled anew for every value: what must outlive the call is copied.
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each);
 
 // A value written as one piece of a form's text, the way a form writes values: the units from
