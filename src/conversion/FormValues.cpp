@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -162,26 +163,6 @@ void AppendIndex(std::u16string& path, std::size_t i) {
     path.append(digits, digits + length);
     path.push_back(u']');
 }
-
-// Counts lines up to each offset asked for, the offsets growing: CR LF, a lone CR and a lone LF
-// each end a line.
-class LineCounter {
-  public:
-    explicit LineCounter(std::u16string_view text) : text_(text) {}
-    std::size_t LineOf(std::size_t offset) {
-        for (; at_ < offset; ++at_) {
-            const char16_t c = text_[at_];
-            if (c == u'\n' || (c == u'\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != u'\n')))
-                ++line_;
-        }
-        return line_;
-    }
-
-  private:
-    std::u16string_view text_;
-    std::size_t at_ = 0;
-    std::size_t line_ = 1;
-};
 
 // Objects, properties, lists and collections, read leniently: what it does not understand it
 // steps over. The path grows and shrinks as objects and properties open and close, and one value
@@ -508,29 +489,61 @@ void ReadFormValues(std::u16string_view text, const std::function<void(const For
     Parser(text, kept, each).Run();
 }
 
-LineIndex::LineIndex(std::u16string_view text) : text_(text) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' ||
-            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            starts_.push_back(i + 1);
+std::uint32_t CharactersWritten(std::string_view bytes,
+                                const std::vector<WrittenCharacter>& characters) {
+    const std::uint32_t all =
+        characters.size() >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << characters.size()) - 1;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < size && found != all; ++i) {
+        // Only a '#' and a byte of 128 or more can start a way of writing a character.
+#ifdef CORVALEN_HAVE_SSE2
+        for (; i + 16 <= size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                        block, _mm_set1_epi8(static_cast<char>(kFormHash)))));
+            if (starts != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(starts));
+                break;
+            }
+        }
+        if (i >= size) break;
+#endif
+        if (data[i] == kFormHash) {
+            char16_t unit = 0;
+            if (ReadCode(bytes.data() + i + 1, size - i - 1, unit) == 0) continue;
+            for (std::size_t k = 0; k < characters.size(); ++k) {
+                if (characters[k].units.find(unit) != std::u16string::npos)
+                    found |= std::uint32_t{1} << k;
+            }
+        } else if (data[i] >= 0x80) {
+            const std::string_view rest = bytes.substr(i);
+            for (std::size_t k = 0; k < characters.size(); ++k) {
+                for (const std::string& way : characters[k].bytes) {
+                    if (rest.starts_with(way)) found |= std::uint32_t{1} << k;
+                }
+            }
+        }
     }
+    return found;
 }
 
-std::size_t LineIndex::LineOf(std::size_t offset) const {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                                    starts_.begin());
+std::size_t LineCounter::LineOf(std::size_t offset) {
+    for (; at_ < offset; ++at_) {
+        const char16_t c = text_[at_];
+        if (c == u'\n' || (c == u'\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != u'\n'))) {
+            ++line_;
+            start_ = at_ + 1;
+        }
+    }
+    return line_;
 }
 
-std::size_t LineIndex::LineStart(std::size_t line) const {
-    return starts_[std::min(line, starts_.size()) - 1];
-}
-
-std::size_t LineIndex::LineEnd(std::size_t line) const {
-    std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
-    while (end > LineStart(line) && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r'))
-        --end;
-    return end;
+std::size_t LineCounter::LineEnd() const {
+    const std::size_t end = text_.find_first_of(u"\r\n", start_);
+    return end == std::u16string_view::npos ? text_.size() : end;
 }
 
 }  // namespace corvalen
