@@ -16,9 +16,11 @@
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FormGrep.h"
 #include "FormWalk.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
+#include "TextEncoding.h"
 
 namespace corvalen::cli {
 namespace {
@@ -1092,6 +1094,57 @@ TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
     const std::string kelvin = Write("k.dfm", "  Caption = #8490'elvin'\r\n");  // the Kelvin sign
     EXPECT_EQ(RunTool({"grep", "-c", "-i", "kelvin", kelvin}).output, kelvin + ":1\n");
     EXPECT_EQ(RunTool({"grep", "-c", "kelvin", kelvin}).output, kelvin + ":0\n");
+}
+
+// The quick look at a file's bytes skips a file only when no value of it can hold the pattern:
+// checked against the search itself on random forms that write each character in every way
+// (codes in decimal, hexadecimal, plus 65536; as it is; split over "' +").
+TEST(FormGrepFilter, SkipsOnlyFilesThatCannotMatch) {
+    const std::vector<std::string> pieces = {
+        "'a'",  "'b'",    "#20013", "#$4E2D",  "#x4e2d",   "#85549",     "'中'",     "#25991",
+        "'文'", "#$6587", "' + '",  "#13#10",  "'K'",      "#8490",      "#$212A",   "'ſ'",
+        "#383", "'s'",    "''''",   "'it''s'", " +\r\n  ", "\r\n  C = ", "\r  D = ", "\n"};
+    const std::vector<std::string> patterns = {"中", "中文", "文中", "a中", "中b",
+                                               "k",  "ks",   "'s",   "ſ"};
+    std::mt19937 random(4242);
+    std::size_t matched = 0, skipped = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = "C = ";
+        const int count = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < count; ++i)
+            bytes +=
+                pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        const std::u16string text = *Utf8ToUtf16(bytes);
+        for (const std::string& pattern : patterns) {
+            for (const bool ignoreCase : {false, true}) {
+                GrepOptions options;
+                options.ignoreCase = ignoreCase;
+                options.count = true;
+                const FormGrep grep(*Utf8ToUtf16(pattern), options);
+                std::string out;
+                const bool found = grep.Search(text, "f", out) > 0;
+                const bool looked = grep.MayMatch(bytes);
+                matched += found;
+                skipped += !looked;
+                ASSERT_TRUE(looked || !found)
+                    << pattern << (ignoreCase ? " (-i)" : "") << " in " << bytes;
+            }
+        }
+    }
+    // Both outcomes occurred often: the random forms exercise the filter.
+    EXPECT_GT(matched, 1000u);
+    EXPECT_GT(skipped, 1000u);
+    // Every character must be written: one of them is not enough.
+    const FormGrep grep(u"中文", GrepOptions{});
+    EXPECT_FALSE(grep.MayMatch("C = #20013'x'\r\nD = 'y'\r\n"));
+    EXPECT_TRUE(grep.MayMatch("C = #20013'x'\r\nD = #$6587\r\n"));
+}
+
+// Lines end at CR LF, a lone LF and a lone CR; each line with a match is shown once.
+TEST_F(CliFiles, GrepCountsLinesAsTheyEnd) {
+    const std::string form = Write("f.dfm", "A = 'x'\rB = #20013'x'#20013\nC = 'y'\r\nD = '中'");
+    const Outcome run = RunTool({"grep", "--column", "中", form});
+    EXPECT_EQ(run.output, form + ":2:5:B = '中x中'\n" + form + ":4:6:D = '中'\n");
 }
 
 }  // namespace
