@@ -1,5 +1,9 @@
 // The command-line tool driven through RunCli with its standard streams held in strings, and
 // real files in a temporary folder.
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -535,9 +539,21 @@ TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
         }
     }
 
+#ifndef _WIN32
+    // Few descriptors, so that the files take several flushes.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_LT(SyncBatch::Capacity() * 3, std::size_t{kFiles});
+#endif
     const auto began = std::chrono::steady_clock::now();
     const Outcome outcome = RunTool(args);
     EXPECT_LT(std::chrono::steady_clock::now() - began, kLockWait / 2) << "a lock was waited for";
+#ifndef _WIN32
+    setrlimit(RLIMIT_NOFILE, &before);
+#endif
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_EQ(outcome.errors, "corvalen-cli: " + FullPathText(PathOf("f300.dfm")) +
                                   ": the converted text holds a lone surrogate (U+D800) on line 1, "

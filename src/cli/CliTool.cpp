@@ -144,9 +144,6 @@ class HeldSink : public ByteSink {
 
 // The output held in memory before it goes to a spool file.
 constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
-// Files replaced together by one flush of the batch; each holds a few descriptors (its read
-// and lock, its folder, its new file) until then.
-constexpr std::size_t kFilesPerFlush = 200;
 
 std::string SourceName(std::string_view file) {
     return file == kStandardStream ? std::string(kStandardInput)
@@ -229,7 +226,7 @@ class Run {
     void Wait(const std::string& file, std::unique_ptr<FileReader> reader,
               std::unique_ptr<FileReplacement> replacement) {
         waiting_.push_back({file, std::move(reader), std::move(replacement)});
-        if (waiting_.size() >= kFilesPerFlush) FlushWaiting();
+        if (waiting_.size() >= filesPerFlush_) FlushWaiting();
     }
 
     // Puts the waiting replacements in place, durably; a file that could not be is reported
@@ -438,6 +435,8 @@ class Run {
     ConversionEngine engine_;
     SyncBatch batch_;
     std::vector<Waiting> waiting_;  // after batch_: gone before it
+    // Files replaced together by one flush of the batch.
+    const std::size_t filesPerFlush_ = SyncBatch::Capacity();
     std::vector<std::string> files_;
     std::size_t done_ = 0;
     std::size_t differ_ = 0;

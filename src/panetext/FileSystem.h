@@ -95,6 +95,9 @@ class SyncBatch {
     void Flush();
     // How many replacements wait for Flush().
     std::size_t Waiting() const { return waiting_.size(); }
+    // How many may wait at once: each holds a few descriptors until the flush, and the process
+    // may open only so many.
+    static std::size_t Capacity();
 
     // For the file layer: a folder (a descriptor on POSIX) whose entries changed.
     void AddFolder(std::intptr_t folder, const std::filesystem::path& path);

@@ -1183,6 +1183,19 @@ SyncBatch::~SyncBatch() {
         ::close(static_cast<int>(folder.handle));
 }
 
+std::size_t SyncBatch::Capacity() {
+    // A waiting replacement holds its new file, its folder, the read that locks its target and
+    // perhaps the folder's copy for the flush; some descriptors are left for everything else.
+    constexpr rlim_t kPerReplacement = 4, kLeftOver = 64, kMost = 4096, kFewest = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kFewest;
+    const rlim_t room =
+        limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMost * kPerReplacement
+            ? kMost
+            : (limit.rlim_cur > kLeftOver ? (limit.rlim_cur - kLeftOver) / kPerReplacement : 0);
+    return static_cast<std::size_t>(std::max(room, kFewest));
+}
+
 void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
     struct stat info;
     if (::fstat(static_cast<int>(handle), &info) != 0) {

@@ -570,6 +570,9 @@ void FileReplacement::Write(std::string_view bytes) {
 SyncBatch::~SyncBatch() = default;
 void SyncBatch::AddFolder(std::intptr_t, const fs::path&) {}
 void SyncBatch::Flush() {}
+std::size_t SyncBatch::Capacity() {
+    return 1;
+}
 
 void FileReplacement::Commit() {
     if (state_->done) return;
