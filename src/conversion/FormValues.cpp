@@ -71,11 +71,7 @@ class Tokens {
                 case SpanKind::Text:
                 case SpanKind::High:
                     OpenPiece(at);
-                    units_.append(span.begin, span.end);
-                    for (std::size_t i = at; i < at + span.size(); ++i) {
-                        from_.push_back(i);
-                        to_.push_back(i + 1);
-                    }
+                    PutText(at, span.begin, span.end);
                     break;
                 case SpanKind::Open:
                 case SpanKind::Close:
@@ -114,6 +110,21 @@ class Tokens {
         units_.push_back(unit);
         from_.push_back(at);
         to_.push_back(end);
+    }
+
+    // Units that stand for themselves, one after another from at.
+    void PutText(std::size_t at, const char16_t* begin, const char16_t* end) {
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        const std::size_t first = from_.size();
+        units_.append(begin, end);
+        from_.resize(first + n);
+        to_.resize(first + n);
+        std::size_t* from = from_.data() + first;
+        std::size_t* to = to_.data() + first;
+        for (std::size_t i = 0; i < n; ++i) {
+            from[i] = at + i;
+            to[i] = at + i + 1;
+        }
     }
 
     void SplitPlain(std::size_t p, std::size_t end) {
