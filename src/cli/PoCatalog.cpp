@@ -321,27 +321,34 @@ std::string PoEscaped(std::string_view text) {
 }
 
 void AppendPoEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
+    // Runs without a character to escape go in whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view escape;
+        switch (text[i]) {
             case '\\':
-                out += "\\\\";
+                escape = "\\\\";
                 break;
             case '"':
-                out += "\\\"";
+                escape = "\\\"";
                 break;
             case '\n':
-                out += "\\n";
+                escape = "\\n";
                 break;
             case '\r':
-                out += "\\r";
+                escape = "\\r";
                 break;
             case '\t':
-                out += "\\t";
+                escape = "\\t";
                 break;
             default:
-                out.push_back(c);
+                continue;
         }
+        out.append(text.substr(run, i - run));
+        out.append(escape);
+        run = i + 1;
     }
+    out.append(text.substr(run));
 }
 
 }  // namespace corvalen::cli

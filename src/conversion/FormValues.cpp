@@ -542,13 +542,37 @@ std::uint32_t CharactersWritten(std::string_view bytes,
 }
 
 std::size_t LineCounter::LineOf(std::size_t offset) {
-    for (; at_ < offset; ++at_) {
-        const char16_t c = text_[at_];
-        if (c == u'\n' || (c == u'\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != u'\n'))) {
-            ++line_;
-            start_ = at_ + 1;
+    const char16_t* text = text_.data();
+    const std::size_t size = text_.size();
+    const std::size_t to = std::min(offset, size);
+    if (to <= at_) return line_;
+    const auto ends = [&](std::size_t i) {
+        return text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == size || text[i + 1] != u'\n'));
+    };
+    // Counted without a branch per unit, the unit after each in reach, in blocks that a 32-bit
+    // count holds: the compiler makes it vector steps.
+    std::size_t breaks = 0;
+    const std::size_t paired = std::min(to, size - 1);
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    for (std::size_t block = at_; block < paired; block += kBlock) {
+        const std::size_t end = std::min(paired, block + kBlock);
+        std::uint32_t counted = 0;
+        for (std::size_t i = block; i < end; ++i) {
+            const char16_t unit = text[i], next = text[i + 1];
+            counted += (unit == u'\n') + ((unit == u'\r') & (next != u'\n'));
         }
+        breaks += counted;
     }
+    for (std::size_t i = std::max(paired, at_); i < to; ++i)
+        breaks += ends(i);
+    if (breaks > 0) {
+        line_ += breaks;
+        std::size_t i = to;
+        while (!ends(i - 1))
+            --i;
+        start_ = i;
+    }
+    at_ = to;
     return line_;
 }
 
