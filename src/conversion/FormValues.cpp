@@ -127,24 +127,21 @@ class Tokens {
         }
     }
 
-    void SplitPlain(std::size_t p, std::size_t end) {
-        while (p < end) {
-            switch (ClassOf(text_[p])) {
-                case UnitClass::Blank:
-                    ++p;
-                    break;
-                case UnitClass::Word: {
-                    const std::size_t start = p;
-                    while (++p < end && ClassOf(text_[p]) == UnitClass::Word) {
-                    }
-                    tokens_.push_back({Token::Kind::Word, start, p});
-                    break;
-                }
-                case UnitClass::Mark:
-                    tokens_.push_back({Token::Kind::Mark, p, p + 1});
-                    ++p;
-                    break;
+    void SplitPlain(std::size_t begin, std::size_t end) {
+        const char16_t* const text = text_.data();
+        for (std::size_t p = begin; p < end;) {
+            const UnitClass unitClass = ClassOf(text[p]);
+            if (unitClass == UnitClass::Blank) {
+                ++p;
+                continue;
             }
+            const std::size_t start = p++;
+            if (unitClass == UnitClass::Word) {
+                while (p < end && ClassOf(text[p]) == UnitClass::Word)
+                    ++p;
+            }
+            tokens_.push_back(
+                {unitClass == UnitClass::Word ? Token::Kind::Word : Token::Kind::Mark, start, p});
         }
     }
 
