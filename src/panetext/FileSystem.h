@@ -88,10 +88,10 @@ class SyncBatch {
     SyncBatch(const SyncBatch&) = delete;
     SyncBatch& operator=(const SyncBatch&) = delete;
 
-    // Puts every waiting replacement in place (each one's failure is kept for its Placed()) and
-    // makes them durable: their data and their folders' entries. Throws EWriteError when the
-    // data could not be flushed (no waiting file is then put in place) or naming the first
-    // folder that could not be synced.
+    // Puts every waiting replacement in place and makes them durable: their data and their
+    // folders' entries. One whose data could not be made durable is not put in place; each one's
+    // failure is kept for its Placed(). Throws EWriteError naming the first folder that could not
+    // be synced.
     void Flush();
     // How many replacements wait for Flush().
     std::size_t Waiting() const { return waiting_.size(); }
