@@ -515,7 +515,8 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
 
 // A run over more files than one flush of the batch holds puts every one in place; a file named
 // twice (once through a link) is converted once and then read as converted, not locked out by
-// its own waiting replacement; a failing file fails alone.
+// its own waiting replacement; a failing file fails alone. (Marked as UTF-8, so that every
+// system reads them alike.)
 TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
     constexpr int kFiles = 450;
     const auto numbered = [](std::string text, int i) {
@@ -529,13 +530,18 @@ TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
         return text + ".dfm";
     };
     std::vector<std::string> args = {"decode", "-i", "-v"};
+#ifndef _WIN32  // no symbolic links under wine
     fs::create_symlink(folder_ / "f7.dfm", folder_ / "link.dfm");
+#endif
     for (int i = 0; i < kFiles; ++i) {
-        args.push_back(Write(name(i), i == 300 ? "C = #55296\n" : numbered("C = #20013'", i)));
+        args.push_back(
+            Write(name(i), kUtf8Mark + (i == 300 ? "C = #55296\n" : numbered("C = #20013'", i))));
         // Named again while its first replacement waits in the batch.
         if (i == 10) {
             args.push_back(PathOf("f7.dfm"));
+#ifndef _WIN32
             args.push_back(PathOf("link.dfm"));
+#endif
         }
     }
 
@@ -559,12 +565,16 @@ TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
                                   ": the converted text holds a lone surrogate (U+D800) on line 1, "
                                   "column 6, which UTF-8 cannot hold; nothing was written "
                                   "(--to utf-16le-bom keeps it)\n"
-                                  "corvalen-cli: 451 files converted, 1 failed\n");
+                                  "corvalen-cli: " +
+                                  std::to_string(args.size() - 4) + " files converted, 1 failed\n");
     for (int i = 0; i < kFiles; ++i) {
         SCOPED_TRACE(name(i));
-        EXPECT_EQ(Read(PathOf(name(i))), i == 300 ? "C = #55296\n" : numbered("C = '中", i));
+        EXPECT_EQ(Read(PathOf(name(i))),
+                  kUtf8Mark + (i == 300 ? "C = #55296\n" : numbered("C = '中", i)));
     }
+#ifndef _WIN32
     EXPECT_EQ(Names().size(), kFiles + 1u);
+#endif
 }
 
 TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
@@ -1158,9 +1168,10 @@ TEST(FormGrepFilter, SkipsOnlyFilesThatCannotMatch) {
 
 // Lines end at CR LF, a lone LF and a lone CR; each line with a match is shown once.
 TEST_F(CliFiles, GrepCountsLinesAsTheyEnd) {
-    const std::string form = Write("f.dfm", "A = 'x'\rB = #20013'x'#20013\nC = 'y'\r\nD = '中'");
+    const std::string form =
+        Write("f.dfm", "A = 'x'\rB = #20013'x'#20013\nC = 'y'\r\nD = 'y'#20013");
     const Outcome run = RunTool({"grep", "--column", "中", form});
-    EXPECT_EQ(run.output, form + ":2:5:B = '中x中'\n" + form + ":4:6:D = '中'\n");
+    EXPECT_EQ(run.output, form + ":2:5:B = '中x中'\n" + form + ":4:8:D = 'y中'\n");
 }
 
 }  // namespace
