@@ -1,10 +1,15 @@
 // The command-line tool driven through RunCli with its standard streams held in strings, and
 // real files in a temporary folder.
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,10 +21,12 @@
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FormGrep.h"
 #include "FormRuleCases.h"
 #include "FormWalk.h"
 #include "PaneFile.h"
 #include "PaneTestSupport.h"
+#include "TextEncoding.h"
 
 namespace corvalen::cli {
 namespace {
@@ -529,6 +536,70 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(back.errors, "");
     EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
     EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
+}
+
+// A run over more files than one flush of the batch holds puts every one in place; a file named
+// twice (once through a link) is converted once and then read as converted, not locked out by
+// its own waiting replacement; a failing file fails alone. (Marked as UTF-8, so that every
+// system reads them alike.)
+TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
+    constexpr int kFiles = 450;
+    const auto numbered = [](std::string text, int i) {
+        text += std::to_string(i);
+        text += "'\n";
+        return text;
+    };
+    const auto name = [](int i) {
+        std::string text = "f";
+        text += std::to_string(i);
+        return text + ".dfm";
+    };
+    std::vector<std::string> args = {"decode", "-i", "-v"};
+#ifndef _WIN32  // no symbolic links under wine
+    fs::create_symlink(folder_ / "f7.dfm", folder_ / "link.dfm");
+#endif
+    for (int i = 0; i < kFiles; ++i) {
+        args.push_back(
+            Write(name(i), kUtf8Mark + (i == 300 ? "C = #55296\n" : numbered("C = #20013'", i))));
+        // Named again while its first replacement waits in the batch.
+        if (i == 10) {
+            args.push_back(PathOf("f7.dfm"));
+#ifndef _WIN32
+            args.push_back(PathOf("link.dfm"));
+#endif
+        }
+    }
+
+#ifndef _WIN32
+    // Few descriptors, so that the files take several flushes.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_LT(SyncBatch::Capacity() * 3, std::size_t{kFiles});
+#endif
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome outcome = RunTool(args);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kLockWait / 2) << "a lock was waited for";
+#ifndef _WIN32
+    setrlimit(RLIMIT_NOFILE, &before);
+#endif
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.errors, "corvalen-cli: " + FullPathText(PathOf("f300.dfm")) +
+                                  ": the converted text holds a lone surrogate (U+D800) on line 1, "
+                                  "column 6, which UTF-8 cannot hold; nothing was written "
+                                  "(--to utf-16le-bom keeps it)\n"
+                                  "corvalen-cli: " +
+                                  std::to_string(args.size() - 4) + " files converted, 1 failed\n");
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(name(i));
+        EXPECT_EQ(Read(PathOf(name(i))),
+                  kUtf8Mark + (i == 300 ? "C = #55296\n" : numbered("C = '中", i)));
+    }
+#ifndef _WIN32
+    EXPECT_EQ(Names().size(), kFiles + 1u);
+#endif
 }
 
 TEST_F(CliFiles, CheckPassesQuietlyOnTheRealFormFiles) {
@@ -1077,6 +1148,58 @@ TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
     const std::string kelvin = Write("k.dfm", "  Caption = #8490'elvin'\r\n");  // the Kelvin sign
     EXPECT_EQ(RunTool({"grep", "-c", "-i", "kelvin", kelvin}).output, kelvin + ":1\n");
     EXPECT_EQ(RunTool({"grep", "-c", "kelvin", kelvin}).output, kelvin + ":0\n");
+}
+
+// The quick look at a file's bytes skips a file only when no value of it can hold the pattern:
+// checked against the search itself on random forms that write each character in every way
+// (codes in decimal, hexadecimal, plus 65536; as it is; split over "' +").
+TEST(FormGrepFilter, SkipsOnlyFilesThatCannotMatch) {
+    const std::vector<std::string> pieces = {
+        "'a'",  "'b'",    "#20013", "#$4E2D",  "#x4e2d",   "#85549",     "'中'",     "#25991",
+        "'文'", "#$6587", "' + '",  "#13#10",  "'K'",      "#8490",      "#$212A",   "'ſ'",
+        "#383", "'s'",    "''''",   "'it''s'", " +\r\n  ", "\r\n  C = ", "\r  D = ", "\n"};
+    const std::vector<std::string> patterns = {"中", "中文", "文中", "a中", "中b",
+                                               "k",  "ks",   "'s",   "ſ"};
+    std::mt19937 random(4242);
+    std::size_t matched = 0, skipped = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes = "C = ";
+        const int count = std::uniform_int_distribution<int>(1, 12)(random);
+        for (int i = 0; i < count; ++i)
+            bytes +=
+                pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        const std::u16string text = *Utf8ToUtf16(bytes);
+        for (const std::string& pattern : patterns) {
+            for (const bool ignoreCase : {false, true}) {
+                GrepOptions options;
+                options.ignoreCase = ignoreCase;
+                options.count = true;
+                const FormGrep grep(*Utf8ToUtf16(pattern), options);
+                std::string out;
+                const bool found = grep.Search(text, "f", out) > 0;
+                const bool looked = grep.MayMatch(bytes);
+                matched += found;
+                skipped += !looked;
+                ASSERT_TRUE(looked || !found)
+                    << pattern << (ignoreCase ? " (-i)" : "") << " in " << bytes;
+            }
+        }
+    }
+    // Both outcomes occurred often: the random forms exercise the filter.
+    EXPECT_GT(matched, 1000u);
+    EXPECT_GT(skipped, 1000u);
+    // Every character must be written: one of them is not enough.
+    const FormGrep grep(u"中文", GrepOptions{});
+    EXPECT_FALSE(grep.MayMatch("C = #20013'x'\r\nD = 'y'\r\n"));
+    EXPECT_TRUE(grep.MayMatch("C = #20013'x'\r\nD = #$6587\r\n"));
+}
+
+// Lines end at CR LF, a lone LF and a lone CR; each line with a match is shown once.
+TEST_F(CliFiles, GrepCountsLinesAsTheyEnd) {
+    const std::string form =
+        Write("f.dfm", "A = 'x'\rB = #20013'x'#20013\nC = 'y'\r\nD = 'y'#20013");
+    const Outcome run = RunTool({"grep", "--column", "中", form});
+    EXPECT_EQ(run.output, form + ":2:5:B = '中x中'\n" + form + ":4:8:D = 'y中'\n");
 }
 
 }  // namespace

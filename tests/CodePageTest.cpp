@@ -144,7 +144,10 @@ TEST(CodePage, StrictReadingKeepsTheLastLetterWhereAccentsJoin) {
             continue;
         }
         testing::ScopedLocale locale(c.locale);
-        SCOPED_TRACE(c.locale + (" " + Hex(c.bytes)));
+        std::string trace = c.locale;
+        trace += ' ';
+        trace += Hex(c.bytes);
+        SCOPED_TRACE(trace);
         const std::optional<std::u16string> text = AnsiToUtf16Exact(c.bytes);
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(Show(*text), Show(c.text));

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <clocale>
 #include <fstream>
+#include <memory>
 #include <optional>
 #endif
 
@@ -574,10 +575,13 @@ TEST(SavePaneText, FollowsSymbolicLinksAndKeepsThem) {
 
     // A chain as long as the system follows, to a file not made yet.
     fs::create_directory(folder / "chain");
-    for (int i = 0; i < 40; ++i) {
-        fs::create_symlink(i == 39 ? "T.dfm" : "L" + std::to_string(i + 1),
-                           folder / "chain" / ("L" + std::to_string(i)));
-    }
+    const auto link = [](int i) {
+        std::string name = "L";
+        name += std::to_string(i);
+        return name;
+    };
+    for (int i = 0; i < 40; ++i)
+        fs::create_symlink(i == 39 ? "T.dfm" : link(i + 1), folder / "chain" / link(i));
     SavePaneText(folder / "chain" / "L0", u"at the end");
     EXPECT_EQ(ReadBytes(folder / "chain" / "T.dfm"), "at the end");
 }
@@ -990,6 +994,52 @@ TEST(FileReplacement, TargetChangesOnlyAtCommit) {
         EXPECT_EQ(ReadBytes(path).size(), 64u << 16);
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
     }
+}
+
+// Replacements committed with a batch wait in it: every target stays as it was until the
+// batch's flush puts them in place. One whose file another program changed meanwhile is left
+// with that change and fails alone; one destroyed before the flush is never put in place.
+TEST(FileReplacement, BatchPutsItsFilesInPlaceAtTheFlush) {
+    TempFolder folder;
+    const fs::path kept = folder / "kept.dfm", made = folder / "made.dfm",
+                   changed = folder / "changed.dfm", dropped = folder / "dropped.dfm";
+    for (const fs::path& path : {kept, changed, dropped})
+        WriteBytes(path, "old");
+    SyncBatch batch;
+    const auto replace = [&](const fs::path& path) {
+        WriteOptions options;
+        options.batch = &batch;
+        if (fs::exists(path)) {
+            FileIdentity identity;
+            ReadFileBytes(path, &identity);
+            options.expected = identity;
+        }
+        auto replacement = std::make_unique<FileReplacement>(path, options);
+        replacement->Write("new");
+        replacement->Commit();
+        return replacement;
+    };
+    const auto keptReplacement = replace(kept);
+    const auto madeReplacement = replace(made);
+    const auto changedReplacement = replace(changed);
+    replace(dropped);  // destroyed at once
+    EXPECT_EQ(batch.Waiting(), 3u);
+    EXPECT_EQ(ReadBytes(kept), "old");
+    EXPECT_FALSE(fs::exists(made));
+    std::ofstream(changed, std::ios::app) << " and more";
+
+    batch.Flush();
+    EXPECT_EQ(batch.Waiting(), 0u);
+    EXPECT_NO_THROW(keptReplacement->Placed());
+    EXPECT_NO_THROW(madeReplacement->Placed());
+    EXPECT_EQ(MessageOf<EFChangedError>([&] { changedReplacement->Placed(); }),
+              "\"" + changed.string() + "\" changed after it was read; it was left as it now is");
+    EXPECT_EQ(ReadBytes(kept), "new");
+    EXPECT_EQ(ReadBytes(made), "new");
+    EXPECT_EQ(ReadBytes(changed), "old and more");
+    EXPECT_EQ(ReadBytes(dropped), "old");
+    EXPECT_EQ(Names(folder.path()),
+              (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
 }
 
 // Asked to, a replacement whose content equals the file's leaves the file and its times alone.

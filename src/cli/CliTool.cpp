@@ -1,6 +1,8 @@
 #include "CliTool.h"
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -208,8 +210,7 @@ class Run {
                 Guarded(file, [&] { ConvertFile(file); });
         }
         // Every file written and every new name on the disk before the run says it is done.
-        Guarded(
-            "", [&] { batch_.Flush(); }, false);
+        FlushWaiting();
         if (options_.verbose) ReportSummary();
         if (failed_ > 0) return kExitFailure;
         if (differ_ > 0) return kExitDiffers;
@@ -219,15 +220,58 @@ class Run {
   private:
     // Runs one input's work; a failure is reported and counted, and the next input goes on.
     template <typename Work>
-    void Guarded(std::string_view file, Work work, bool counts = true) {
+    bool Guarded(std::string_view file, Work work, bool counts = true) {
         try {
             work();
             if (counts) ++done_;
-            return;
+            return true;
         } catch (...) {
             Report(FailureText(file));
         }
         ++failed_;
+        return false;
+    }
+
+    // A replacement committed with the batch, and the reader that holds its file's lock: both
+    // live until the batch has put it in place.
+    struct Waiting {
+        std::string file;
+        std::unique_ptr<FileReader> reader;
+        std::unique_ptr<FileReplacement> replacement;
+    };
+
+    void Wait(const std::string& file, std::unique_ptr<FileReader> reader,
+              std::unique_ptr<FileReplacement> replacement) {
+        waiting_.push_back({file, std::move(reader), std::move(replacement)});
+        if (waiting_.size() >= filesPerFlush_) FlushWaiting();
+    }
+
+    // Puts the waiting replacements in place, durably; a file that could not be is reported
+    // and counted as failed.
+    void FlushWaiting() {
+        Guarded(
+            "", [&] { batch_.Flush(); }, false);
+        for (Waiting& waiting : waiting_) {
+            if (!Guarded(
+                    waiting.file, [&] { waiting.replacement->Placed(); }, false)) {
+                --done_;
+            }
+        }
+        waiting_.clear();
+    }
+
+    // Reads a file to replace in place, locked. A file given twice is still locked by its
+    // waiting replacement: the batch is put in place first.
+    std::unique_ptr<FileReader> LockedReader(const std::filesystem::path& path) {
+        if (!waiting_.empty()) {
+            try {
+                return std::make_unique<FileReader>(
+                    path, ReadOptions{FileLock::Exclusive, true, std::chrono::milliseconds(0)});
+            } catch (const EFOpenError&) {
+                FlushWaiting();
+            }
+        }
+        return std::make_unique<FileReader>(path, ReadOptions{FileLock::Exclusive, true});
     }
 
     void Report(std::string_view message) {
@@ -258,45 +302,49 @@ class Run {
             engine_.Convert(options_.command, StandardInput(), output, sink);
             return;
         }
-        FileReplacement replacement(PathFromArgument(*options_.output), OutputOptions());
-        ReplacementSink sink(replacement);
+        auto replacement =
+            std::make_unique<FileReplacement>(PathFromArgument(*options_.output), OutputOptions());
+        ReplacementSink sink(*replacement);
         engine_.Convert(options_.command, StandardInput(), output, sink);
-        replacement.Commit();
+        replacement->Commit();
+        Wait(std::string(kStandardStream), nullptr, std::move(replacement));
     }
 
     void ConvertFile(const std::string& file) {
         if (file == kStandardStream) return ConvertStandardInput();
         const std::filesystem::path path = PathFromArgument(file);
         // In place: a regular file only, locked from this read until it is replaced.
-        FileReader reader(
-            path, options_.inPlace ? ReadOptions{FileLock::Exclusive, true} : ReadOptions{});
-        FileSource source(reader);
+        std::unique_ptr<FileReader> reader =
+            options_.inPlace ? LockedReader(path) : std::make_unique<FileReader>(path);
+        FileSource source(*reader);
         const EngineInput input{&source, path, true, options_.from};
         // To a file the text keeps its own encoding and mark; standard output is for reading.
         const EngineOutput output{options_.to, options_.inPlace || !OutputIsStandard(),
                                   TextEncoding::Ansi};
         if (options_.inPlace) {
             WriteOptions write;
-            write.expected = reader.Identity();
-            write.lockedBy = &reader;
+            write.expected = reader->Identity();
+            write.lockedBy = reader.get();
             write.batch = &batch_;
-            FileReplacement replacement(path, write);
-            ReplacementSink sink(replacement);
+            auto replacement = std::make_unique<FileReplacement>(path, write);
+            ReplacementSink sink(*replacement);
             const ConvertResult result = engine_.Convert(options_.command, input, output, sink);
             // A file that does not change keeps its time stamp.
-            if (result.changed) replacement.Commit();
-            return;
+            if (!result.changed) return;
+            replacement->Commit();
+            return Wait(file, std::move(reader), std::move(replacement));
         }
         if (!OutputIsStandard()) {
-            FileReplacement replacement(PathFromArgument(*options_.output), OutputOptions());
-            ReplacementSink sink(replacement);
+            auto replacement = std::make_unique<FileReplacement>(PathFromArgument(*options_.output),
+                                                                 OutputOptions());
+            ReplacementSink sink(*replacement);
             engine_.Convert(options_.command, input, output, sink);
-            replacement.Commit();
-            return;
+            replacement->Commit();
+            return Wait(file, std::move(reader), std::move(replacement));
         }
         // Standard output that is a regular file takes the output as it is made and is cut back
         // should the conversion fail: the output is written once, where a spool writes it twice.
-        const FileIdentity& read = reader.Identity();
+        const FileIdentity& read = reader->Identity();
         if (const auto end = console_.OutputFileEnd(read.device, read.file)) {
             CutBackSink sink(console_);
             try {
@@ -417,6 +465,9 @@ class Run {
     ConsoleSource consoleSource_{console_};
     ConversionEngine engine_;
     SyncBatch batch_;
+    std::vector<Waiting> waiting_;  // after batch_: gone before it
+    // Files replaced together by one flush of the batch.
+    const std::size_t filesPerFlush_ = SyncBatch::Capacity();
     std::vector<std::string> files_;
     std::size_t done_ = 0;
     std::size_t differ_ = 0;

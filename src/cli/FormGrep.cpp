@@ -1,7 +1,6 @@
 #include "FormGrep.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "CaseFolding.h"
 #include "CliTool.h"
@@ -29,60 +28,60 @@ std::size_t Rarity(char16_t unit) {
     return at == std::u16string_view::npos ? 1 : 2 + kCommonUnits.size() - at;
 }
 
-// Every way of writing the hexadecimal digits of value with each letter in either case.
-void AddHexNeedles(char16_t value, std::vector<std::string>& needles) {
-    char digits[8];
-    const int length = std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(value));
-    std::vector<std::size_t> letters;
-    for (int i = 0; i < length; ++i) {
-        if (digits[i] >= 'A') letters.push_back(static_cast<std::size_t>(i));
-    }
-    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
-        std::string needle(digits, static_cast<std::size_t>(length));
-        for (std::size_t bit = 0; bit < letters.size(); ++bit) {
-            if (mask & (1u << bit))
-                needle[letters[bit]] = static_cast<char>(needle[letters[bit]] + 32);
-        }
-        needles.push_back(needle);
-    }
-}
+// The pattern's characters that MayMatch looks for: its rarest few.
+constexpr std::size_t kCharactersLookedFor = 4;
 
 }  // namespace
 
 FormGrep::FormGrep(std::u16string_view pattern, const GrepOptions& options)
     : pattern_(options.ignoreCase ? SimpleCaseFold(pattern) : std::u16string(pattern)),
       options_(options) {
-    // The rarest unit that is no half of a surrogate pair; without one every file is read.
-    std::size_t key = std::u16string::npos;
-    for (std::size_t i = 0; i < pattern_.size(); ++i) {
-        if (IsSurrogate(pattern_[i])) continue;
-        if (key == std::u16string::npos || Rarity(pattern_[i]) < Rarity(pattern_[key])) key = i;
+    // The distinct units that are no half of a surrogate pair, rarest first; without one every
+    // file is read.
+    std::u16string units;
+    for (const char16_t unit : pattern_) {
+        if (!IsSurrogate(unit) && units.find(unit) == std::u16string::npos) units.push_back(unit);
     }
-    if (key == std::u16string::npos) return;
-    const std::vector<char32_t> variants =
-        options.ignoreCase ? CaseVariants(pattern_[key]) : std::vector<char32_t>{pattern_[key]};
-    for (const char32_t variant : variants) {
-        const char16_t unit = static_cast<char16_t>(variant);
-        if (unit < kFirstEncoded) {
+    std::stable_sort(units.begin(), units.end(),
+                     [](char16_t a, char16_t b) { return Rarity(a) < Rarity(b); });
+    units.resize(std::min(units.size(), kCharactersLookedFor));
+    for (const char16_t key : units) {
+        const std::vector<char32_t> variants =
+            options.ignoreCase ? CaseVariants(key) : std::vector<char32_t>{key};
+        std::string plain;
+        WrittenCharacter written;
+        bool told = true;  // every way of writing it is one that MayMatch looks for
+        for (const char32_t variant : variants) {
+            const char16_t unit = static_cast<char16_t>(variant);
             // Codes below 128 are never decoded: such a unit stands in the file as it is.
-            needles_.push_back(std::string(1, static_cast<char>(unit)));
-            continue;
+            if (unit < kFirstEncoded) {
+                plain.push_back(static_cast<char>(unit));
+                continue;
+            }
+            written.units.push_back(unit);
+            const std::u16string one(1, unit);
+            for (std::optional<std::string> bytes : {Utf16ToUtf8(one), Utf16ToAnsiExact(one)}) {
+                if (!bytes) continue;
+                told = told && !bytes->empty() && static_cast<unsigned char>((*bytes)[0]) >= 0x80;
+                written.bytes.push_back(std::move(*bytes));
+            }
         }
-        // A code names a unit by its decimal or hexadecimal number, or by that number plus 65536.
-        needles_.push_back(std::to_string(unit));
-        if (unit + 65536 <= 99999) needles_.push_back(std::to_string(unit + 65536));
-        AddHexNeedles(unit, needles_);
-        const std::u16string one(1, unit);
-        if (std::optional<std::string> bytes = Utf16ToUtf8(one)) needles_.push_back(*bytes);
-        if (std::optional<std::string> bytes = Utf16ToAnsiExact(one)) needles_.push_back(*bytes);
+        if (!told) continue;
+        plainWays_.push_back(std::move(plain));
+        writtenWays_.push_back(std::move(written));
     }
 }
 
 bool FormGrep::MayMatch(std::string_view bytes) const {
-    if (needles_.empty()) return true;
-    return std::any_of(needles_.begin(), needles_.end(), [&](const std::string& needle) {
-        return bytes.find(needle) != std::string_view::npos;
-    });
+    if (writtenWays_.empty()) return true;
+    const std::uint32_t all = (std::uint32_t{1} << writtenWays_.size()) - 1;
+    std::uint32_t found = 0;
+    for (std::size_t k = 0; k < plainWays_.size(); ++k) {
+        if (bytes.find_first_of(plainWays_[k]) != std::string_view::npos)
+            found |= std::uint32_t{1} << k;
+    }
+    if (found != all) found |= CharactersWritten(bytes, writtenWays_);
+    return found == all;
 }
 
 std::size_t FormGrep::Search(std::u16string_view text, std::string_view name,
@@ -114,14 +113,15 @@ std::size_t FormGrep::Search(std::u16string_view text, std::string_view name,
         return 0;
     }
 
-    const LineIndex lines(text);
+    // The matches come in the text's order.
+    LineCounter lines(text);
     std::size_t count = 0;
     for (std::size_t m = 0; m < matches.size();) {
         const std::size_t line = lines.LineOf(matches[m].begin);
-        const std::size_t start = lines.LineStart(line);
-        const std::size_t end = lines.LineEnd(line);
-        std::size_t last = m;
-        while (last < matches.size() && lines.LineOf(matches[last].begin) == line)
+        const std::size_t start = lines.LineStart();
+        const std::size_t end = lines.LineEnd();
+        std::size_t last = m + 1;
+        while (last < matches.size() && matches[last].begin < end)
             ++last;
         ++count;
         if (!options_.count && !options_.filesWithMatches) {

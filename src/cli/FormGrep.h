@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "FormValues.h"
+
 namespace corvalen::cli {
 
 struct GrepOptions {
@@ -21,10 +23,10 @@ class FormGrep {
   public:
     FormGrep(std::u16string_view pattern, const GrepOptions& options);
 
-    // False only when the bytes of a file (with no UTF-16 mark) can hold no match: none of them
-    // can give the pattern's rarest character, neither written as it is nor as a code.
+    // False only when the bytes of a file (with no UTF-16 mark) can hold no match: for one of
+    // the pattern's characters (its rarest few), none of the ways of writing it occurs, neither
+    // the character as it is nor a code for it. One pass over the bytes.
     bool MayMatch(std::string_view bytes) const;
-
     // The lines of a form's text where matches begin, as output for the file name: name:LINE:text
     // (name:LINE:COLUMN:text with the column), each line once, its text decoded. Returns the
     // number of those lines.
@@ -33,10 +35,10 @@ class FormGrep {
   private:
     std::u16string pattern_;  // folded when case is ignored
     GrepOptions options_;
-    // MayMatch's needles: bytes of which one must occur for the rarest character of the
-    // pattern, and whether codes in hexadecimal or with blanks could give it too.
-    std::vector<std::string> needles_;
-    bool codesMatter_ = false;
+    // MayMatch's characters, each as the units below 128 that stand for it in a file as they
+    // are, and as the units of 128 or more with the bytes that write them.
+    std::vector<std::string> plainWays_;
+    std::vector<WrittenCharacter> writtenWays_;
 };
 
 }  // namespace corvalen::cli

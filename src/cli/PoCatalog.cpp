@@ -29,7 +29,7 @@ void PutString(std::string& out, std::string_view keyword, std::string_view text
     const std::size_t lf = text.find('\n');
     if (lf == text.npos || lf + 1 == text.size()) {
         out += " \"";
-        out += PoEscaped(text);
+        AppendPoEscaped(out, text);
         out += "\"\n";
         return;
     }
@@ -38,7 +38,7 @@ void PutString(std::string& out, std::string_view keyword, std::string_view text
         const std::size_t next = std::min(text.find('\n', at), text.size() - 1) + 1;
         // Appended piece by piece: GCC 12 warns falsely about "\"" + std::string.
         out += '"';
-        out += PoEscaped(text.substr(at, next - at));
+        AppendPoEscaped(out, text.substr(at, next - at));
         out += "\"\n";
         at = next;
     }
@@ -297,8 +297,11 @@ std::string PoTemplate::Text() const {
     std::string out(kHeader);
     for (const Entry& entry : entries_) {
         out += "\n";
-        for (const std::string& reference : entry.references)
-            out += "#: " + reference + "\n";
+        for (const std::string& reference : entry.references) {
+            out += "#: ";
+            out += reference;
+            out += '\n';
+        }
         PutString(out, "msgctxt", entry.context);
         PutString(out, "msgid", entry.id);
         out += "msgstr \"\"\n";
@@ -313,28 +316,39 @@ std::vector<PoEntry> ReadPoCatalog(std::string_view bytes, const std::string& na
 std::string PoEscaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
+    AppendPoEscaped(out, text);
+    return out;
+}
+
+void AppendPoEscaped(std::string& out, std::string_view text) {
+    // Runs without a character to escape go in whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view escape;
+        switch (text[i]) {
             case '\\':
-                out += "\\\\";
+                escape = "\\\\";
                 break;
             case '"':
-                out += "\\\"";
+                escape = "\\\"";
                 break;
             case '\n':
-                out += "\\n";
+                escape = "\\n";
                 break;
             case '\r':
-                out += "\\r";
+                escape = "\\r";
                 break;
             case '\t':
-                out += "\\t";
+                escape = "\\t";
                 break;
             default:
-                out.push_back(c);
+                continue;
         }
+        out.append(text.substr(run, i - run));
+        out.append(escape);
+        run = i + 1;
     }
-    return out;
+    out.append(text.substr(run));
 }
 
 }  // namespace corvalen::cli

@@ -54,5 +54,7 @@ std::vector<PoEntry> ReadPoCatalog(std::string_view bytes, const std::string& na
 
 // A string as a PO file writes it between quotes: \\, \", \n, \r and \t escaped.
 std::string PoEscaped(std::string_view text);
+// The same, appended to out.
+void AppendPoEscaped(std::string& out, std::string_view text);
 
 }  // namespace corvalen::cli

@@ -1,6 +1,10 @@
 #include "FormValues.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "FormScanner.h"
@@ -10,59 +14,64 @@ namespace corvalen {
 namespace {
 
 struct Token {
-    enum class Kind { Word, Mark, String } kind;
+    enum class Kind : std::uint8_t { Word, Mark, String } kind;
     std::size_t begin;
     std::size_t end;
-    std::size_t piece = 0;  // String: its index in the pieces
+    // String: its units in the value units, from first to last.
+    std::size_t first = 0;
+    std::size_t last = 0;
 };
 
-// A string piece: its units and where each comes from.
-struct Piece {
-    std::u16string text;
-    std::vector<std::size_t> from;
-    std::vector<std::size_t> to;
-};
+// What a unit outside the literals and codes is to the parser.
+enum class UnitClass : std::uint8_t { Blank, Word, Mark };
 
-bool IsWordUnit(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'_' || c == u'.' || c >= 0x80;
-}
+constexpr std::array<UnitClass, 128> kUnitClasses = [] {
+    std::array<UnitClass, 128> classes{};
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '_' || c == '.';
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
+        classes[c] = word ? UnitClass::Word : blank ? UnitClass::Blank : UnitClass::Mark;
+    }
+    return classes;
+}();
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == 0;
+UnitClass ClassOf(char16_t c) {
+    return c < kUnitClasses.size() ? kUnitClasses[c] : UnitClass::Word;
 }
 
 // The text as words, marks and string pieces: the scanner tells the literals and codes apart,
-// the units outside them make the words and marks.
+// the units outside them make the words and marks. The pieces' units, and where each comes from,
+// stand one after another in three arrays that the whole text shares.
 class Tokens {
   public:
-    explicit Tokens(std::u16string_view text) : text_(text) {
+    // Reads the text into the arrays of an earlier text, their room kept.
+    void Read(std::u16string_view text) {
+        text_ = text;
+        tokens_.clear();
+        units_.clear();
+        from_.clear();
+        to_.clear();
+        inPiece_ = false;
         FormScanner<char16_t, kValueScan> scanner;
         scanner.Scan(text.data(), text.size(), true, [this](const FormSpan<char16_t>& span) {
             const std::size_t at = static_cast<std::size_t>(span.begin - text_.data());
             switch (span.kind) {
                 case SpanKind::Plain:
-                    EndPiece();
+                    inPiece_ = false;
                     SplitPlain(at, at + span.size());
                     return;
                 case SpanKind::Code:
                 case SpanKind::SmallCode:
-                    OpenPiece(at).text.push_back(span.unit);
-                    OpenPiece(at).from.push_back(at);
-                    OpenPiece(at).to.push_back(at + span.size());
+                    PutUnit(at, span.unit, at + span.size());
                     break;
                 case SpanKind::Quote:
-                    OpenPiece(at).text.push_back(kFormApostrophe);
-                    OpenPiece(at).from.push_back(at);
-                    OpenPiece(at).to.push_back(at + span.size());
+                    PutUnit(at, kFormApostrophe, at + span.size());
                     break;
                 case SpanKind::Text:
                 case SpanKind::High:
-                    OpenPiece(at).text.append(span.begin, span.end);
-                    for (std::size_t i = 0; i < span.size(); ++i) {
-                        OpenPiece(at).from.push_back(at + i);
-                        OpenPiece(at).to.push_back(at + i + 1);
-                    }
+                    OpenPiece(at);
+                    PutText(at, span.begin, span.end);
                     break;
                 case SpanKind::Open:
                 case SpanKind::Close:
@@ -70,46 +79,77 @@ class Tokens {
                     break;
             }
             tokens_.back().end = at + span.size();
+            tokens_.back().last = units_.size();
         });
-        EndPiece();
+    }
+
+    // The room the arrays hold, in bytes.
+    std::size_t Room() const {
+        return tokens_.capacity() * sizeof(Token) + units_.capacity() * sizeof(char16_t) +
+               (from_.capacity() + to_.capacity()) * sizeof(std::size_t);
     }
 
     const std::vector<Token>& list() const { return tokens_; }
-    const Piece& piece(std::size_t i) const { return pieces_[i]; }
-    std::u16string_view Of(const Token& t) const { return text_.substr(t.begin, t.end - t.begin); }
+    // A string piece's units, and where each comes from and ends in the text.
+    std::u16string_view Units(const Token& t) const {
+        return std::u16string_view(units_).substr(t.first, t.last - t.first);
+    }
+    const std::size_t* From(const Token& t) const { return from_.data() + t.first; }
+    const std::size_t* To(const Token& t) const { return to_.data() + t.first; }
 
   private:
-    // The piece being read, begun at at when none is.
-    Piece& OpenPiece(std::size_t at) {
-        if (!inPiece_) {
-            pieces_.emplace_back();
-            tokens_.push_back({Token::Kind::String, at, at, pieces_.size() - 1});
-            inPiece_ = true;
-        }
-        return pieces_.back();
+    // Begins a string piece at at unless one is being read.
+    void OpenPiece(std::size_t at) {
+        if (inPiece_) return;
+        tokens_.push_back({Token::Kind::String, at, at, units_.size(), units_.size()});
+        inPiece_ = true;
     }
-    void EndPiece() { inPiece_ = false; }
 
-    void SplitPlain(std::size_t p, std::size_t end) {
-        while (p < end) {
-            const char16_t c = text_[p];
-            if (IsBlank(c)) {
+    void PutUnit(std::size_t at, char16_t unit, std::size_t end) {
+        OpenPiece(at);
+        units_.push_back(unit);
+        from_.push_back(at);
+        to_.push_back(end);
+    }
+
+    // Units that stand for themselves, one after another from at.
+    void PutText(std::size_t at, const char16_t* begin, const char16_t* end) {
+        const std::size_t n = static_cast<std::size_t>(end - begin);
+        const std::size_t first = from_.size();
+        units_.append(begin, end);
+        from_.resize(first + n);
+        to_.resize(first + n);
+        std::size_t* from = from_.data() + first;
+        std::size_t* to = to_.data() + first;
+        for (std::size_t i = 0; i < n; ++i) {
+            from[i] = at + i;
+            to[i] = at + i + 1;
+        }
+    }
+
+    void SplitPlain(std::size_t begin, std::size_t end) {
+        const char16_t* const text = text_.data();
+        for (std::size_t p = begin; p < end;) {
+            const UnitClass unitClass = ClassOf(text[p]);
+            if (unitClass == UnitClass::Blank) {
                 ++p;
-            } else if (IsWordUnit(c)) {
-                const std::size_t start = p;
-                while (p < end && IsWordUnit(text_[p]))
-                    ++p;
-                tokens_.push_back({Token::Kind::Word, start, p});
-            } else {
-                tokens_.push_back({Token::Kind::Mark, p, p + 1});
-                ++p;
+                continue;
             }
+            const std::size_t start = p++;
+            if (unitClass == UnitClass::Word) {
+                while (p < end && ClassOf(text[p]) == UnitClass::Word)
+                    ++p;
+            }
+            tokens_.push_back(
+                {unitClass == UnitClass::Word ? Token::Kind::Word : Token::Kind::Mark, start, p});
         }
     }
 
     std::u16string_view text_;
     std::vector<Token> tokens_;
-    std::vector<Piece> pieces_;
+    std::u16string units_;
+    std::vector<std::size_t> from_;
+    std::vector<std::size_t> to_;
     bool inPiece_ = false;
 };
 
@@ -123,15 +163,18 @@ bool SameWord(std::u16string_view word, std::u16string_view lowerAscii) {
     return true;
 }
 
-std::u16string Index(std::size_t i) {
-    std::u16string index = u"[";
-    for (const char c : std::to_string(i))
-        index.push_back(static_cast<char16_t>(c));
-    return index + u"]";
+// Appends "[i]".
+void AppendIndex(std::u16string& path, std::size_t i) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%zu", i);
+    path.push_back(u'[');
+    path.append(digits, digits + length);
+    path.push_back(u']');
 }
 
 // Objects, properties, lists and collections, read leniently: what it does not understand it
-// steps over.
+// steps over. The path grows and shrinks as objects and properties open and close, and one value
+// is filled again for each string value.
 class Parser {
   public:
     Parser(std::u16string_view text, const Tokens& tokens,
@@ -141,14 +184,27 @@ class Parser {
     void Run() {
         while (at_ < tokens_.size()) {
             if (IsObjectStart()) {
-                Object(u"");
+                Object();
             } else {
-                Member(u"");
+                Member();
             }
         }
     }
 
   private:
+    // Restores the path's length when it goes out of scope.
+    class PathMark {
+      public:
+        explicit PathMark(std::u16string& path) : path_(path), size_(path.size()) {}
+        ~PathMark() { path_.resize(size_); }
+        PathMark(const PathMark&) = delete;
+        PathMark& operator=(const PathMark&) = delete;
+
+      private:
+        std::u16string& path_;
+        std::size_t size_;
+    };
+
     bool More() const { return at_ < tokens_.size(); }
     const Token& Peek(std::size_t ahead = 0) const { return tokens_[at_ + ahead]; }
     bool PeekIs(std::size_t ahead, Token::Kind kind) const {
@@ -169,9 +225,9 @@ class Parser {
     }
 
     // object Name: Class [n] ... end
-    void Object(const std::u16string& prefix) {
+    void Object() {
         ++at_;
-        std::u16string name;
+        std::u16string_view name;
         if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u':')) {
             name = Word(Peek());
             at_ += 2;
@@ -181,42 +237,49 @@ class Parser {
             ++at_;
         }
         if (MarkAt(0, u'[')) SkipTo(u']');
-        const std::u16string path = prefix + name + u".";
+        const PathMark mark(path_);
+        path_.append(name);
+        path_.push_back(u'.');
         while (More()) {
             if (WordAt(0, u"end")) {
                 ++at_;
                 return;
             }
             if (IsObjectStart()) {
-                Object(path);
+                Object();
             } else {
-                Member(path);
+                Member();
             }
         }
     }
 
     // Name = value, a string where no property is named, or a token stepped over.
-    void Member(const std::u16string& path) {
+    void Member() {
         if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u'=')) {
-            const std::u16string property(Word(Peek()));
+            const std::u16string_view property = Word(Peek());
             at_ += 2;
-            Value(path + property, property);
+            const PathMark mark(path_);
+            path_.append(property);
+            Value(property);
         } else if (PeekIs(0, Token::Kind::String)) {
-            StringValue(path, u"", false);
+            StringValue(u"", false);
         } else {
             ++at_;
         }
     }
 
-    void Value(const std::u16string& path, const std::u16string& property) {
+    // The value of the property whose path path_ holds.
+    void Value(std::u16string_view property) {
         if (!More()) return;
         if (PeekIs(0, Token::Kind::String)) {
-            StringValue(path, property, false);
+            StringValue(property, false);
         } else if (MarkAt(0, u'(')) {
             ++at_;
             for (std::size_t index = 0; More() && !MarkAt(0, u')'); ++index) {
                 if (PeekIs(0, Token::Kind::String)) {
-                    StringValue(path + Index(index), property, true);
+                    const PathMark mark(path_);
+                    AppendIndex(path_, index);
+                    StringValue(property, true);
                 } else {
                     ++at_;
                 }
@@ -227,7 +290,9 @@ class Parser {
             for (std::size_t index = 0; More() && !MarkAt(0, u'>');) {
                 if (WordAt(0, u"item")) {
                     ++at_;
-                    Item(path + Index(index++));
+                    const PathMark mark(path_);
+                    AppendIndex(path_, index++);
+                    Item();
                 } else {
                     ++at_;
                 }
@@ -243,16 +308,19 @@ class Parser {
     }
 
     // item ... end, inside a collection.
-    void Item(const std::u16string& path) {
+    void Item() {
         while (More()) {
             if (WordAt(0, u"end")) {
                 ++at_;
                 return;
             }
             if (PeekIs(0, Token::Kind::Word) && MarkAt(1, u'=')) {
-                const std::u16string property(Word(Peek()));
+                const std::u16string_view property = Word(Peek());
                 at_ += 2;
-                Value(path + u"." + property, property);
+                const PathMark mark(path_);
+                path_.push_back(u'.');
+                path_.append(property);
+                Value(property);
             } else if (IsObjectStart() || MarkAt(0, u'>')) {
                 return;  // a collection item left open
             } else {
@@ -268,18 +336,22 @@ class Parser {
     }
 
     // Pieces joined by '+'.
-    void StringValue(const std::u16string& path, const std::u16string& property, bool listItem) {
-        FormValue value;
-        value.path = path;
+    void StringValue(std::u16string_view property, bool listItem) {
+        FormValue& value = value_;
+        value.path = path_;
         value.property = property;
         value.listItem = listItem;
+        value.text.clear();
+        value.from.clear();
+        value.to.clear();
+        value.pieces.clear();
         for (;;) {
             const Token& t = Peek();
-            const Piece& piece = pieces_.piece(t.piece);
+            const std::u16string_view units = pieces_.Units(t);
             value.pieces.push_back({t.begin, t.end, value.text.size()});
-            value.text += piece.text;
-            value.from.insert(value.from.end(), piece.from.begin(), piece.from.end());
-            value.to.insert(value.to.end(), piece.to.begin(), piece.to.end());
+            value.text += units;
+            value.from.insert(value.from.end(), pieces_.From(t), pieces_.From(t) + units.size());
+            value.to.insert(value.to.end(), pieces_.To(t), pieces_.To(t) + units.size());
             ++at_;
             if (!(MarkAt(0, u'+') && PeekIs(1, Token::Kind::String))) break;
             ++at_;
@@ -292,11 +364,13 @@ class Parser {
     }
 
     std::u16string_view text_;
-    LineIndex lines_;
+    LineCounter lines_;
     const std::vector<Token>& tokens_;
     const Tokens& pieces_;
     const std::function<void(const FormValue&)>& each_;
     std::size_t at_ = 0;
+    std::u16string path_;
+    FormValue value_;
 };
 
 // Gathers what the encode rules write.
@@ -337,6 +411,9 @@ std::size_t PieceEnd(std::u16string_view newText, std::size_t at, std::size_t li
     }
     return end;
 }
+
+// The most room in bytes that the value reader keeps from one text for the next.
+constexpr std::size_t kKeptRoom = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -398,33 +475,107 @@ std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value
 }
 
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each) {
-    const Tokens tokens(text);
-    Parser(text, tokens, each).Run();
-}
-
-LineIndex::LineIndex(std::u16string_view text) : text_(text) {
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' ||
-            (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
-            starts_.push_back(i + 1);
+    // The arrays of one text serve the next: fresh memory costs more than reading the text. A
+    // reading inside a reading (from each) has its own.
+    thread_local Tokens kept;
+    thread_local bool keptInUse = false;
+    if (keptInUse) {
+        Tokens tokens;
+        tokens.Read(text);
+        Parser(text, tokens, each).Run();
+        return;
     }
+    keptInUse = true;
+    struct Release {
+        ~Release() {
+            keptInUse = false;
+            // The room of a very large text is not kept.
+            if (kept.Room() > kKeptRoom) kept = Tokens();
+        }
+    } release;
+    kept.Read(text);
+    Parser(text, kept, each).Run();
 }
 
-std::size_t LineIndex::LineOf(std::size_t offset) const {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                                    starts_.begin());
+std::uint32_t CharactersWritten(std::string_view bytes,
+                                const std::vector<WrittenCharacter>& characters) {
+    const std::uint32_t all =
+        characters.size() >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << characters.size()) - 1;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::uint32_t found = 0;
+    for (std::size_t i = 0; i < size && found != all; ++i) {
+        // Only a '#' and a byte of 128 or more can start a way of writing a character.
+#ifdef CORVALEN_HAVE_SSE2
+        for (; i + 16 <= size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const unsigned starts = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                        block, _mm_set1_epi8(static_cast<char>(kFormHash)))));
+            if (starts != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(starts));
+                break;
+            }
+        }
+        if (i >= size) break;
+#endif
+        if (data[i] == kFormHash) {
+            char16_t unit = 0;
+            if (ReadCode(bytes.data() + i + 1, size - i - 1, unit) == 0) continue;
+            for (std::size_t k = 0; k < characters.size(); ++k) {
+                if (characters[k].units.find(unit) != std::u16string::npos)
+                    found |= std::uint32_t{1} << k;
+            }
+        } else if (data[i] >= 0x80) {
+            const std::string_view rest = bytes.substr(i);
+            for (std::size_t k = 0; k < characters.size(); ++k) {
+                for (const std::string& way : characters[k].bytes) {
+                    if (rest.starts_with(way)) found |= std::uint32_t{1} << k;
+                }
+            }
+        }
+    }
+    return found;
 }
 
-std::size_t LineIndex::LineStart(std::size_t line) const {
-    return starts_[std::min(line, starts_.size()) - 1];
+std::size_t LineCounter::LineOf(std::size_t offset) {
+    const char16_t* text = text_.data();
+    const std::size_t size = text_.size();
+    const std::size_t to = std::min(offset, size);
+    if (to <= at_) return line_;
+    const auto ends = [&](std::size_t i) {
+        return text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == size || text[i + 1] != u'\n'));
+    };
+    // Counted without a branch per unit, the unit after each in reach, in blocks that a 32-bit
+    // count holds: the compiler makes it vector steps.
+    std::size_t breaks = 0;
+    const std::size_t paired = std::min(to, size - 1);
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    for (std::size_t block = at_; block < paired; block += kBlock) {
+        const std::size_t end = std::min(paired, block + kBlock);
+        std::uint32_t counted = 0;
+        for (std::size_t i = block; i < end; ++i) {
+            const char16_t unit = text[i], next = text[i + 1];
+            counted += (unit == u'\n') + ((unit == u'\r') & (next != u'\n'));
+        }
+        breaks += counted;
+    }
+    for (std::size_t i = std::max(paired, at_); i < to; ++i)
+        breaks += ends(i);
+    if (breaks > 0) {
+        line_ += breaks;
+        std::size_t i = to;
+        while (!ends(i - 1))
+            --i;
+        start_ = i;
+    }
+    at_ = to;
+    return line_;
 }
 
-std::size_t LineIndex::LineEnd(std::size_t line) const {
-    std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
-    while (end > LineStart(line) && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r'))
-        --end;
-    return end;
+std::size_t LineCounter::LineEnd() const {
+    const std::size_t end = text_.find_first_of(u"\r\n", start_);
+    return end == std::u16string_view::npos ? text_.size() : end;
 }
 
 }  // namespace corvalen

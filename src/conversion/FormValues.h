@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,8 +43,25 @@ struct FormValue {
     bool listItem = false;               // an item of a list: ( ... )
 };
 
-// Hands each string value of the form's text to each, in the text's order.
+// Hands each string value of the form's text to each, in the text's order. The value is one
+// object filled anew for every value: what must outlive the call is copied.
 void ReadFormValues(std::u16string_view text, const std::function<void(const FormValue&)>& each);
+
+// A character as a form's bytes may write it: its units (each 128 or more: the character and
+// its case variants, say), and the bytes that write one of them as it is (in UTF-8, in the
+// system's code page), each starting with a byte of 128 or more.
+struct WrittenCharacter {
+    std::u16string units;
+    std::vector<std::string> bytes;
+};
+
+// Which of the characters (at most 32) a form's bytes write, as a code or as they are: bit i for
+// characters[i]. Every '#' is read as a code wherever it stands, inside a literal too, so that a
+// bit may be set for a character that no value holds, never left clear for one that a value
+// holds. One pass over the bytes, left as soon as every character is found. The bytes are
+// UTF-8 or a code page whose bytes below 0x40 are ASCII.
+std::uint32_t CharactersWritten(std::string_view bytes,
+                                const std::vector<WrittenCharacter>& characters);
 
 // A value written as one piece of a form's text, the way a form writes values: the units from
 // space to '~' quoted (an apostrophe doubled), every other unit as its code, those of 128 or more
@@ -58,18 +76,22 @@ std::u16string WriteFormPiece(std::u16string_view value);
 std::u16string RewriteFormValue(std::u16string_view text, const FormValue& value,
                                 std::u16string_view newText);
 
-// The line (from 1) of each offset: CR LF, a lone CR and a lone LF each end a line.
-class LineIndex {
+// The lines of a text, told for offsets that never go back: CR LF, a lone CR and a lone LF each
+// end a line.
+class LineCounter {
   public:
-    explicit LineIndex(std::u16string_view text);
-    std::size_t LineOf(std::size_t offset) const;
-    std::size_t LineStart(std::size_t line) const;  // line from 1
-    std::size_t LineEnd(std::size_t line) const;    // before its line break
-    std::size_t Lines() const { return starts_.size(); }
+    explicit LineCounter(std::u16string_view text) : text_(text) {}
+    // The line (from 1) of offset, no smaller than the offset asked before.
+    std::size_t LineOf(std::size_t offset);
+    // Where that line starts, and where it ends before its line break.
+    std::size_t LineStart() const { return start_; }
+    std::size_t LineEnd() const;
 
   private:
     std::u16string_view text_;
-    std::vector<std::size_t> starts_;
+    std::size_t at_ = 0;
+    std::size_t line_ = 1;
+    std::size_t start_ = 0;
 };
 
 }  // namespace corvalen

@@ -53,6 +53,7 @@ std::string ReadFileBytes(const std::filesystem::path& path, FileIdentity* ident
 
 class FileReader;
 class SyncBatch;
+class FileReplacement;
 
 struct WriteOptions {
     // The file as it was read: when it is no longer that file (written, touched, replaced,
@@ -68,16 +69,18 @@ struct WriteOptions {
     // A file whose content already equals the new content is left alone, its times with it.
     bool keepUnchanged = false;
     std::chrono::milliseconds lockWait = kLockWait;
-    // Replacements of one run made durable together (see SyncBatch); without one, each is
-    // synced to the disk, with its folder, before Commit() returns.
+    // Replacements of one run made durable together (see SyncBatch): Commit() then leaves the
+    // new file waiting in the batch, and the batch's Flush() puts it in place. Without one, each
+    // is synced to the disk, with its folder, before Commit() returns.
     SyncBatch* batch = nullptr;
 };
 
-// Many replacements made durable together, as one flush instead of two syncs each: a new file's
-// data is written out to the disk before the file takes its name, so that a crash leaves the
-// old file or the whole new one, and Flush() then puts every new name on the disk, one sync per
-// folder. The folders are remembered, not their files. (On Windows each replacement is still
-// flushed as it is committed.)
+// Many replacements made durable together, as git's batch mode does: each new file's data is
+// sent to the disk as it is committed, and Flush() waits for all of it with one flush of the
+// disk's cache, then gives every new file its name, then syncs each folder once. A crash at any
+// moment leaves each target old or new, whole. Replacements that cannot wait (written in place,
+// a file system without unnamed files) are put in place when committed, and only their folders
+// wait for Flush(). (On Windows each replacement is still flushed as it is committed.)
 class SyncBatch {
   public:
     SyncBatch() = default;
@@ -85,14 +88,22 @@ class SyncBatch {
     SyncBatch(const SyncBatch&) = delete;
     SyncBatch& operator=(const SyncBatch&) = delete;
 
-    // Makes every replacement committed with this batch durable: its data and its folder's
-    // entry. Throws EWriteError naming the first folder that could not be synced.
+    // Puts every waiting replacement in place and makes them durable: their data and their
+    // folders' entries. One whose data could not be made durable is not put in place; each one's
+    // failure is kept for its Placed(). Throws EWriteError naming the first folder that could not
+    // be synced.
     void Flush();
+    // How many replacements wait for Flush().
+    std::size_t Waiting() const { return waiting_.size(); }
+    // How many may wait at once: each holds a few descriptors until the flush, and the process
+    // may open only so many.
+    static std::size_t Capacity();
 
     // For the file layer: a folder (a descriptor on POSIX) whose entries changed.
     void AddFolder(std::intptr_t folder, const std::filesystem::path& path);
 
   private:
+    friend class FileReplacement;
     struct Folder {
         std::uint64_t device;
         std::uint64_t file;
@@ -100,6 +111,7 @@ class SyncBatch {
         std::filesystem::path path;
     };
     std::vector<Folder> folders_;
+    std::vector<FileReplacement*> waiting_;
 };
 
 // Replaces the file's content with the pieces, one after another: a FileReplacement given them
@@ -161,10 +173,17 @@ class FileReplacement {
 
     // Throws EWriteError.
     void Write(std::string_view bytes);
-    // Throws EFCreateError, EWriteError, EFChangedError.
+    // Throws EFCreateError, EWriteError, EFChangedError. With a batch, a new file that can wait
+    // is left in it, ready: the batch's Flush() puts it in place. The replacement (and the
+    // reader in options.lockedBy) must then live until that Flush(); destroyed before it, the
+    // target is left as it was.
     void Commit();
+    // After the batch's Flush(): throws what putting this replacement in place threw, if
+    // anything. Otherwise does nothing.
+    void Placed() const;
 
   private:
+    friend class SyncBatch;
     struct State;
     std::unique_ptr<State> state_;
 };

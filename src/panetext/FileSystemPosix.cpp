@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -403,11 +404,15 @@ void SyncFolder(int folder) {
 }
 
 // A file being written starts going to the disk at each step of this many bytes.
-constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{1} << 20;
+
+// Starts sending the data written to a file to the disk, without waiting for it.
+void StartWriteOut(int fd, off_t from = 0, off_t size = 0) {
+    ::sync_file_range(fd, from, size, SYNC_FILE_RANGE_WRITE);
+}
 
 // The data written to a file is sent to the disk, as fsync would send it, without the wait for
-// its metadata and the disk's cache: the file may then take its name, and a batch's one flush
-// makes the rest durable.
+// its metadata and the disk's cache: a batch's one sync then makes it durable.
 void WriteOut(int fd, const fs::path& path) {
     if (::sync_file_range(fd, 0, 0,
                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
@@ -596,8 +601,10 @@ struct FileReplacement::State {
     std::string name;     // the new file's name in folder, once it has one
     std::uint64_t written = 0;
     bool done = false;
-    Attributes attributes;  // the target's extended attributes, given to the new file
-    FileHandle backup{-1};  // the old content, kept aside while it is written in place
+    Attributes attributes;       // the target's extended attributes, given to the new file
+    FileHandle backup{-1};       // the old content, kept aside while it is written in place
+    bool waiting = false;        // ready in options.batch, to be put in place by its Flush()
+    std::exception_ptr failure;  // why the batch could not put it in place
 
     // The folder's new entry made durable now, or by the batch's flush.
     void FolderChanged() {
@@ -784,7 +791,7 @@ struct FileReplacement::State {
         if (TakeOverAttributes()) kind = ReplacementKind::Replace;
     }
 
-    void Commit() {
+    void Commit(FileReplacement* owner) {
         if (kind == ReplacementKind::Stream) {
             if (!file.Close()) ThrowWriteError(path, errno);
             return;
@@ -794,14 +801,26 @@ struct FileReplacement::State {
             SameBytes(file.get(), LockFd(), written)) {
             return;
         }
-        const WriteSignalsHeld writeSignals;
-        // The mode last: writing the content clears the set-user and set-group bits.
-        if (kind == ReplacementKind::Replace && !GiveMode()) kind = ReplacementKind::InPlace;
-        if (options.batch && kind != ReplacementKind::InPlace) {
-            WriteOut(file.get(), path);
-        } else if (!SyncFile(file.get())) {
-            ThrowWriteError(path, errno);
+        {
+            const WriteSignalsHeld writeSignals;
+            // The mode last: writing the content clears the set-user and set-group bits.
+            if (kind == ReplacementKind::Replace && !GiveMode()) kind = ReplacementKind::InPlace;
+            // A new file without a name leaves nothing behind if the program ends: it waits in
+            // the batch, its data already on the way to the disk.
+            if (options.batch && kind != ReplacementKind::InPlace && name.empty()) {
+                StartWriteOut(file.get());
+                options.batch->waiting_.push_back(owner);
+                waiting = true;
+                return;
+            }
+            if (!SyncFile(file.get())) ThrowWriteError(path, errno);
         }
+        Place();
+    }
+
+    // Puts the new content in place, its data already durable.
+    void Place() {
+        const WriteSignalsHeld writeSignals;
         const TerminationHeld held;
         switch (kind) {
             case ReplacementKind::New:
@@ -1133,7 +1152,11 @@ FileReplacement::FileReplacement(const fs::path& path, const WriteOptions& optio
     state_->Start();
 }
 
-FileReplacement::~FileReplacement() = default;
+FileReplacement::~FileReplacement() {
+    if (!state_->waiting) return;
+    std::vector<FileReplacement*>& waiting = state_->options.batch->waiting_;
+    waiting.erase(std::find(waiting.begin(), waiting.end(), this));
+}
 
 void FileReplacement::Write(std::string_view bytes) {
     if (state_->done) return;
@@ -1146,16 +1169,31 @@ void FileReplacement::Write(std::string_view bytes) {
     if (state_->kind != ReplacementKind::Stream &&
         before / kWriteBackStep != state_->written / kWriteBackStep) {
         const std::uint64_t start = before / kWriteBackStep * kWriteBackStep;
-        ::sync_file_range(
+        StartWriteOut(
             state_->file.get(), static_cast<off_t>(start),
-            static_cast<off_t>(state_->written / kWriteBackStep * kWriteBackStep - start),
-            SYNC_FILE_RANGE_WRITE);
+            static_cast<off_t>(state_->written / kWriteBackStep * kWriteBackStep - start));
     }
 }
 
 SyncBatch::~SyncBatch() {
+    // Replacements still waiting are left undone: their targets stay as they were.
+    for (FileReplacement* replacement : waiting_)
+        replacement->state_->waiting = false;
     for (const Folder& folder : folders_)
         ::close(static_cast<int>(folder.handle));
+}
+
+std::size_t SyncBatch::Capacity() {
+    // A waiting replacement holds its new file, its folder, the read that locks its target and
+    // perhaps the folder's copy for the flush; some descriptors are left for everything else.
+    constexpr rlim_t kPerReplacement = 4, kLeftOver = 64, kMost = 4096, kFewest = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kFewest;
+    const rlim_t room =
+        limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kMost * kPerReplacement
+            ? kMost
+            : (limit.rlim_cur > kLeftOver ? (limit.rlim_cur - kLeftOver) / kPerReplacement : 0);
+    return static_cast<std::size_t>(std::max(room, kFewest));
 }
 
 void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
@@ -1178,6 +1216,33 @@ void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
 }
 
 void SyncBatch::Flush() {
+    std::vector<FileReplacement*> waiting;
+    waiting.swap(waiting_);
+    // Every waiting file's data written out, then made durable by one sync: the sync of one
+    // file flushes the disk's cache, and with it the data of all (git's batch mode does the
+    // same). Only then does any of them take its name.
+    int synced = -1;
+    for (FileReplacement* replacement : waiting) {
+        FileReplacement::State& state = *replacement->state_;
+        state.waiting = false;
+        try {
+            WriteOut(state.file.get(), state.path);
+            synced = state.file.get();
+        } catch (...) {
+            state.failure = std::current_exception();
+        }
+    }
+    const int syncError = synced >= 0 && !SyncFile(synced) ? errno : 0;
+    for (FileReplacement* replacement : waiting) {
+        FileReplacement::State& state = *replacement->state_;
+        if (state.failure) continue;
+        try {
+            if (syncError != 0) ThrowWriteError(state.path, syncError);
+            state.Place();
+        } catch (...) {
+            state.failure = std::current_exception();
+        }
+    }
     std::vector<Folder> folders;
     folders.swap(folders_);
     int error = 0;
@@ -1196,8 +1261,12 @@ void SyncBatch::Flush() {
 
 void FileReplacement::Commit() {
     if (state_->done) return;
-    state_->Commit();
+    state_->Commit(this);
     state_->done = true;
+}
+
+void FileReplacement::Placed() const {
+    if (state_->failure) std::rethrow_exception(state_->failure);
 }
 
 void RemoveTemporaryFileOnSignals() {

@@ -570,12 +570,17 @@ void FileReplacement::Write(std::string_view bytes) {
 SyncBatch::~SyncBatch() = default;
 void SyncBatch::AddFolder(std::intptr_t, const fs::path&) {}
 void SyncBatch::Flush() {}
+std::size_t SyncBatch::Capacity() {
+    return 1;
+}
 
 void FileReplacement::Commit() {
     if (state_->done) return;
     state_->Commit();
     state_->done = true;
 }
+
+void FileReplacement::Placed() const {}
 
 // Console programs end on Ctrl+C before a named temporary file could be removed here; the
 // temporary file is removed on every other path of a save.
