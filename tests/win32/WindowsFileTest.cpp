@@ -411,6 +411,70 @@ TEST(WindowsFiles, UnchangedContentKeepsTheFile) {
     EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
 }
 
+// Sets an environment variable of this process while it lives, and puts the old value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        wchar_t old[32768];
+        const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+        had_ = length > 0 && length < 32768;
+        if (had_) old_.assign(old, length);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const wchar_t* name_;
+    std::wstring old_;
+    bool had_ = false;
+};
+
+// A folder in folder whose path, with its separator, is exactly length units long.
+fs::path FolderOfLength(const fs::path& folder, std::size_t length) {
+    fs::path path = folder;
+    while (path.wstring().size() + 1 < length) {
+        const std::size_t room =
+            length - path.wstring().size() - 2;  // a separator before, one after
+        path /= std::wstring(std::min<std::size_t>(room, 100), L'd');
+    }
+    fs::create_directories(path);
+    EXPECT_EQ(path.wstring().size() + 1, length);
+    return path;
+}
+
+// A file with a second link is written in place, its old content kept aside in the user's
+// temporary folder first. That folder may be as long as the system gives (MAX_PATH units with
+// its separator, less the two the system keeps); one the system refuses fails the write with
+// its reason, the file untouched, and no copy goes anywhere else.
+TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    const fs::path other = folder / "b.dfm";
+    WriteBytes(file, "old content");
+    fs::create_hard_link(file, other);
+    {
+        const fs::path longest = FolderOfLength(folder.path() / "t", MAX_PATH - 1);
+        ScopedVariable tmp(L"TMP", longest.wstring());
+        WriteFileAtomically(file, "new content");
+        EXPECT_EQ(ReadBytes(other), "new content");
+        EXPECT_TRUE(fs::is_empty(longest));
+    }
+    {
+        const std::wstring tooLong = folder.path().wstring() + L"\\" + std::wstring(300, L'x');
+        ScopedVariable tmp(L"TMP", tooLong);
+        ScopedVariable temp(L"TEMP", tooLong);
+        const fs::path here = fs::current_path();
+        fs::current_path(folder.path());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(file, "newer"); }),
+                  CreateMessage(file, ERROR_FILENAME_EXCED_RANGE));
+        fs::current_path(here);
+    }
+    EXPECT_EQ(ReadBytes(file), "new content");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm", L"t"}));
+}
+
 TEST(WindowsFiles, LargeFileReadWhole) {
     TempFolder folder;
     std::string bytes(3 * 1024 * 1024 + 7, 'x');
