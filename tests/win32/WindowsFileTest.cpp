@@ -445,9 +445,10 @@ fs::path FolderOfLength(const fs::path& folder, std::size_t length) {
 }
 
 // A file with a second link is written in place, its old content kept aside in the user's
-// temporary folder first. That folder may be as long as the system gives (MAX_PATH units with
-// its separator, less the two the system keeps); one the system refuses fails the write with
-// its reason, the file untouched, and no copy goes anywhere else.
+// temporary folder first. The longest folder the system hands out works; one it refuses (its
+// path too long) fails the write with that reason, the file untouched and no copy made anywhere
+// else (the current folder is the test's own, to see that). A long output held for standard
+// output names the refused folder.
 TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
     TempFolder folder;
     const fs::path file = folder / "a.dfm";
@@ -470,6 +471,9 @@ TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
         EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(file, "newer"); }),
                   CreateMessage(file, ERROR_FILENAME_EXCED_RANGE));
         fs::current_path(here);
+        // A long output is held in a file there: the message names the folder the system read.
+        EXPECT_EQ(MessageOf<EFCreateError>([] { SpoolFile spool; }),
+                  CreateMessage(tooLong, ERROR_FILENAME_EXCED_RANGE));
     }
     EXPECT_EQ(ReadBytes(file), "new content");
     EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm", L"t"}));
