@@ -579,56 +579,57 @@ TEST_F(Win32Test, AMatchComesIntoViewWhereSelectingDoesNotScroll) {
     EXPECT_GT(driver::HorizontalScroll(pane), 0);
 }
 
-// The colours of a row of the form's client area, over its children too, from x for count
-// pixels.
-std::vector<COLORREF> RowOf(HWND form, int x, int y, int count) {
+// Two rows of the form's client area, over its children too, from x for count pixels.
+using Rows = std::vector<std::vector<COLORREF>>;
+Rows RowsOf(HWND form, int x, int y, int count) {
     HDC dc = GetDCEx(form, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-    std::vector<COLORREF> row;
-    for (int i = 0; i < count; ++i)
-        row.push_back(GetPixel(dc, x + i, y));
+    Rows rows(2);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < count; ++i)
+            rows[row].push_back(GetPixel(dc, x + i, y + row));
+    }
     ReleaseDC(form, dc);
-    return row;
+    return rows;
+}
+
+// Between two columns left alone on either side, a line width pixels wide with every other
+// pixel inverted, as a checkerboard.
+void ExpectHatchedLine(const Rows& now, const Rows& before, int width) {
+    const bool firstInverted = now[0][2] != before[0][2];
+    for (std::size_t row = 0; row < now.size(); ++row) {
+        for (std::size_t i = 0; i < now[row].size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(i));
+            const bool inside = i >= 2 && i < static_cast<std::size_t>(width) + 2;
+            const bool inverted = inside && ((i + row) % 2 == 0) == firstInverted;
+            EXPECT_EQ(now[row][i], inverted ? before[row][i] ^ 0xFFFFFF : before[row][i]);
+        }
+    }
 }
 
 // While the bar is dragged, a hatched line of the bar's size stands where the bar would go,
-// over the panes: every other pixel inverted, as a checkerboard. On release it is gone.
+// over the panes; where the mouse leaves a place, and when the drag ends, the line there goes.
 TEST_F(Win32Test, TheDraggedBarShowsAHatchedLine) {
     ShowAt(1014);
     HWND form = WindowOf(*form_);
     HWND bar = WindowOf(*form_->Splitter1);
     const int width = form_->Splitter1->Width();
+    const int barX = form_->Splitter1->Left();
     const int lineX = 300;
-    const int top = form_->Splitter1->Top() + 100;
-    std::vector<std::vector<COLORREF>> before;
-    for (int y = top; y < top + 2; ++y)
-        before.push_back(RowOf(form, lineX - 2, y, width + 4));
-    const int grabX = 3;
-    const LPARAM grab = MAKELPARAM(grabX, 100);
-    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, grab);
-    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON,
-                 MAKELPARAM(lineX - form_->Splitter1->Left() + grabX, 100));
-    for (int y = top; y < top + 2; ++y) {
-        SCOPED_TRACE("row " + std::to_string(y));
-        const std::vector<COLORREF> row = RowOf(form, lineX - 2, y, width + 4);
-        const std::vector<COLORREF>& old = before[y - top];
-        ASSERT_EQ(row.size(), old.size());
-        int inverted = 0;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            const bool inside = i >= 2 && i < static_cast<std::size_t>(width) + 2;
-            const bool changed = row[i] != old[i];
-            if (!inside) EXPECT_FALSE(changed) << "outside the line at " << i;
-            if (changed) {
-                EXPECT_EQ(row[i], old[i] ^ 0xFFFFFF) << "not inverted at " << i;
-                ++inverted;
-                // The neighbours in the line keep their colour: a checkerboard.
-                if (inside && i > 2) EXPECT_EQ(row[i - 1], old[i - 1]) << i;
-            }
-        }
-        EXPECT_EQ(inverted, width / 2);
-    }
-    SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(lineX - form_->Splitter1->Left() + grabX, 100));
-    // The form is laid out anew: the line is gone, the bar stands at x.
-    EXPECT_EQ(form_->Splitter1->Left(), lineX);
+    const int y = form_->Splitter1->Top() + 100;
+    const auto area = [&](int x) { return RowsOf(form, x - 2, y, width + 4); };
+    const auto at = [&](int x) { return MAKELPARAM(x - barX + 3, 100); };  // grabbed at 3, 100
+    const Rows lineBefore = area(lineX);
+    const Rows barBefore = area(barX);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(barX));
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(lineX));
+    ExpectHatchedLine(area(lineX), lineBefore, width);
+    EXPECT_EQ(area(barX), barBefore) << "the line stays where the drag started";
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(barX));
+    EXPECT_EQ(area(lineX), lineBefore) << "the line stays where the mouse was";
+    ExpectHatchedLine(area(barX), barBefore, width);
+    SendMessageW(bar, WM_LBUTTONUP, 0, at(barX));
+    EXPECT_EQ(area(barX), barBefore) << "the line stays after the drag";
+    EXPECT_EQ(form_->Splitter1->Left(), barX);
 }
 
 }  // namespace
