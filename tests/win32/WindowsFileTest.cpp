@@ -431,16 +431,16 @@ class ScopedVariable {
     bool had_ = false;
 };
 
-// A folder in folder whose path, with its separator, is exactly length units long.
+// A new folder in folder whose full path, with the separator after it, is exactly length units
+// long.
 fs::path FolderOfLength(const fs::path& folder, std::size_t length) {
-    fs::path path = folder;
-    while (path.wstring().size() + 1 < length) {
-        const std::size_t room =
-            length - path.wstring().size() - 2;  // a separator before, one after
-        path /= std::wstring(std::min<std::size_t>(room, 100), L'd');
+    wchar_t full[MAX_PATH + 1] = {};
+    std::wstring path(full, GetFullPathNameW(folder.c_str(), MAX_PATH + 1, full, nullptr));
+    while (path.size() + 1 < length) {
+        const std::size_t room = length - path.size() - 2;  // a separator before, one after
+        path += L'\\' + std::wstring(std::min<std::size_t>(room, 100), L'd');
     }
     fs::create_directories(path);
-    EXPECT_EQ(path.wstring().size() + 1, length);
     return path;
 }
 
@@ -456,8 +456,11 @@ TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
     WriteBytes(file, "old content");
     fs::create_hard_link(file, other);
     {
+        // The longest the system hands out: MAX_PATH less the ending 0 (and wine keeps one more).
         const fs::path longest = FolderOfLength(folder.path() / "t", MAX_PATH - 1);
         ScopedVariable tmp(L"TMP", longest.wstring());
+        wchar_t given[MAX_PATH + 1];
+        ASSERT_EQ(GetTempPathW(MAX_PATH + 1, given), MAX_PATH - 1u);
         WriteFileAtomically(file, "new content");
         EXPECT_EQ(ReadBytes(other), "new content");
         EXPECT_TRUE(fs::is_empty(longest));
