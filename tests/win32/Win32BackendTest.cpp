@@ -497,11 +497,12 @@ TEST_F(Win32Test, TheMailLinkGoesToTheSystemsMailProgram) {
 }
 
 // The find dialog's own keys, pressed in its text box, reach it through the program's message
-// loop: Enter finds the next match, Tab moves to its next control, Esc closes it.
+// loop: Enter finds the next match (once more after Ctrl+F in the pane brought the open dialog
+// back), Tab moves to its next control, Esc closes it.
 TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     ShowAt(1014);
     TMemo& pane = *form_->Memo2;
-    pane.SetText(u"one two one");
+    pane.SetText(u"one two one one");
     pane.SetFocus();
     pane.SetSelStart(1);
     driver::PressKey(pane, 'F', ssCtrl);
@@ -516,6 +517,11 @@ TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     EXPECT_EQ(pane.SelStart(), 8u);
     EXPECT_EQ(pane.SelLength(), 3u);
     EXPECT_EQ(TextOf(box), u"one") << "Enter typed into the box";
+    pane.SetFocus();
+    driver::PressKey(pane, 'F', ssCtrl);
+    ASSERT_EQ(GetFocus(), box);
+    driver::PressKeyInFindDialog(find, VK_RETURN, TShiftState());
+    EXPECT_EQ(pane.SelStart(), 12u);
 
     driver::PressKeyInFindDialog(find, VK_TAB, TShiftState());
     EXPECT_NE(GetFocus(), box);
