@@ -436,9 +436,11 @@ class ScopedVariable {
 fs::path FolderOfLength(const fs::path& folder, std::size_t length) {
     wchar_t full[MAX_PATH + 1] = {};
     std::wstring path(full, GetFullPathNameW(folder.c_str(), MAX_PATH + 1, full, nullptr));
-    while (path.size() + 1 < length) {
-        const std::size_t room = length - path.size() - 2;  // a separator before, one after
-        path += L'\\' + std::wstring(std::min<std::size_t>(room, 100), L'd');
+    // Names of at most 100 units, the last at least one unit long.
+    for (std::size_t left = length - 1 - path.size(); left > 0;) {
+        const std::size_t name = left <= 101 ? left - 1 : std::min<std::size_t>(100, left - 3);
+        path += L'\\' + std::wstring(name, L'd');
+        left -= name + 1;
     }
     fs::create_directories(path);
     return path;
