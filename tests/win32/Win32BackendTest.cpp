@@ -532,6 +532,24 @@ TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     EXPECT_EQ(find.Handle(), nullptr);
 }
 
+// A button pressed runs its command only when the mouse is let go over it: moved off first, it
+// runs nothing.
+TEST_F(Win32Test, AButtonLetGoElsewhereDoesNothing) {
+    ShowAt(1014);
+    int clicks = 0;
+    form_->SpeedButton6->OnClick = [&](TObject*) { ++clicks; };
+    HWND button = WindowOf(*form_->SpeedButton6);
+    const LPARAM inside = MAKELPARAM(5, 5);
+    const LPARAM outside = MAKELPARAM(5, form_->SpeedButton6->Height() + 40);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    PostMessageW(button, WM_MOUSEMOVE, MK_LBUTTON, outside);
+    PostMessageW(button, WM_LBUTTONUP, 0, outside);
+    driver::ProcessEvents();
+    EXPECT_EQ(clicks, 0);
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(clicks, 1);
+}
+
 // The pane that had the focus has it again once a box the command showed is closed.
 TEST_F(Win32Test, APaneKeepsTheFocusAcrossABox) {
     ShowAt(1014);
