@@ -274,6 +274,21 @@ std::wstring TemporaryFolder() {
     return std::wstring(folder, length);
 }
 
+// The temporary folder for messages: where the system refuses the folder (its path too long),
+// the setting it read, the first of TMP, TEMP and USERPROFILE that is set, as the system reads
+// them.
+std::wstring TemporaryFolderName() {
+    std::wstring folder = TemporaryFolder();
+    for (const wchar_t* variable : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        if (!folder.empty()) break;
+        folder.resize(GetEnvironmentVariableW(variable, nullptr, 0));
+        const DWORD length =
+            GetEnvironmentVariableW(variable, folder.data(), static_cast<DWORD>(folder.size()));
+        folder.resize(length < folder.size() ? length : 0);
+    }
+    return folder;
+}
+
 // A new file in the user's temporary folder, removed when closed. A failure names forPath.
 HANDLE CreateUnnamedTemporary(const fs::path& forPath) {
     const std::wstring folder = TemporaryFolder();
@@ -587,7 +602,7 @@ void FileReplacement::Placed() const {}
 void RemoveTemporaryFileOnSignals() {}
 
 SpoolFile::SpoolFile()
-    : folder_(TemporaryFolder()),
+    : folder_(TemporaryFolderName()),
       handle_(reinterpret_cast<std::intptr_t>(CreateUnnamedTemporary(folder_))) {}
 
 SpoolFile::~SpoolFile() {

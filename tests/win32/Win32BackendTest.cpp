@@ -4,15 +4,19 @@
 #include <windows.h>
 // clang-format off
 #include <commctrl.h>
+#include <dlgs.h>
 #include <oleacc.h>
 // clang-format on
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Backend.h"
 #include "MessageBoxes.h"
 #include "WindowTestSupport.h"
 
@@ -294,6 +298,362 @@ TEST_F(Win32Test, TheContextMenusUndoDoesWhatCtrlZDoes) {
     EXPECT_EQ(pane->Text(), u"after");
     SendMessageW(edit, WM_UNDO, 0, 0);
     EXPECT_EQ(pane->Text(), u"before");
+}
+
+// A stand-in for the system's annotation service, registered in this process while it lives:
+// it keeps the names given to windows (wine's own service keeps none).
+class RecordingAnnotations final : public IAccPropServices {
+  public:
+    struct Name {
+        HWND window;
+        DWORD object;
+        DWORD child;
+        std::wstring name;
+        bool operator==(const Name&) const = default;
+    };
+    std::vector<Name> names;
+
+    RecordingAnnotations() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        registered_ = SUCCEEDED(CoRegisterClassObject(
+            CLSID_AccPropServices, &factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
+    }
+    ~RecordingAnnotations() {
+        if (registered_) CoRevokeClassObject(cookie_);
+    }
+    bool Registered() const { return registered_; }
+
+    HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
+        if (iid == IID_IUnknown || iid == IID_IAccPropServices) {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG WINAPI AddRef() override { return 2; }  // lives as long as the test
+    ULONG WINAPI Release() override { return 1; }
+    HRESULT WINAPI SetHwndPropStr(HWND window, DWORD object, DWORD child, MSAAPROPID property,
+                                  LPCWSTR text) override {
+        if (property == PROPID_ACC_NAME) names.push_back({window, object, child, text});
+        return S_OK;
+    }
+    HRESULT WINAPI SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                 AnnoScope) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI SetHwndProp(HWND, DWORD, DWORD, MSAAPROPID, VARIANT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                     AnnoScope) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ClearHwndProps(HWND, DWORD, DWORD, const MSAAPROPID*, int) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT WINAPI SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                      AnnoScope) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT WINAPI DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*, DWORD*) override {
+        return E_NOTIMPL;
+    }
+
+  private:
+    // What CoCreateInstance asks for the class: this object.
+    class Factory final : public IClassFactory {
+      public:
+        explicit Factory(RecordingAnnotations& made) : made_(made) {}
+        HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
+            if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+                *out = this;
+                return S_OK;
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG WINAPI AddRef() override { return 2; }
+        ULONG WINAPI Release() override { return 1; }
+        HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+            if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+            return made_.QueryInterface(iid, out);
+        }
+        HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
+
+      private:
+        RecordingAnnotations& made_;
+    };
+    Factory factory_{*this};
+    DWORD cookie_ = 0;
+    bool registered_ = false;
+};
+
+// A screen reader asks a pane for its accessible object: the pane gives the annotation service
+// its name then, once.
+TEST_F(Win32Test, AScreenReaderAskingAPaneGetsItsName) {
+    RecordingAnnotations annotations;
+    ASSERT_TRUE(annotations.Registered());
+    ShowAt(1014);
+    for (int round = 0; round < 2; ++round) {
+        for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
+            IAccessible* accessible = nullptr;
+            if (SUCCEEDED(AccessibleObjectFromWindow(
+                    WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                    reinterpret_cast<void**>(&accessible))))
+                accessible->Release();
+        }
+    }
+    const auto client = static_cast<DWORD>(OBJID_CLIENT);
+    EXPECT_EQ(annotations.names, (std::vector<RecordingAnnotations::Name>{
+                                     {WindowOf(*form_->Memo1), client, CHILDID_SELF, L"左窗"},
+                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"右窗"}}));
+}
+
+// Registers command as the program that opens mailto: links while it lives (in
+// HKEY_CLASSES_ROOT, as the system looks it up), and puts the old one back.
+class MailProgram {
+  public:
+    explicit MailProgram(const std::wstring& command) {
+        ok_ = RegCreateKeyExW(HKEY_CLASSES_ROOT, L"mailto\\shell\\open\\command", 0, nullptr, 0,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                              nullptr) == ERROR_SUCCESS;
+        if (!ok_) return;
+        wchar_t old[2048] = {};
+        DWORD size = sizeof old - sizeof(wchar_t);
+        had_ = RegQueryValueExW(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                &size) == ERROR_SUCCESS;
+        old_ = old;
+        Set(command);
+    }
+    ~MailProgram() {
+        if (!ok_) return;
+        if (had_) {
+            Set(old_);
+        } else {
+            RegDeleteValueW(key_, nullptr);
+        }
+        RegCloseKey(key_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    void Set(const std::wstring& command) {
+        RegSetValueExW(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    }
+    HKEY key_ = nullptr;
+    bool ok_ = false;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+// What a file holds as UTF-16, once it appears (within 20 seconds); empty when it does not.
+std::u16string WaitForUtf16File(const std::filesystem::path& file) {
+    for (int waited = 0; waited < 2000 && !std::filesystem::exists(file); ++waited)
+        Sleep(10);
+    const std::string bytes = ReadBytes(file.u16string());
+    return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+}
+
+// The contact link goes to the mail program the system has for mailto: links, as the system
+// starts it; whether one took it decides whether the contact box shows the address instead.
+TEST_F(Win32Test, TheMailLinkGoesToTheSystemsMailProgram) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::filesystem::path record = folder_.Path() / "link.txt";
+    const std::u16string link = u"mailto:someone@example.org?Subject=关于Corvalen";
+    {
+        MailProgram mailer(L"\"" + std::wstring(self) + L"\" --record-link \"" + record.wstring() +
+                           L"\" \"%1\"");
+        if (!mailer.ok()) GTEST_SKIP() << "the links' programs cannot be set here";
+        EXPECT_TRUE(OpenLink(link));
+        EXPECT_EQ(WaitForUtf16File(record), link);
+    }
+    {
+        MailProgram none(L"\"C:\\no such folder\\mailer.exe\" \"%1\"");
+        EXPECT_FALSE(OpenLink(link)) << "no program took the link";
+    }
+}
+
+// The find dialog's own keys, pressed in its text box, reach it through the program's message
+// loop: Enter finds the next match (once more after Ctrl+F in the pane brought the open dialog
+// back), Tab moves to its next control, Esc closes it.
+TEST_F(Win32Test, TheFindDialogsOwnKeys) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo2;
+    pane.SetText(u"one two one one");
+    pane.SetFocus();
+    pane.SetSelStart(1);
+    driver::PressKey(pane, 'F', ssCtrl);
+    TFindDialog& find = form_->FindDialog();
+    ASSERT_TRUE(driver::LookAtFindDialog(find).shown);
+    auto* dialog = static_cast<HWND>(find.Handle());
+    HWND box = GetDlgItem(dialog, edt1);
+    ASSERT_EQ(GetFocus(), box);
+    SetWindowTextW(box, L"one");  // as typed: the box tells the dialog, which enables its button
+
+    driver::PressKeyInFindDialog(find, VK_RETURN, TShiftState());
+    EXPECT_EQ(pane.SelStart(), 8u);
+    EXPECT_EQ(pane.SelLength(), 3u);
+    EXPECT_EQ(TextOf(box), u"one") << "Enter typed into the box";
+    pane.SetFocus();
+    driver::PressKey(pane, 'F', ssCtrl);
+    ASSERT_EQ(GetFocus(), box);
+    driver::PressKeyInFindDialog(find, VK_RETURN, TShiftState());
+    EXPECT_EQ(pane.SelStart(), 12u);
+
+    driver::PressKeyInFindDialog(find, VK_TAB, TShiftState());
+    EXPECT_NE(GetFocus(), box);
+    EXPECT_TRUE(IsChild(dialog, GetFocus()));
+
+    driver::PressKeyInFindDialog(find, VK_ESCAPE, TShiftState());
+    EXPECT_FALSE(driver::LookAtFindDialog(find).shown);
+    EXPECT_EQ(find.Handle(), nullptr);
+}
+
+// A button pressed runs its command only when the mouse is let go over it: moved off first, it
+// runs nothing.
+TEST_F(Win32Test, AButtonLetGoElsewhereDoesNothing) {
+    ShowAt(1014);
+    int clicks = 0;
+    form_->SpeedButton6->OnClick = [&](TObject*) { ++clicks; };
+    HWND button = WindowOf(*form_->SpeedButton6);
+    const LPARAM inside = MAKELPARAM(5, 5);
+    const LPARAM outside = MAKELPARAM(5, form_->SpeedButton6->Height() + 40);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+    PostMessageW(button, WM_MOUSEMOVE, MK_LBUTTON, outside);
+    PostMessageW(button, WM_LBUTTONUP, 0, outside);
+    driver::ProcessEvents();
+    EXPECT_EQ(clicks, 0);
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(clicks, 1);
+}
+
+// The pane that had the focus has it again once a box the command showed is closed.
+TEST_F(Win32Test, APaneKeepsTheFocusAcrossABox) {
+    ShowAt(1014);
+    form_->Memo2->SetFocus();
+    BoxSeen box;
+    {
+        ModalAnswers answers;
+        answers.Box(box);
+        driver::Click(*form_->SpeedButton10);
+    }
+    ASSERT_TRUE(box.shown);
+    driver::ProcessEvents();
+    EXPECT_EQ(GetFocus(), WindowOf(*form_->Memo2));
+}
+
+// An EDIT control whose EM_SETSEL leaves the view where it was, as some systems' controls do
+// (wine's brings the caret into view itself).
+LRESULT CALLBACK KeepViewOnSelect(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR) {
+    if (message != EM_SETSEL) return DefSubclassProc(window, message, wParam, lParam);
+    const LRESULT first = SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0);
+    const int across = GetScrollPos(window, SB_HORZ);
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    const LRESULT now = SendMessageW(window, EM_GETFIRSTVISIBLELINE, 0, 0);
+    if (now != first) DefSubclassProc(window, EM_LINESCROLL, 0, first - now);
+    if (GetScrollPos(window, SB_HORZ) != across)
+        DefSubclassProc(window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, across), 0);
+    return result;
+}
+
+// A match found far down and far right comes into view on such a control too.
+TEST_F(Win32Test, AMatchComesIntoViewWhereSelectingDoesNotScroll) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo1;
+    std::u16string text;
+    for (int line = 0; line < 300; ++line)
+        text += u"line\r\n";
+    text += std::u16string(400, u' ') + u"needle";
+    pane.SetText(text);
+    pane.SetFocus();
+    pane.SetSelStart(0);
+    HWND edit = WindowOf(pane);
+    ASSERT_TRUE(SetWindowSubclass(edit, KeepViewOnSelect, 7, 0));
+    driver::PressKey(pane, 'F', ssCtrl);
+    driver::FindWithDialog(form_->FindDialog(), u"needle", false, true);
+    driver::CancelFindDialog(form_->FindDialog());
+    RemoveWindowSubclass(edit, KeepViewOnSelect, 7);
+    EXPECT_EQ(pane.SelStart(), text.size() - 6);
+    EXPECT_TRUE(driver::CaretVisible(pane));
+    EXPECT_GT(driver::FirstVisibleLine(pane), 0);
+    EXPECT_GT(driver::HorizontalScroll(pane), 0);
+}
+
+// Two rows of the form's client area, over its children too, from x for count pixels.
+using Rows = std::vector<std::vector<COLORREF>>;
+Rows RowsOf(HWND form, int x, int y, int count) {
+    HDC dc = GetDCEx(form, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    Rows rows(2);
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < count; ++i)
+            rows[row].push_back(GetPixel(dc, x + i, y + row));
+    }
+    ReleaseDC(form, dc);
+    return rows;
+}
+
+// Between two columns left alone on either side, a line width pixels wide with every other
+// pixel inverted, as a checkerboard.
+void ExpectHatchedLine(const Rows& now, const Rows& before, int width) {
+    const bool firstInverted = now[0][2] != before[0][2];
+    for (std::size_t row = 0; row < now.size(); ++row) {
+        for (std::size_t i = 0; i < now[row].size(); ++i) {
+            SCOPED_TRACE("row " + std::to_string(row) + ", column " + std::to_string(i));
+            const bool inside = i >= 2 && i < static_cast<std::size_t>(width) + 2;
+            const bool inverted = inside && ((i + row) % 2 == 0) == firstInverted;
+            EXPECT_EQ(now[row][i], inverted ? before[row][i] ^ 0xFFFFFF : before[row][i]);
+        }
+    }
+}
+
+// While the bar is dragged, a hatched line of the bar's size stands where the bar would go,
+// over the panes; where the mouse leaves a place, and when the drag ends, the line there goes.
+TEST_F(Win32Test, TheDraggedBarShowsAHatchedLine) {
+    ShowAt(1014);
+    HWND form = WindowOf(*form_);
+    HWND bar = WindowOf(*form_->Splitter1);
+    const int width = form_->Splitter1->Width();
+    const int barX = form_->Splitter1->Left();
+    const int lineX = 300;
+    const int y = form_->Splitter1->Top() + 100;
+    const auto area = [&](int x) { return RowsOf(form, x - 2, y, width + 4); };
+    const auto at = [&](int x) { return MAKELPARAM(x - barX + 3, 100); };  // grabbed at 3, 100
+    const Rows lineBefore = area(lineX);
+    const Rows barBefore = area(barX);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(barX));
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(lineX));
+    ExpectHatchedLine(area(lineX), lineBefore, width);
+    EXPECT_EQ(area(barX), barBefore) << "the line stays where the drag started";
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(barX));
+    EXPECT_EQ(area(lineX), lineBefore) << "the line stays where the mouse was";
+    ExpectHatchedLine(area(barX), barBefore, width);
+    SendMessageW(bar, WM_LBUTTONUP, 0, at(barX));
+    EXPECT_EQ(area(barX), barBefore) << "the line stays after the drag";
+    EXPECT_EQ(form_->Splitter1->Left(), barX);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Win32Testing.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -218,6 +219,31 @@ TEST_F(DpiTest, MovedBetweenScreensKeepsItsRulesAtEach) {
         EXPECT_EQ(smallest.x, d.minOuterWidth);
         EXPECT_EQ(smallest.y, d.minOuterHeight);
     }
+}
+
+// Where the functions that tell a window's own density are missing (Windows 7 and 8), the
+// system's density stands in: the same sizes, the same smallest size.
+class Windows7DpiTest : public DpiTest {
+  protected:
+    void SetUp() override {
+        UseWindows7DensityForTests(true);
+        DpiTest::SetUp();
+    }
+    void TearDown() override {
+        DpiTest::TearDown();
+        UseWindows7DensityForTests(false);
+    }
+};
+
+TEST_F(Windows7DpiTest, TheSystemDensityStandsIn) {
+    const Density& d = DensityOf(SystemPixelsPerInch());
+    EXPECT_EQ(form_->PixelsPerInch(), d.pixelsPerInch);
+    ShowScaled(ScalePixels(1014, d.pixelsPerInch), ScalePixels(711, d.pixelsPerInch));
+    ExpectLayout(d);
+    driver::ResizeClient(*form_, 200, 100);
+    const TRect outer = driver::OuterRect(*form_);
+    EXPECT_EQ(outer.Width, d.minOuterWidth);
+    EXPECT_EQ(outer.Height, d.minOuterHeight);
 }
 
 // The system density this run is for, from --system-dpi=N (0 when not given).

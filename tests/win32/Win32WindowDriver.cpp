@@ -440,9 +440,20 @@ void TypeText(TMemo& pane, std::u16string_view text) {
         // The Enter key types a line break (CR LF in the pane).
         if (unit == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         if (unit == u'\n') unit = u'\r';
-        PostMessageW(window, WM_CHAR, unit, 1);
+        // A key of the keyboard's layout goes down and the message loop translates it into what
+        // it types; what no key types (Chinese, say) comes as an input method sends it.
+        const SHORT key = VkKeyScanW(static_cast<wchar_t>(unit));
+        if (key != -1) {
+            TShiftState shift;
+            if (HIBYTE(key) & 1) shift = shift | ssShift;
+            if (HIBYTE(key) & 2) shift = shift | ssCtrl;
+            if (HIBYTE(key) & 4) shift = shift | ssAlt;
+            PostKey(window, LOBYTE(key), shift);
+        } else {
+            PostMessageW(window, WM_CHAR, unit, 1);
+            ProcessMessages();
+        }
     }
-    ProcessMessages();
 }
 
 void* FocusedHandle() {

@@ -411,6 +411,79 @@ TEST(WindowsFiles, UnchangedContentKeepsTheFile) {
     EXPECT_EQ(Entries(folder.path()), std::vector<std::wstring>{L"a.dfm"});
 }
 
+// Sets an environment variable of this process while it lives, and puts the old value back.
+class ScopedVariable {
+  public:
+    ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        wchar_t old[32768];
+        const DWORD length = GetEnvironmentVariableW(name, old, 32768);
+        had_ = length > 0 && length < 32768;
+        if (had_) old_.assign(old, length);
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const wchar_t* name_;
+    std::wstring old_;
+    bool had_ = false;
+};
+
+// A new folder in folder whose full path, with the separator after it, is exactly length units
+// long.
+fs::path FolderOfLength(const fs::path& folder, std::size_t length) {
+    wchar_t full[MAX_PATH + 1] = {};
+    std::wstring path(full, GetFullPathNameW(folder.c_str(), MAX_PATH + 1, full, nullptr));
+    // Names of at most 100 units, the last at least one unit long.
+    for (std::size_t left = length - 1 - path.size(); left > 0;) {
+        const std::size_t name = left <= 101 ? left - 1 : std::min<std::size_t>(100, left - 3);
+        path += L'\\' + std::wstring(name, L'd');
+        left -= name + 1;
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+// A file with a second link is written in place, its old content kept aside in the user's
+// temporary folder first. The longest folder the system hands out works; one it refuses (its
+// path too long) fails the write with that reason, the file untouched and no copy made anywhere
+// else (the current folder is the test's own, to see that). A long output held for standard
+// output names the refused folder.
+TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    const fs::path other = folder / "b.dfm";
+    WriteBytes(file, "old content");
+    fs::create_hard_link(file, other);
+    {
+        // The longest the system hands out: MAX_PATH less the ending 0 (and wine keeps one more).
+        const fs::path longest = FolderOfLength(folder.path() / "t", MAX_PATH - 1);
+        ScopedVariable tmp(L"TMP", longest.wstring());
+        wchar_t given[MAX_PATH + 1];
+        ASSERT_EQ(GetTempPathW(MAX_PATH + 1, given), MAX_PATH - 1u);
+        WriteFileAtomically(file, "new content");
+        EXPECT_EQ(ReadBytes(other), "new content");
+        EXPECT_TRUE(fs::is_empty(longest));
+    }
+    {
+        const std::wstring tooLong = folder.path().wstring() + L"\\" + std::wstring(300, L'x');
+        ScopedVariable tmp(L"TMP", tooLong);
+        ScopedVariable temp(L"TEMP", tooLong);
+        const fs::path here = fs::current_path();
+        fs::current_path(folder.path());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(file, "newer"); }),
+                  CreateMessage(file, ERROR_FILENAME_EXCED_RANGE));
+        fs::current_path(here);
+        // A long output is held in a file there: the message names the folder the system read.
+        EXPECT_EQ(MessageOf<EFCreateError>([] { SpoolFile spool; }),
+                  CreateMessage(tooLong, ERROR_FILENAME_EXCED_RANGE));
+    }
+    EXPECT_EQ(ReadBytes(file), "new content");
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm", L"t"}));
+}
+
 TEST(WindowsFiles, LargeFileReadWhole) {
     TempFolder folder;
     std::string bytes(3 * 1024 * 1024 + 7, 'x');

@@ -2,6 +2,7 @@
 // came with Windows 10; they are looked up when first needed, so that the program still starts
 // where they are missing, and then the system's density (one for all screens) stands in.
 #include "Win32Common.h"
+#include "Win32Testing.h"
 
 namespace win32 {
 
@@ -18,6 +19,22 @@ F User32Function(const char* name) {
                : nullptr;
 }
 
+// The functions of Windows 10 this file uses; null where the system lacks them.
+struct DensityFunctions {
+    GetDpiForWindowFunction getDpiForWindow = nullptr;
+    AdjustWindowRectExForDpiFunction adjustWindowRectExForDpi = nullptr;
+};
+
+DensityFunctions LookUpDensityFunctions() {
+    return {User32Function<GetDpiForWindowFunction>("GetDpiForWindow"),
+            User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi")};
+}
+
+DensityFunctions& Functions() {
+    static DensityFunctions functions = LookUpDensityFunctions();
+    return functions;
+}
+
 int SystemPixelsPerInch() {
     HDC screen = GetDC(nullptr);
     const int density = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
@@ -28,7 +45,7 @@ int SystemPixelsPerInch() {
 }  // namespace
 
 int WindowPixelsPerInch(HWND window) {
-    static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+    const auto getDpiForWindow = Functions().getDpiForWindow;
     const int density = getDpiForWindow != nullptr && window != nullptr
                             ? static_cast<int>(getDpiForWindow(window))
                             : SystemPixelsPerInch();
@@ -37,8 +54,7 @@ int WindowPixelsPerInch(HWND window) {
 
 RECT OuterRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
                         int pixelsPerInch) {
-    static const auto adjustForDpi =
-        User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+    const auto adjustForDpi = Functions().adjustWindowRectExForDpi;
     RECT outer{0, 0, clientWidth, clientHeight};
     if (adjustForDpi != nullptr) {
         adjustForDpi(&outer, style, FALSE, exStyle, static_cast<UINT>(pixelsPerInch));
@@ -49,3 +65,7 @@ RECT OuterRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD ex
 }
 
 }  // namespace win32
+
+void UseWindows7DensityForTests(bool windows7) {
+    win32::Functions() = windows7 ? win32::DensityFunctions{} : win32::LookUpDensityFunctions();
+}
