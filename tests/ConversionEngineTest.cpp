@@ -567,7 +567,8 @@ TEST(ConversionEngine, EncodesEveryCharacterOfTheFirstPlane) {
         if (!IsSurrogate(static_cast<char16_t>(unit))) text += static_cast<char16_t>(unit);
     }
     text += u"b'\r\n";
-    const std::string bytes = EncodeText(text, TextEncoding::Utf8);
+    // With its mark, so that it reads as UTF-8 whatever the system's code page.
+    const std::string bytes = "\xEF\xBB\xBF" + EncodeText(text, TextEncoding::Utf8);
     const std::string expected =
         WholeText(Command::Encode, bytes, {std::nullopt, true, TextEncoding::Ansi});
     ASSERT_THAT(expected, ::testing::HasSubstr("#65535"));
