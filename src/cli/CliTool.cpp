@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -41,20 +42,22 @@ std::string QuotedFullPath(const std::filesystem::path& path) {
 }
 
 // Refuses a binary form file by its first bytes, whatever reads it.
+// The name for its message is made only when it refuses: a run over many files pays nothing
+// for it.
 class BinaryFormGuard {
   public:
-    explicit BinaryFormGuard(std::string name) : name_(std::move(name)) {}
+    explicit BinaryFormGuard(std::function<std::string()> name) : name_(std::move(name)) {}
     void Look(std::string_view bytes) {
         const std::size_t more =
             std::min(kBinaryFormSignature.size() - start_.size(), bytes.size());
         if (more == 0) return;
         start_.append(bytes.substr(0, more));
-        if (start_ == kBinaryFormSignature) ThrowBinaryForm(name_);
+        if (start_ == kBinaryFormSignature) ThrowBinaryForm(name_());
         if (!kBinaryFormSignature.starts_with(start_)) start_ = kBinaryFormSignature;  // settled
     }
 
   private:
-    std::string name_;
+    std::function<std::string()> name_;
     std::string start_;
 };
 
@@ -70,7 +73,7 @@ class ConsoleSource : public ByteSource {
 
   private:
     Console& console_;
-    BinaryFormGuard guard_{std::string(kStandardInput)};
+    BinaryFormGuard guard_{[] { return std::string(kStandardInput); }};
 };
 
 class FileSource : public ByteSource {
@@ -84,7 +87,7 @@ class FileSource : public ByteSource {
 
   private:
     FileReader& reader_;
-    BinaryFormGuard guard_{QuotedFullPath(reader_.Path())};
+    BinaryFormGuard guard_{[this] { return QuotedFullPath(reader_.Path()); }};
 };
 
 class ConsoleSink : public ByteSink {
