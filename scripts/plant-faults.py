@@ -71,7 +71,7 @@ def read_map(path, build):
         line = raw.strip()
         if not line or line.startswith("#"):
             continue
-        parts = [part.strip() for part in line.split("|")]
+        parts = [part.strip() for part in line.split("|", 2)]  # the tests may hold a "|"
         if len(parts) != 3:
             sys.exit(f"{path}: a row needs three fields: {line}")
         pattern, targets, tests = parts
