@@ -58,7 +58,7 @@ class Site:
 @dataclass
 class Outcome:
     site: Site
-    verdict: str  # caught, survived, no-code-change, build-fails
+    verdict: str  # caught, survived, no-code-change, build-fails, error
     seconds: float
     detail: str = ""
 
@@ -301,13 +301,15 @@ def main():
                         help="a folder no test may write (repeatable)")
     parser.add_argument("--list", action="store_true", help="only list the chosen faults")
     args = parser.parse_args()
-    args.root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    args.root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
     args.map = args.map or os.path.join(args.root, "scripts", "fault-tests-linux.txt")
     args.work = args.work or os.path.join(tempfile.gettempdir(), f"corvalen-faults-{args.seed}")
     if args.read_only is None:
         args.read_only = [os.path.realpath(os.path.join(args.root, "..", name))
                           for name in ("shared", "main")]
-    args.read_only = [folder for folder in args.read_only if os.path.isdir(folder)]
+    # The repository itself is the workers' copy inside their namespace, so it stays writable.
+    args.read_only = [folder for folder in args.read_only
+                      if os.path.isdir(folder) and os.path.realpath(folder) != args.root]
 
     rows = read_map(args.map, args.build)
     compiled = built_sources(args.root, args.build)
@@ -342,7 +344,10 @@ def main():
                 if not queue:
                     return
                 index, site = queue.pop(0)
-            outcome = worker.run(site, files[site.path])
+            try:
+                outcome = worker.run(site, files[site.path])
+            except Exception as error:  # one fault's trouble must not end the whole run
+                outcome = Outcome(site, "error", 0.0, str(error)[-300:])
             outcomes[index] = outcome
             with guard:
                 done = sum(o is not None for o in outcomes)
@@ -356,13 +361,13 @@ def main():
         thread.join()
 
     count = {verdict: sum(o.verdict == verdict for o in outcomes)
-             for verdict in ("caught", "survived", "no-code-change", "build-fails")}
+             for verdict in ("caught", "survived", "no-code-change", "build-fails", "error")}
     changing = count["caught"] + count["survived"]
     print(f"\nseed {args.seed}: planted {len(chosen)}; the build fails {count['build-fails']}; "
           f"no change in the built code {count['no-code-change']}; "
           f"caught {count['caught']} of {changing}"
           + (f" ({100 * count['caught'] / changing:.1f} %)" if changing else "")
-          + f"; survived {count['survived']}")
+          + f"; survived {count['survived']}; could not be tried {count['error']}")
     survivors = [o for o in outcomes if o.verdict == "survived"]
     if survivors:
         print("survivors:")
