@@ -16,7 +16,7 @@ the map names it: the first row whose pattern matches gives the targets to build
 run. A fault whose build fails, or whose objects come out the same as the original's (code the
 build leaves out, or a change the compiler folds away), is counted apart. A test run that fails
 or passes its time limit counts only if it fails again when run alone, with no other worker
-testing at the same time.
+testing at the same time when it ran out of time.
 
 Needs root, or user namespaces for unshare -rm.
 """
@@ -277,7 +277,10 @@ class Worker:
             first = self.test(row.command, alone=False)
             if first.returncode == 0:
                 return Outcome(site, "survived", time.time() - started)
-            again = self.test(row.command, alone=True)
+            # A failure under load is tried again; one that ran out of time is tried alone, with
+            # no other worker testing, so that a busy machine does not make it.
+            timed_out = first.returncode in (124, 137)
+            again = self.test(row.command, alone=timed_out)
             if again.returncode == 0:
                 return Outcome(site, "survived", time.time() - started,
                                "failed once, passed alone")
