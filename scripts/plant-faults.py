@@ -15,8 +15,8 @@ A source file takes part when the build compiles it (its dependency log names it
 the map names it: the first row whose pattern matches gives the targets to build and the tests to
 run. A fault whose build fails, or whose objects come out the same as the original's (code the
 build leaves out, or a change the compiler folds away), is counted apart. A test run that fails
-or passes its time limit counts only if it fails again when run alone, with no other worker
-testing at the same time when it ran out of time.
+counts only if it fails again; one that passes its time limit is tried again alone, with no
+other worker testing at the same time.
 
 Needs root, or user namespaces for unshare -rm.
 """
