@@ -306,7 +306,7 @@ def main():
     args = parser.parse_args()
     args.root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
     args.map = args.map or os.path.join(args.root, "scripts", "fault-tests-linux.txt")
-    args.work = args.work or os.path.join(tempfile.gettempdir(), f"corvalen-faults-{args.seed}")
+    args.work = args.work or os.path.join(tempfile.gettempdir(), f"corvalen-faults-{args.seed}-{os.path.basename(args.build)}")
     if args.read_only is None:
         args.read_only = [os.path.realpath(os.path.join(args.root, "..", name))
                           for name in ("shared", "main")]
