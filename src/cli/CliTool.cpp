@@ -110,21 +110,29 @@ class ReplacementSink : public ByteSink {
 };
 
 // Holds a file's output back until its conversion has succeeded, so that a file that fails
-// writes nothing of itself. Up to a limit it is held in memory, which asks nothing of standard
-// output. Past it, standard output that is a regular file (not the file being read) takes the
-// output as it is made and is cut back should the conversion fail; any other output goes on into
-// a spool file. A file is converted once, whatever its size, and its output written once.
+// writes nothing of itself. A small file's output is held in memory, which asks nothing of
+// standard output. Past that, standard output that is a regular file (not the file being read)
+// takes the output as it is made and is cut back should the conversion fail; any other output is
+// held in memory up to a limit and past it in a spool file. A file is converted once, whatever
+// its size, and its output written once.
 class HeldSink : public ByteSink {
+    static constexpr std::size_t kSmallOutput = std::size_t{64} << 10;
+
   public:
     HeldSink(Console& console, std::size_t limit, const FileIdentity& read)
         : console_(console), limit_(limit), read_(read) {}
     void Write(std::string_view bytes) override {
         if (!spool_ && !cutBackTo_) {
-            if (held_.size() + bytes.size() <= limit_) {
+            const std::size_t held = held_.size() + bytes.size();
+            // Asked once, when the output outgrows a small file's.
+            if (held > kSmallOutput && !asked_) {
+                asked_ = true;
+                cutBackTo_ = console_.OutputFileEnd(read_.device, read_.file);
+            }
+            if (!cutBackTo_ && held <= limit_) {
                 held_.append(bytes);
                 return;
             }
-            cutBackTo_ = console_.OutputFileEnd(read_.device, read_.file);
             if (cutBackTo_) {
                 WriteThrough(held_);
             } else {
@@ -168,6 +176,7 @@ class HeldSink : public ByteSink {
     std::string held_;
     std::optional<SpoolFile> spool_;
     std::optional<std::uint64_t> cutBackTo_;
+    bool asked_ = false;
     bool writeFailed_ = false;
 };
 
