@@ -59,6 +59,17 @@ std::atomic<bool> writeArmed{false};
 // ftruncate fails with EIO, and unlinkat with EPERM, while armed.
 std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
+// Run once, just before the next reservation of a file's new size.
+std::function<void()> atReserve;
+// While armed, reads of this file from this offset on find its end (readFromError 0) or fail
+// with readFromError, as if another program had cut it or its disk failed.
+char endedFile[PATH_MAX];
+off_t endedFrom = 0;
+int readFromError = 0;
+std::atomic<bool> endedArmed{false};
+// copy_file_range fails with this error while nonzero, as between two file systems it cannot
+// copy across.
+std::atomic<int> kernelCopyError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -147,6 +158,40 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset)
         stop();
     }
     return real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pread"));
+    if (endedArmed.load() && offset >= endedFrom && Names(fd, endedFile)) {
+        if (readFromError == 0) return 0;
+        errno = readFromError;
+        return -1;
+    }
+    return real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toAt, size_t size,
+                                   unsigned flags) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
+            ::dlsym(RTLD_NEXT, "copy_file_range"));
+    if (kernelCopyError.load() != 0) {
+        errno = kernelCopyError.load();
+        return -1;
+    }
+    return real(from, fromAt, to, toAt, size, flags);
+}
+
+extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
+    static const auto real =
+        reinterpret_cast<int (*)(int, off_t, off_t)>(::dlsym(RTLD_NEXT, "posix_fallocate"));
+    if (atReserve) {
+        const auto stop = std::move(atReserve);
+        atReserve = nullptr;
+        stop();
+    }
+    return real(fd, offset, size);
 }
 
 extern "C" int renameat2(int from, const char* fromName, int to, const char* toName,
@@ -428,6 +473,77 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
 }
 
+// An append that lands before a growing text's new size is reserved lies ahead of the
+// reservation's zeros: the old text comes back with exactly that append, nothing cut from it
+// and no zeros after it.
+TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old\n");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    atReserve = [&] { Append(path, "L1\n"); };
+    EXPECT_THROW(WriteFileAtomically(path, "a new text, longer than the old\n"), EFChangedError);
+    atReserve = nullptr;
+    EXPECT_EQ(ReadBytes(path), "old\nL1\n");
+    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+}
+
+// Reading the old text fails, or finds the file ended early (another program cut it), as
+// the old text is kept aside or as it is put back under another program's append: the message
+// gives the system's reason, an early end being an I/O error.
+TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string fresh = "new text\n";
+    const auto endReads = [&](off_t from, int error) {
+        const std::string full = fs::canonical(path).string();
+        ASSERT_LT(full.size(), sizeof endedFile);
+        std::strcpy(endedFile, full.c_str());
+        endedFrom = from;
+        readFromError = error;
+        endedArmed.store(true);
+    };
+    for (const int error : {0, ESTALE}) {
+        SCOPED_TRACE("read error " + std::to_string(error));
+        const std::string reason = SystemErrorText(error == 0 ? EIO : error);
+        WriteBytes(path, "old\n");
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+
+        // Kept aside by reading and writing, where the kernel cannot copy.
+        kernelCopyError.store(EXDEV);
+        endReads(0, error);
+        try {
+            WriteFileAtomically(path, fresh);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& failure) {
+            EXPECT_EQ(failure.outcome(), WriteOutcome::Untouched);
+            EXPECT_EQ(failure.reason(), reason);
+        }
+        endedArmed.store(false);
+        kernelCopyError.store(0);
+        EXPECT_EQ(ReadBytes(path), "old\n");
+
+        // Put back: an append as the new text goes in, which then cannot be read to move it.
+        StopAt(path, 1, [&] {
+            Append(path, "L1\n");
+            endReads(static_cast<off_t>(fresh.size()), error);
+        });
+        const std::string message =
+            testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
+        endedArmed.store(false);
+        atStop = nullptr;
+        const std::string said = "could not be put back (" + reason +
+                                 "): it holds part of the new text; its old text is kept in \"";
+        const std::size_t at = message.find(said);
+        ASSERT_NE(at, std::string::npos) << message;
+        const fs::path keeper =
+            message.substr(at + said.size(), message.size() - at - said.size() - 1);
+        EXPECT_EQ(ReadBytes(keeper), "old\n");
+        fs::remove(keeper);
+    }
+}
+
 // A change of the old file's mode, links or attributes just before the exchange (its ctime
 // tells, but the exchange changes that too) puts the old file back, with the change.
 TEST(FileFaults, AChangeJustBeforeTheExchangeIsKept) {
@@ -519,10 +635,10 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
         testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "b", "new"); }),
         "Cannot create file \"" + FullPathText(folder / "b") + "\". " + SystemErrorText(ENOSPC));
     WriteBytes(folder / "single.dfm", "old");
-    EXPECT_EQ(
-        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
-        "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
-            SystemErrorText(ENOSPC));
+    EXPECT_EQ(testing::MessageOf<EFCreateError>(
+                  [&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+              "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
+                  SystemErrorText(ENOSPC));
     unnamedError.store(0);
     EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
