@@ -61,12 +61,13 @@ std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
 // Run once, just before the next reservation of a file's new size.
 std::function<void()> atReserve;
-// While armed, reads of this file from this offset on find its end (readFromError 0) or fail
-// with readFromError, as if another program had cut it or its disk failed.
+// The next endedReads reads of this file from this offset on find its end (readFromError 0)
+// or fail with readFromError, as if another program had cut it or its disk failed. Counted, so
+// that a caller that keeps trying gets through, and shows.
 char endedFile[PATH_MAX];
 off_t endedFrom = 0;
 int readFromError = 0;
-std::atomic<bool> endedArmed{false};
+std::atomic<int> endedReads{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
@@ -163,7 +164,8 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset)
 extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pread"));
-    if (endedArmed.load() && offset >= endedFrom && Names(fd, endedFile)) {
+    if (endedReads.load() > 0 && offset >= endedFrom && Names(fd, endedFile)) {
+        --endedReads;
         if (readFromError == 0) return 0;
         errno = readFromError;
         return -1;
@@ -501,7 +503,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
         std::strcpy(endedFile, full.c_str());
         endedFrom = from;
         readFromError = error;
-        endedArmed.store(true);
+        endedReads.store(100);
     };
     for (const int error : {0, ESTALE}) {
         SCOPED_TRACE("read error " + std::to_string(error));
@@ -520,7 +522,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
             EXPECT_EQ(failure.outcome(), WriteOutcome::Untouched);
             EXPECT_EQ(failure.reason(), reason);
         }
-        endedArmed.store(false);
+        endedReads.store(0);
         kernelCopyError.store(0);
         EXPECT_EQ(ReadBytes(path), "old\n");
 
@@ -531,7 +533,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
         });
         const std::string message =
             testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
-        endedArmed.store(false);
+        endedReads.store(0);
         atStop = nullptr;
         const std::string said = "could not be put back (" + reason +
                                  "): it holds part of the new text; its old text is kept in \"";
