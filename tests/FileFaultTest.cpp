@@ -68,6 +68,9 @@ char endedFile[PATH_MAX];
 off_t endedFrom = 0;
 int readFromError = 0;
 std::atomic<int> endedReads{0};
+// Reading this extended attribute's value fails with attributeError while that is nonzero.
+char unreadableAttribute[64];
+std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
@@ -183,6 +186,16 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
         return -1;
     }
     return real(from, fromAt, to, toAt, size, flags);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    static const auto real = reinterpret_cast<ssize_t (*)(int, const char*, void*, size_t)>(
+        ::dlsym(RTLD_NEXT, "fgetxattr"));
+    if (attributeError.load() != 0 && std::strcmp(name, unreadableAttribute) == 0) {
+        errno = attributeError.load();
+        return -1;
+    }
+    return real(fd, name, value, size);
 }
 
 extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
@@ -543,6 +556,35 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
             message.substr(at + said.size(), message.size() - at - said.size() - 1);
         EXPECT_EQ(ReadBytes(keeper), "old\n");
         fs::remove(keeper);
+    }
+}
+
+// An attribute that cannot be read for a reason that stops nothing (a security label the
+// system keeps from us, one removed meanwhile) is left out: the file is still replaced whole,
+// with its other attributes.
+TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::pair<const char*, int> cases[] = {{"security.corvalen", EACCES},
+                                                 {"user.gone", ENODATA}};
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes(path, "old");
+        if (::setxattr(path.c_str(), name, "1", 1, 0) != 0) {
+            GTEST_SKIP() << name << " cannot be set here: " << SystemErrorText(errno);
+        }
+        ASSERT_EQ(::setxattr(path.c_str(), "user.mark", "1", 1, 0), 0);
+        struct stat before, after;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::strcpy(unreadableAttribute, name);
+        attributeError.store(error);
+        WriteFileAtomically(path, "new");
+        attributeError.store(0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
+        fs::remove(path);
     }
 }
 
