@@ -1,6 +1,8 @@
-// Failures that real files cannot be made to show on demand: a failed read, a close that
-// reports a delayed write error, a file system without unnamed files. This test program stands in
-// for the C library's read, close and openat, which pass every call through until a test arms them.
+// Failures and races that real files cannot be made to show on demand: a failed read, a close
+// that reports a delayed write error, a full disk, short writes, a file system without unnamed
+// files or leases, another program's change at a given moment of a save. This test program stands
+// in for some of the C library's file calls (read, write, open, rename, attributes, leases), which
+// pass every call through until a test arms them.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
