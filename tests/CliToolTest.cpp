@@ -1125,6 +1125,24 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
     const Outcome missing = RunTool({"grep", "中文", form, PathOf("missing.dfm")});
     EXPECT_EQ(missing.status, kExitFailure);
     EXPECT_THAT(missing.errors, HasSubstr("missing.dfm"));
+    // A file that cannot be read whole is refused, with the place of its first fault.
+    const std::string file = PathOf("refused.dfm");
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {std::string("C = 'ab'\n\0", 10), "Cannot read file \"" + FullPathText(file) +
+                                              "\". Contains a NUL character at byte 9; a "
+                                              "binary form file is not text"},
+    };
+#ifndef _WIN32  // UTF-8 is the code page here; on Windows it is the system's own
+    refused.push_back({"C = 'ab\xFF'\n", "\"" + FullPathText(file) +
+                                             "\" is not valid UTF-8 at byte 7; name its "
+                                             "encoding with --from"});
+#endif
+    for (const auto& [bytes, message] : refused) {
+        Write("refused.dfm", bytes);
+        const Outcome run = RunTool({"grep", "ab", file});
+        EXPECT_EQ(run.status, kExitFailure) << message;
+        EXPECT_EQ(run.errors, "corvalen-cli: " + message + "\n");
+    }
     EXPECT_EQ(RunTool({"grep"}).status, kExitFailure);
     EXPECT_EQ(RunTool({"grep", ""}).errors,
               "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));

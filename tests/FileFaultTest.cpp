@@ -1,6 +1,8 @@
-// Failures that real files cannot be made to show on demand: a failed read, a close that
-// reports a delayed write error, a file system without unnamed files. This test program stands in
-// for the C library's read, close and openat, which pass every call through until a test arms them.
+// Failures and races that real files cannot be made to show on demand: a failed read, a close
+// that reports a delayed write error, a full disk, short writes, a file system without unnamed
+// files or leases, another program's change at a given moment of a save. This test program stands
+// in for some of the C library's file calls (read, write, open, rename, attributes, leases), which
+// pass every call through until a test arms them.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -50,15 +52,38 @@ char createdName[NAME_MAX + 1];
 char stoppedFile[PATH_MAX];
 int writesUntilStop = 0;
 std::function<void()> atStop;
-// The file whose opens for writing fail with EACCES, and the one whose writes fail with EIO
-// before writing anything, while armed.
+// The file whose opens for writing fail with EACCES while armed.
 char failingOpen[PATH_MAX];
 std::atomic<bool> openArmed{false};
+// The file that takes only this many more bytes, unless negative: a write beyond them writes
+// what fits and the next fails with EIO, as on a full disk.
 char failingWrite[PATH_MAX];
-std::atomic<bool> writeArmed{false};
+std::atomic<long long> writeRoom{-1};
+// While nonzero, every write writes at most this many bytes, as a pipe or a slow device may.
+std::atomic<std::size_t> shortWrites{0};
+// Leases refused, as on a file system without them.
+std::atomic<bool> leasesRefused{false};
+// Counted down by each exchange or rename of names while positive: the one that brings it to
+// zero fails with EIO.
+std::atomic<int> renamesUntilFailure{0};
 // ftruncate fails with EIO, and unlinkat with EPERM, while armed.
 std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
+// Run once, just before the next reservation of a file's new size.
+std::function<void()> atReserve;
+// The next endedReads reads of this file from this offset on find its end (readFromError 0)
+// or fail with readFromError, as if another program had cut it or its disk failed. Counted, so
+// that a caller that keeps trying gets through, and shows.
+char endedFile[PATH_MAX];
+off_t endedFrom = 0;
+int readFromError = 0;
+std::atomic<int> endedReads{0};
+// Reading this extended attribute's value fails with attributeError while that is nonzero.
+char unreadableAttribute[64];
+std::atomic<int> attributeError{0};
+// copy_file_range fails with this error while nonzero, as between two file systems it cannot
+// copy across.
+std::atomic<int> kernelCopyError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -134,19 +159,82 @@ extern "C" int open(const char* path, int flags, ...) {
     return real(path, flags, mode);
 }
 
+// How much of a write of size bytes into fd goes through: 0 with errno set for none.
+std::size_t WritableSize(int fd, std::size_t size) {
+    if (shortWrites.load() != 0) size = std::min(size, shortWrites.load());
+    if (writeRoom.load() >= 0 && Names(fd, failingWrite)) {
+        const auto room = static_cast<std::size_t>(writeRoom.load());
+        if (room == 0) errno = EIO;
+        size = std::min(size, room);
+        writeRoom -= static_cast<long long>(size);
+    }
+    return size;
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(::dlsym(RTLD_NEXT, "write"));
+    const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
+    if (size > 0 && writable == 0) return -1;
+    return real(fd, buffer, writable);
+}
+
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(
         ::dlsym(RTLD_NEXT, "pwrite"));
-    if (writeArmed.load() && Names(fd, failingWrite)) {
-        errno = EIO;
-        return -1;
-    }
+    const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
+    if (size > 0 && writable == 0) return -1;
     if (atStop && writesUntilStop > 0 && Names(fd, stoppedFile) && --writesUntilStop == 0) {
         const auto stop = std::move(atStop);
         atStop = nullptr;
         stop();
     }
+    return real(fd, buffer, writable, offset);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pread"));
+    if (endedReads.load() > 0 && offset >= endedFrom && Names(fd, endedFile)) {
+        --endedReads;
+        if (readFromError == 0) return 0;
+        errno = readFromError;
+        return -1;
+    }
     return real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toAt, size_t size,
+                                   unsigned flags) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
+            ::dlsym(RTLD_NEXT, "copy_file_range"));
+    if (kernelCopyError.load() != 0) {
+        errno = kernelCopyError.load();
+        return -1;
+    }
+    return real(from, fromAt, to, toAt, size, flags);
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
+    static const auto real = reinterpret_cast<ssize_t (*)(int, const char*, void*, size_t)>(
+        ::dlsym(RTLD_NEXT, "fgetxattr"));
+    if (attributeError.load() != 0 && std::strcmp(name, unreadableAttribute) == 0) {
+        errno = attributeError.load();
+        return -1;
+    }
+    return real(fd, name, value, size);
+}
+
+extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
+    static const auto real =
+        reinterpret_cast<int (*)(int, off_t, off_t)>(::dlsym(RTLD_NEXT, "posix_fallocate"));
+    if (atReserve) {
+        const auto stop = std::move(atReserve);
+        atReserve = nullptr;
+        stop();
+    }
+    return real(fd, offset, size);
 }
 
 extern "C" int renameat2(int from, const char* fromName, int to, const char* toName,
@@ -159,7 +247,24 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         atStop = nullptr;
         stop();
     }
+    if (renamesUntilFailure.load() > 0 && --renamesUntilFailure == 0) {
+        errno = EIO;
+        return -1;
+    }
     return real(from, fromName, to, toName, flags);
+}
+
+extern "C" int fcntl(int fd, int command, ...) {
+    static const auto real = reinterpret_cast<int (*)(int, int, ...)>(::dlsym(RTLD_NEXT, "fcntl"));
+    va_list arguments;
+    va_start(arguments, command);
+    void* const argument = va_arg(arguments, void*);  // as the C library reads it
+    va_end(arguments);
+    if (leasesRefused.load() && command == F_SETLEASE) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fd, command, argument);
 }
 
 extern "C" int ftruncate(int fd, off_t size) {
@@ -428,35 +533,168 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
 }
 
-// A change of the old file's mode, links or attributes just before the exchange (its ctime
-// tells, but the exchange changes that too) puts the old file back, with the change.
+// An append that lands before a growing text's new size is reserved lies ahead of the
+// reservation's zeros: the old text comes back with exactly that append, nothing cut from it
+// and no zeros after it.
+TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old\n");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    atReserve = [&] { Append(path, "L1\n"); };
+    EXPECT_THROW(WriteFileAtomically(path, "a new text, longer than the old\n"), EFChangedError);
+    atReserve = nullptr;
+    EXPECT_EQ(ReadBytes(path), "old\nL1\n");
+    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+}
+
+// Reading the old text fails, or finds the file ended early (another program cut it), as
+// the old text is kept aside or as it is put back under another program's append: the message
+// gives the system's reason, an early end being an I/O error.
+TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string fresh = "new text\n";
+    const auto endReads = [&](off_t from, int error) {
+        const std::string full = fs::canonical(path).string();
+        ASSERT_LT(full.size(), sizeof endedFile);
+        std::strcpy(endedFile, full.c_str());
+        endedFrom = from;
+        readFromError = error;
+        endedReads.store(100);
+    };
+    for (const int error : {0, ESTALE}) {
+        SCOPED_TRACE("read error " + std::to_string(error));
+        const std::string reason = SystemErrorText(error == 0 ? EIO : error);
+        WriteBytes(path, "old\n");
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+
+        // Kept aside by reading and writing, where the kernel cannot copy.
+        kernelCopyError.store(EXDEV);
+        endReads(0, error);
+        try {
+            WriteFileAtomically(path, fresh);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& failure) {
+            EXPECT_EQ(failure.outcome(), WriteOutcome::Untouched);
+            EXPECT_EQ(failure.reason(), reason);
+        }
+        endedReads.store(0);
+        kernelCopyError.store(0);
+        EXPECT_EQ(ReadBytes(path), "old\n");
+
+        // Put back: an append as the new text goes in, which then cannot be read to move it.
+        StopAt(path, 1, [&] {
+            Append(path, "L1\n");
+            endReads(static_cast<off_t>(fresh.size()), error);
+        });
+        const std::string message =
+            testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
+        endedReads.store(0);
+        atStop = nullptr;
+        const std::string said = "could not be put back (" + reason +
+                                 "): it holds part of the new text; its old text is kept in \"";
+        const std::size_t at = message.find(said);
+        ASSERT_NE(at, std::string::npos) << message;
+        const fs::path keeper =
+            message.substr(at + said.size(), message.size() - at - said.size() - 1);
+        EXPECT_EQ(ReadBytes(keeper), "old\n");
+        fs::remove(keeper);
+    }
+}
+
+// An attribute that cannot be read for a reason that stops nothing (a security label the
+// system keeps from us, one removed meanwhile) is left out: the file is still replaced whole,
+// with its other attributes.
+TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::pair<const char*, int> cases[] = {{"security.corvalen", EACCES},
+                                                 {"user.gone", ENODATA}};
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        WriteBytes(path, "old");
+        if (::setxattr(path.c_str(), name, "1", 1, 0) != 0) {
+            GTEST_SKIP() << name << " cannot be set here: " << SystemErrorText(errno);
+        }
+        ASSERT_EQ(::setxattr(path.c_str(), "user.mark", "1", 1, 0), 0);
+        struct stat before, after;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::strcpy(unreadableAttribute, name);
+        attributeError.store(error);
+        WriteFileAtomically(path, "new");
+        attributeError.store(0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
+        fs::remove(path);
+    }
+}
+
+// A change of the old file's content, mode, links or attributes just before the exchange (its
+// ctime tells, but the exchange changes that too) puts the old file back, with the change.
+// Leases are refused, as on a file system without them: the check after the exchange is then
+// what sees a change of the content.
 TEST(FileFaults, AChangeJustBeforeTheExchangeIsKept) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     struct Case {
         const char* what;
         std::function<void()> change;
+        std::string content;
         std::function<bool()> kept;
     };
     const Case cases[] = {
-        {"a new mode", [&] { fs::permissions(path, fs::perms(0600)); },
+        {"a new mode", [&] { fs::permissions(path, fs::perms(0600)); }, "old",
          [&] { return (fs::status(path).permissions() & fs::perms::all) == fs::perms(0600); }},
-        {"a new link", [&] { fs::create_hard_link(path, folder / "link.dfm"); },
+        {"a new link", [&] { fs::create_hard_link(path, folder / "link.dfm"); }, "old",
          [&] { return fs::hard_link_count(path) == 2; }},
-        {"a new attribute", [&] { ::setxattr(path.c_str(), "user.mark", "1", 1, 0); },
+        {"a new attribute", [&] { ::setxattr(path.c_str(), "user.mark", "1", 1, 0); }, "old",
          [&] { return ::getxattr(path.c_str(), "user.mark", nullptr, 0) == 1; }},
+        {"an append", [&] { Append(path, "L1\n"); }, "oldL1\n", [] { return true; }},
+        {"a same-size overwrite", [&] { Overwrite(path, 0, "OLD"); }, "OLD", [] { return true; }},
     };
+    leasesRefused.store(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(folder / "link.dfm");
         WriteBytes(path, "old");
         fs::permissions(path, fs::perms(0644));
+        // An hour old: a write now gives it another time, however coarse the clock.
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
         StopAt(path, 0, c.change);
         EXPECT_THROW(WriteFileAtomically(path, "new"), EFChangedError);
         atStop = nullptr;
-        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(ReadBytes(path), c.content);
         EXPECT_TRUE(c.kept());
     }
+    leasesRefused.store(false);
+}
+
+// When the changed file cannot be put back after the exchange, it keeps the name it was given,
+// which the message says; it is not removed.
+TEST(FileFaults, AChangedFileThatCannotBePutBackIsNamed) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::permissions(path, fs::perms(0644));
+    StopAt(path, 0, [&] { fs::permissions(path, fs::perms(0600)); });
+    renamesUntilFailure.store(2);  // the exchange goes, the way back fails
+    const std::string message =
+        testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); });
+    renamesUntilFailure.store(0);
+    atStop = nullptr;
+    const std::vector<std::string> names = Names(folder.path());
+    ASSERT_EQ(names.size(), 2u) << message;
+    EXPECT_EQ(message, "\"" + FullPathText(path) +
+                           "\" changed while it was replaced, and the changed file could not be "
+                           "put back: it is \"" +
+                           FullPathText(folder / names[0]) + "\" (" + SystemErrorText(EIO) + ")");
+    EXPECT_EQ(ReadBytes(folder / names[0]), "old");
+    EXPECT_EQ(fs::status(folder / names[0]).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(ReadBytes(path), "new");
 }
 
 // What a failure late in a save leaves is said: a truncation that fails leaves the whole new
@@ -519,15 +757,15 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
         testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "b", "new"); }),
         "Cannot create file \"" + FullPathText(folder / "b") + "\". " + SystemErrorText(ENOSPC));
     WriteBytes(folder / "single.dfm", "old");
-    EXPECT_EQ(
-        testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
-        "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
-            SystemErrorText(ENOSPC));
+    EXPECT_EQ(testing::MessageOf<EFCreateError>(
+                  [&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+              "Cannot create file \"" + FullPathText(folder / "single.dfm") + "\". " +
+                  SystemErrorText(ENOSPC));
     unnamedError.store(0);
     EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
     std::strcpy(failingWrite, full.c_str());
-    writeArmed.store(true);
+    writeRoom.store(0);
     try {
         WriteFileAtomically(path, "new");
         ADD_FAILURE() << "no failure";
@@ -535,9 +773,55 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
         EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
         EXPECT_EQ(error.reason(), SystemErrorText(EIO));
     }
-    writeArmed.store(false);
+    writeRoom.store(-1);
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
+}
+
+// A write in place that the disk stops part way, after its first byte or after some pieces,
+// says that the file holds only part of the new text.
+TEST(FileFaults, AWriteInPlaceStoppedPartWaySaysTheFileIsDamaged) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::string fresh(600000, 'n');  // three pieces
+    for (const long long room : {1LL, 300000LL}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        WriteBytes(path, "old");
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        const std::string full = fs::canonical(path).string();
+        ASSERT_LT(full.size(), sizeof failingWrite);
+        std::strcpy(failingWrite, full.c_str());
+        writeRoom.store(room);
+        try {
+            WriteFileAtomically(path, fresh);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Damaged) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+        }
+        writeRoom.store(-1);
+        EXPECT_EQ(ReadBytes(path).substr(0, static_cast<std::size_t>(room)),
+                  fresh.substr(0, static_cast<std::size_t>(room)));
+    }
+}
+
+// Writes that take only part of their bytes at a time (as into a pipe or a slow device) go on
+// where they stopped: a new file, a replaced one and one written in place get exactly the text.
+TEST(FileFaults, ShortWritesGoOnWhereTheyStopped) {
+    TempFolder folder;
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += static_cast<char>('a' + i % 23);
+    WriteBytes(folder / "replaced.dfm", "old");
+    WriteBytes(folder / "in-place.dfm", "old");
+    fs::create_hard_link(folder / "in-place.dfm", folder / "link.dfm");
+    shortWrites.store(1000);
+    for (const char* name : {"new.dfm", "replaced.dfm", "in-place.dfm"})
+        WriteFileAtomically(folder / name, text);
+    shortWrites.store(0);
+    for (const char* name : {"new.dfm", "replaced.dfm", "in-place.dfm"})
+        EXPECT_TRUE(ReadBytes(folder / name) == text) << name;
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader

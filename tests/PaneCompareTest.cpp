@@ -64,6 +64,16 @@ TEST(OffsetAt, LinesAndColumnsClamped) {
     EXPECT_EQ(OffsetAt(u"", {3, 3}), 0u);
 }
 
+// A text that ends in a CR ends in a lone CR, whatever follows it outside the text: its last
+// line is the empty one after that CR.
+TEST(OffsetAt, ACarriageReturnAtTheEndIsALineBreakOfItsOwn) {
+    const std::u16string whole = u"ab\r\ncd";
+    const std::u16string_view text = std::u16string_view(whole).substr(0, 3);  // "ab\r"
+    EXPECT_EQ(OffsetAt(text, {2, 1}), 3u);
+    EXPECT_EQ(OffsetAt(text, {2, 5}), 3u);
+    EXPECT_EQ(PositionOf(text, 3), (TextPosition{2, 1}));
+}
+
 TEST(ComparePaneTexts, Outcomes) {
     const std::vector<CompareCase> cases = {
         {u"", u"", Outcome::Identical},

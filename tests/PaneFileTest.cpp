@@ -1042,6 +1042,27 @@ TEST(FileReplacement, BatchPutsItsFilesInPlaceAtTheFlush) {
               (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
 }
 
+// A batch that goes before its waiting replacements leaves their targets as they were, and the
+// replacements no longer reach it: another batch made in its place stays empty when they go.
+TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    std::optional<SyncBatch> batch(std::in_place);
+    WriteOptions options;
+    options.batch = &*batch;
+    auto replacement = std::make_unique<FileReplacement>(path, options);
+    replacement->Write("new");
+    replacement->Commit();
+    EXPECT_EQ(batch->Waiting(), 1u);
+    batch.reset();
+    batch.emplace();
+    replacement.reset();
+    EXPECT_EQ(batch->Waiting(), 0u);
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+}
+
 // Asked to, a replacement whose content equals the file's leaves the file and its times alone.
 TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     TempFolder folder;

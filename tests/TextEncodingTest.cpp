@@ -284,6 +284,16 @@ TEST(Utf16Bytes, UnitsInBothByteOrders) {
 
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", false), std::string("a\0\x2D\x4E\x00\xD8", 6));
     EXPECT_EQ(UnitsToUtf16Bytes(u"a中\xD800", true), std::string("\0a\x4E\x2D\xD8\x00", 6));
+
+    // A view into a longer text: only its own units are read, and nothing is written past the
+    // bytes (their string stays a C string, and the sanitizers see no overflow).
+    const std::u16string longer(40, u'x');
+    for (const bool bigEndian : {false, true}) {
+        const std::string bytes =
+            UnitsToUtf16Bytes(std::u16string_view(longer).substr(0, 20), bigEndian);
+        EXPECT_EQ(bytes.size(), 40u);
+        EXPECT_EQ(bytes.c_str()[bytes.size()], '\0') << "big endian: " << bigEndian;
+    }
 }
 
 TEST(ParseTextEncoding, KnownNamesOnly) {

@@ -10,7 +10,8 @@ add_executable(panetext_tests
     ${CMAKE_CURRENT_LIST_DIR}/PaneCorpusTest.cpp)
 target_link_libraries(panetext_tests PRIVATE panetext GTest::gtest_main)
 if(NOT WIN32)
-    # Stands in for read, close and openat to make the failures real files cannot show on demand.
+    # Stands in for some file calls of the C library to make the failures and races that real
+    # files cannot show on demand.
     target_sources(panetext_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/FileFaultTest.cpp)
     target_link_libraries(panetext_tests PRIVATE ${CMAKE_DL_LIBS} GTest::gmock)
 endif()

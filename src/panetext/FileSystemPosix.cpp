@@ -1205,12 +1205,10 @@ void SyncBatch::AddFolder(std::intptr_t handle, const fs::path& path) {
     for (const Folder& folder : folders_) {
         if (folder.device == info.st_dev && folder.file == info.st_ino) return;
     }
-    // The handle only names the folder (O_PATH): a sync needs it open for reading.
+    // The handle only names the folder (O_PATH): a sync needs it open for reading, and a folder
+    // that cannot be opened so cannot be synced at all.
     const int copy = ::openat(static_cast<int>(handle), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) {
-        SyncFolder(static_cast<int>(handle));
-        return;
-    }
+    if (copy < 0) return;
     folders_.push_back({static_cast<std::uint64_t>(info.st_dev),
                         static_cast<std::uint64_t>(info.st_ino), copy, path});
 }
