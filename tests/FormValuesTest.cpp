@@ -159,6 +159,9 @@ TEST(FormValues, RewrittenValuesKeepTheOriginalsSplits) {
         {u"'abc' +\r\n  'def' +\r\n      'gh'", u"1234567", u"'123' +\r\n  '456' +\r\n      '7'"},
         // A surrogate pair and CR LF are never cut.
         {u"'ab' +\r\n  'cd'", u"a\U0001F600b", u"'a' +\r\n  #55357#56832 +\r\n  'b'"},
+        // The first and the last pair.
+        {u"'ab' +\r\n  'cd'", u"a\U00010000b", u"'a' +\r\n  #55296#56320 +\r\n  'b'"},
+        {u"'ab' +\r\n  'cd'", u"a\U0010FFFFb", u"'a' +\r\n  #56319#57343 +\r\n  'b'"},
         {u"'ab' +\r\n  'cd'", u"a\r\nb", u"'a' +\r\n  #13#10 +\r\n  'b'"},
         {u"'a' +\r\n  'b'", u"\r\n", u"#13#10"},
     };
