@@ -522,4 +522,48 @@ TEST_F(QtBackendTest, GlyphsAreDrawnForTheScreensScale) {
     }
 }
 
+// A new density (the Win32 window takes one when it moves to another screen; Qt never asks for
+// it) gives every control, the toolbar's buttons inside the panel too, its scaled sizes and its
+// font, and the design density gives the first ones back.
+TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
+    ShowAt(1014);
+    const struct {
+        int pixelsPerInch;
+        int panelHeight;
+        int buttonHeight;
+        int leftGroup[4][2];  // left and width of SpeedButton3, 4, 8, 5
+        int fontPixels;
+    } densities[] = {
+        {192, 60, 58, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, 21},
+        {96, 30, 28, {{1, 74}, {75, 116}, {191, 74}, {265, 74}}, 11},
+    };
+    TForm1& f = *form_;
+    for (const auto& d : densities) {
+        SCOPED_TRACE(std::to_string(d.pixelsPerInch) + " pixels per inch");
+        f.ChangePixelsPerInch(d.pixelsPerInch);
+        EXPECT_EQ(f.Panel2->Height(), d.panelHeight);
+        TSpeedButton* const left[] = {f.SpeedButton3, f.SpeedButton4, f.SpeedButton8,
+                                      f.SpeedButton5};
+        TSpeedButton* const right[] = {f.SpeedButton1, f.SpeedButton2, f.SpeedButton9,
+                                       f.SpeedButton10};
+        int rightEdge = f.Panel2->Width() - 1;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const int width = d.leftGroup[i][1];
+            EXPECT_EQ(left[i]->BoundsRect(), (TRect{d.leftGroup[i][0], 1, width, d.buttonHeight}));
+            EXPECT_EQ(right[i]->BoundsRect(), (TRect{rightEdge - width, 1, width, d.buttonHeight}));
+            rightEdge -= width;
+        }
+        for (const TControl* control :
+             {static_cast<const TControl*>(&f), static_cast<const TControl*>(f.Panel2),
+              static_cast<const TControl*>(f.Memo1), static_cast<const TControl*>(f.Memo2),
+              static_cast<const TControl*>(f.SpeedButton3),
+              static_cast<const TControl*>(f.SpeedButton6)}) {
+            EXPECT_EQ(static_cast<const QWidget*>(control->Handle())->font().pixelSize(),
+                      d.fontPixels)
+                << control->Name();
+        }
+    }
+}
+
 }  // namespace
