@@ -1,4 +1,4 @@
-// The form description and the glyphs, read without a window.
+// The form description, the file dialog's filter and the glyphs, read without a window.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileDialog.h"
 #include "FormDescription.h"
 #include "Glyph.h"
 #include "Resources.h"
+#include "UnitText.h"
 
 namespace {
 
@@ -121,6 +123,32 @@ TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
             EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
                 << failure.what();
         }
+    }
+}
+
+// A filter's parts are separated or ended by '|'; a last description left without patterns is
+// dropped, not offered with an empty pattern.
+TEST(FileDialogFilter, PairsOfDescriptionAndPatterns) {
+    using Filters = std::vector<std::pair<std::u16string, std::u16string>>;
+    const struct {
+        const char16_t* filter;
+        Filters pairs;
+    } cases[] = {
+        {u"", {}},
+        {u"所有文件(*.*)|*.*", {{u"所有文件(*.*)", u"*.*"}}},
+        {u"A|*.a|", {{u"A", u"*.a"}}},
+        {u"A|*.a;*.b|B|*", {{u"A", u"*.a;*.b"}, {u"B", u"*"}}},
+        {u"A|*.a|B", {{u"A", u"*.a"}}},
+        {u"A|*.a|B|", {{u"A", u"*.a"}}},
+        {u"A|", {}},
+        {u"|", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(corvalen::test::Show(c.filter));
+        Filters pairs;
+        for (const FileDialogFilter& f : ParseFileFilter(c.filter))
+            pairs.emplace_back(f.description, f.patterns);
+        EXPECT_EQ(pairs, c.pairs);
     }
 }
 
