@@ -504,6 +504,20 @@ TEST_F(QtBackendTest, NothingIsPersisted) {
     EXPECT_NE(settings.status(), QSettings::NoError) << "a settings file was written";
 }
 
+// The window carries the program's icon, drawn at each size the desktop asks for.
+TEST_F(QtBackendTest, TheWindowHasTheProgramsIconAtEverySize) {
+    const QIcon icon = static_cast<QWidget*>(form_->Handle())->windowIcon();
+    std::vector<std::pair<int, int>> sizes, drawn;
+    for (const QSize& size : icon.availableSizes()) {
+        sizes.emplace_back(size.width(), size.height());
+        const QSize pixmap = icon.pixmap(size, 1.0).size();
+        drawn.emplace_back(pixmap.width(), pixmap.height());
+    }
+    const std::vector<std::pair<int, int>> expected = {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(drawn, expected);
+}
+
 // Qt lays the form out in device-independent pixels, so the form keeps its 96-pixel sizes at any
 // scale (QT_SCALE_FACTOR 1.5 and 2 run these tests too); the glyphs come from the image drawn at
 // twice the size wherever the screen is denser, not from the 24-pixel one enlarged.
