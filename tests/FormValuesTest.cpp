@@ -112,6 +112,9 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
     EXPECT_EQ(Values(u"X = 'unclosed\r\nY = 1"),
               (std::vector<std::string>{"X=unclosed\r\nY = 1@1"}));
     EXPECT_TRUE(Values(u"").empty());
+    // What an object's header holds in brackets is no value.
+    EXPECT_EQ(Values(u"object A: TB ['x']\r\n  Caption = 'c'\r\nend\r\n"),
+              (std::vector<std::string>{"A.Caption=c@2"}));
 }
 
 TEST(FormValues, WrittenPiecesReadBackAsTheirValue) {
