@@ -117,6 +117,24 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
               (std::vector<std::string>{"A.Caption=c@2"}));
 }
 
+// A reading started from inside another (a caller that reads a second form for each value)
+// leaves the outer one reading its own text.
+TEST(FormValues, AReadingInsideAReadingKeepsBothTexts) {
+    const std::u16string outer =
+        u"object A: TA\r\n  Caption = 'one'\r\n  Hint = 'two'\r\n  Text = 'three'\r\nend\r\n";
+    const std::u16string inner = u"object B: TB\r\n  X = 'in'\r\n  Y = ('p' 'q')\r\nend\r\n";
+    std::vector<std::string> outerValues;
+    std::vector<std::vector<std::string>> innerValues;
+    ReadFormValues(outer, [&](const FormValue& v) {
+        outerValues.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line));
+        innerValues.push_back(Values(inner));
+    });
+    EXPECT_EQ(outerValues, Values(outer));
+    EXPECT_EQ(outerValues.size(), 3u);
+    for (const std::vector<std::string>& values : innerValues)
+        EXPECT_EQ(values, Values(inner));
+}
+
 TEST(FormValues, WrittenPiecesReadBackAsTheirValue) {
     struct Case {
         std::u16string value;
