@@ -504,6 +504,27 @@ TEST_F(QtBackendTest, NothingIsPersisted) {
     EXPECT_NE(settings.status(), QSettings::NoError) << "a settings file was written";
 }
 
+// The form's own pane order, which the Win32 panes follow on Tab (Qt's focus chain does it
+// here): from each pane to the other, either way.
+TEST_F(QtBackendTest, TheFocusMovesToTheNextPaneInTabOrder) {
+    ShowAt(1014);
+    TMemo* const memo1 = form_->Memo1;
+    TMemo* const memo2 = form_->Memo2;
+    const struct {
+        TMemo* from;
+        bool backwards;
+        TMemo* to;
+    } moves[] = {
+        {memo1, false, memo2}, {memo2, false, memo1}, {memo1, true, memo2}, {memo2, true, memo1}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.from->Name() + (m.backwards ? " backwards" : " forwards"));
+        m.from->SetFocus();
+        ASSERT_EQ(driver::FocusedHandle(), m.from->Handle());
+        form_->FocusNextPane(m.backwards);
+        EXPECT_EQ(driver::FocusedHandle(), m.to->Handle());
+    }
+}
+
 // The window carries the program's icon, drawn at each size the desktop asks for.
 TEST_F(QtBackendTest, TheWindowHasTheProgramsIconAtEverySize) {
     const QIcon icon = static_cast<QWidget*>(form_->Handle())->windowIcon();
