@@ -158,6 +158,8 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#$", kSame},  // a prefix without digits
                     {u"#0x", kSame},
                     {u"#$80G", u"'"s + Unit(128) + u"'G"},  // G is no hexadecimal digit
+                    {u"#$af", u"'"s + Unit(175) + u"'"},    // the ends of the letters, lower case
+                    {u"#$FA", u"'"s + Unit(250) + u"'"},    // and upper case
                     {u"#2001", u"'"s + Unit(2001) + u"'"},
                     {u"#'20013", kSame},         // '#' before a literal is plain
                     {u"'a'#20013''", u"'a中'"},  // an empty literal joins the run
