@@ -304,6 +304,9 @@ TEST(CharsToCodes, LongTexts) {
     EXPECT_EQ(codes.size(), 18000u);
     EXPECT_EQ(codes, Repeat(u"#20013", 3000));
 
+    // More units of 128 or more than a 16-bit count holds: the room is still enough for all.
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中", 70000))), Repeat(u"#20013", 70000));
+
     // The most apostrophes per code: every code alone between units below 128. These come within
     // two units of the room the result is made with.
     EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中a", 3000))), Repeat(u"#20013'a'", 3000));
