@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,34 @@ TEST_F(QtBackendTest, TheFocusMovesToTheNextPaneInTabOrder) {
         form_->FocusNextPane(m.backwards);
         EXPECT_EQ(driver::FocusedHandle(), m.to->Handle());
     }
+}
+
+// Drawn where a pixel of the screen is not a whole number of pixels of the image (a ratio of
+// 1.5), the glyph is smoothed: its edges take blended colours, where a plain stretch would only
+// repeat the colours the image has at 1.
+TEST_F(QtBackendTest, AGlyphDrawnAtAFractionalRatioIsSmoothed) {
+    ShowAt(1014);
+    form_->SpeedButton6->SetCaption(u"");  // the glyph alone, in the middle
+    auto& widget = *static_cast<QtSpeedButton*>(form_->SpeedButton6->Handle());
+    if (widget.devicePixelRatioF() != 1) GTEST_SKIP() << "the screen is scaled already";
+    const int side = widget.GlyphPixmap().width();
+    const auto coloursAt = [&](qreal ratio) {
+        QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        widget.render(&image);
+        const QRectF glyph((widget.width() - side) / 2, widget.height() / 2 - side / 2, side, side);
+        const QRect pixels = QRectF(glyph.topLeft() * ratio, glyph.size() * ratio).toRect();
+        std::set<QRgb> colours;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                colours.insert(image.pixel(x, y));
+        }
+        return colours.size();
+    };
+    const std::size_t whole = coloursAt(1);
+    const std::size_t fractional = coloursAt(1.5);
+    EXPECT_GT(fractional, 2 * whole) << whole << " colours at 1";
 }
 
 // The window carries the program's icon, drawn at each size the desktop asks for.
