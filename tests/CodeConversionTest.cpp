@@ -158,6 +158,8 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#$", kSame},  // a prefix without digits
                     {u"#0x", kSame},
                     {u"#$80G", u"'"s + Unit(128) + u"'G"},  // G is no hexadecimal digit
+                    {u"#$af", u"'"s + Unit(175) + u"'"},    // the ends of the letters, lower case
+                    {u"#$FA", u"'"s + Unit(250) + u"'"},    // and upper case
                     {u"#2001", u"'"s + Unit(2001) + u"'"},
                     {u"#'20013", kSame},         // '#' before a literal is plain
                     {u"'a'#20013''", u"'a中'"},  // an empty literal joins the run
@@ -301,6 +303,9 @@ TEST(CharsToCodes, LongTexts) {
     const std::u16string codes = CharsToCodes(literal);
     EXPECT_EQ(codes.size(), 18000u);
     EXPECT_EQ(codes, Repeat(u"#20013", 3000));
+
+    // More units of 128 or more than a 16-bit count holds: the room is still enough for all.
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中", 70000))), Repeat(u"#20013", 70000));
 
     // The most apostrophes per code: every code alone between units below 128. These come within
     // two units of the room the result is made with.

@@ -1,14 +1,24 @@
-// The form description and the glyphs, read without a window.
+// The form description, the file dialog's filter and the glyphs, read without a window.
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "FileDialog.h"
 #include "FormDescription.h"
 #include "Glyph.h"
 #include "Resources.h"
+#include "UnitText.h"
 
 namespace {
 
@@ -95,6 +105,59 @@ TEST(FormDescription, OtherValueKinds) {
     EXPECT_EQ(object.properties[2].second.identifier, "fsBold");
 }
 
+// A copy of a text that ends where readable memory ends: reading one character past it stops
+// the program.
+class TextBeforeAGuardPage {
+  public:
+    explicit TextBeforeAGuardPage(std::string_view text) {
+#ifdef _WIN32
+        SYSTEM_INFO system;
+        GetSystemInfo(&system);
+        page_ = system.dwPageSize;
+        base_ = static_cast<char*>(
+            VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        const bool guarded =
+            base_ && VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old) != 0;
+#else
+        page_ = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        void* mapped =
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+        const bool guarded = base_ && mprotect(base_ + page_, page_, PROT_NONE) == 0;
+#endif
+        if (!guarded || text.size() > page_) throw std::runtime_error("no guarded page");
+        char* const end = base_ + page_;
+        std::copy(text.begin(), text.end(), end - text.size());
+        view_ = std::string_view(end - text.size(), text.size());
+    }
+    ~TextBeforeAGuardPage() {
+#ifdef _WIN32
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, 2 * page_);
+#endif
+    }
+    TextBeforeAGuardPage(const TextBeforeAGuardPage&) = delete;
+    TextBeforeAGuardPage& operator=(const TextBeforeAGuardPage&) = delete;
+    std::string_view View() const {
+        return view_;
+    }
+
+  private:
+    std::size_t page_ = 0;
+    char* base_ = nullptr;
+    std::string_view view_;
+};
+
+// A text that ends on a name is read up to its last character, not past it.
+TEST(FormDescription, ReadsNoFurtherThanTheTextGiven) {
+    const TextBeforeAGuardPage text("object A: TB\r\nend");
+    const TObjectDescription object = ReadFormDescription(text.View());
+    EXPECT_EQ(object.name, "A");
+    EXPECT_EQ(object.className, "TB");
+}
+
 struct BadCase {
     const char* text;
     const char* message;  // part of the message: the line and what is wrong
@@ -121,6 +184,32 @@ TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
             EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
                 << failure.what();
         }
+    }
+}
+
+// A filter's parts are separated or ended by '|'; a last description left without patterns is
+// dropped, not offered with an empty pattern.
+TEST(FileDialogFilter, PairsOfDescriptionAndPatterns) {
+    using Filters = std::vector<std::pair<std::u16string, std::u16string>>;
+    const struct {
+        const char16_t* filter;
+        Filters pairs;
+    } cases[] = {
+        {u"", {}},
+        {u"所有文件(*.*)|*.*", {{u"所有文件(*.*)", u"*.*"}}},
+        {u"A|*.a|", {{u"A", u"*.a"}}},
+        {u"A|*.a;*.b|B|*", {{u"A", u"*.a;*.b"}, {u"B", u"*"}}},
+        {u"A|*.a|B", {{u"A", u"*.a"}}},
+        {u"A|*.a|B|", {{u"A", u"*.a"}}},
+        {u"A|", {}},
+        {u"|", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(corvalen::test::Show(c.filter));
+        Filters pairs;
+        for (const FileDialogFilter& f : ParseFileFilter(c.filter))
+            pairs.emplace_back(f.description, f.patterns);
+        EXPECT_EQ(pairs, c.pairs);
     }
 }
 

@@ -112,6 +112,27 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
     EXPECT_EQ(Values(u"X = 'unclosed\r\nY = 1"),
               (std::vector<std::string>{"X=unclosed\r\nY = 1@1"}));
     EXPECT_TRUE(Values(u"").empty());
+    // What an object's header holds in brackets is no value.
+    EXPECT_EQ(Values(u"object A: TB ['x']\r\n  Caption = 'c'\r\nend\r\n"),
+              (std::vector<std::string>{"A.Caption=c@2"}));
+}
+
+// A reading started from inside another (a caller that reads a second form for each value)
+// leaves the outer one reading its own text.
+TEST(FormValues, AReadingInsideAReadingKeepsBothTexts) {
+    const std::u16string outer =
+        u"object A: TA\r\n  Caption = 'one'\r\n  Hint = 'two'\r\n  Text = 'three'\r\nend\r\n";
+    const std::u16string inner = u"object B: TB\r\n  X = 'in'\r\n  Y = ('p' 'q')\r\nend\r\n";
+    std::vector<std::string> outerValues;
+    std::vector<std::vector<std::string>> innerValues;
+    ReadFormValues(outer, [&](const FormValue& v) {
+        outerValues.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line));
+        innerValues.push_back(Values(inner));
+    });
+    EXPECT_EQ(outerValues, Values(outer));
+    EXPECT_EQ(outerValues.size(), 3u);
+    for (const std::vector<std::string>& values : innerValues)
+        EXPECT_EQ(values, Values(inner));
 }
 
 TEST(FormValues, WrittenPiecesReadBackAsTheirValue) {
@@ -159,6 +180,9 @@ TEST(FormValues, RewrittenValuesKeepTheOriginalsSplits) {
         {u"'abc' +\r\n  'def' +\r\n      'gh'", u"1234567", u"'123' +\r\n  '456' +\r\n      '7'"},
         // A surrogate pair and CR LF are never cut.
         {u"'ab' +\r\n  'cd'", u"a\U0001F600b", u"'a' +\r\n  #55357#56832 +\r\n  'b'"},
+        // The first and the last pair.
+        {u"'ab' +\r\n  'cd'", u"a\U00010000b", u"'a' +\r\n  #55296#56320 +\r\n  'b'"},
+        {u"'ab' +\r\n  'cd'", u"a\U0010FFFFb", u"'a' +\r\n  #56319#57343 +\r\n  'b'"},
         {u"'ab' +\r\n  'cd'", u"a\r\nb", u"'a' +\r\n  #13#10 +\r\n  'b'"},
         {u"'a' +\r\n  'b'", u"\r\n", u"#13#10"},
     };

@@ -25,7 +25,7 @@ void TOpenDialog::SetAcceptCaption(std::u16string_view caption) {
 std::vector<FileDialogFilter> ParseFileFilter(std::u16string_view filter) {
     std::vector<std::u16string_view> parts;
     std::size_t start = 0;
-    while (start <= filter.size()) {
+    while (start < filter.size()) {
         const std::size_t bar = filter.find(u'|', start);
         if (bar == std::u16string_view::npos) {
             parts.push_back(filter.substr(start));

@@ -34,5 +34,5 @@ class TOpenDialog : public TObject {
     std::unique_ptr<NativeFileDialog> native_;
 };
 
-// The filter's pairs; a last description without patterns is dropped.
+// The filter's pairs; a last description without patterns (a '|' after it or not) is dropped.
 std::vector<FileDialogFilter> ParseFileFilter(std::u16string_view filter);

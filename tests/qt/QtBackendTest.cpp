@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,69 @@ TEST_F(QtBackendTest, NothingIsPersisted) {
     EXPECT_NE(settings.status(), QSettings::NoError) << "a settings file was written";
 }
 
+// The form's own pane order, which the Win32 panes follow on Tab (Qt's focus chain does it
+// here): from each pane to the other, either way.
+TEST_F(QtBackendTest, TheFocusMovesToTheNextPaneInTabOrder) {
+    ShowAt(1014);
+    TMemo* const memo1 = form_->Memo1;
+    TMemo* const memo2 = form_->Memo2;
+    const struct {
+        TMemo* from;
+        bool backwards;
+        TMemo* to;
+    } moves[] = {
+        {memo1, false, memo2}, {memo2, false, memo1}, {memo1, true, memo2}, {memo2, true, memo1}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.from->Name() + (m.backwards ? " backwards" : " forwards"));
+        m.from->SetFocus();
+        ASSERT_EQ(driver::FocusedHandle(), m.from->Handle());
+        form_->FocusNextPane(m.backwards);
+        EXPECT_EQ(driver::FocusedHandle(), m.to->Handle());
+    }
+}
+
+// Drawn where a pixel of the screen is not a whole number of pixels of the image (a ratio of
+// 1.5), the glyph is smoothed: its edges take blended colours, where a plain stretch would only
+// repeat the colours the image has at 1.
+TEST_F(QtBackendTest, AGlyphDrawnAtAFractionalRatioIsSmoothed) {
+    ShowAt(1014);
+    form_->SpeedButton6->SetCaption(u"");  // the glyph alone, in the middle
+    auto& widget = *static_cast<QtSpeedButton*>(form_->SpeedButton6->Handle());
+    if (widget.devicePixelRatioF() != 1) GTEST_SKIP() << "the screen is scaled already";
+    const int side = widget.GlyphPixmap().width();
+    const auto coloursAt = [&](qreal ratio) {
+        QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        widget.render(&image);
+        const QRectF glyph((widget.width() - side) / 2, widget.height() / 2 - side / 2, side, side);
+        const QRect pixels = QRectF(glyph.topLeft() * ratio, glyph.size() * ratio).toRect();
+        std::set<QRgb> colours;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                colours.insert(image.pixel(x, y));
+        }
+        return colours.size();
+    };
+    const std::size_t whole = coloursAt(1);
+    const std::size_t fractional = coloursAt(1.5);
+    EXPECT_GT(fractional, 2 * whole) << whole << " colours at 1";
+}
+
+// The window carries the program's icon, drawn at each size the desktop asks for.
+TEST_F(QtBackendTest, TheWindowHasTheProgramsIconAtEverySize) {
+    const QIcon icon = static_cast<QWidget*>(form_->Handle())->windowIcon();
+    std::vector<std::pair<int, int>> sizes, drawn;
+    for (const QSize& size : icon.availableSizes()) {
+        sizes.emplace_back(size.width(), size.height());
+        const QSize pixmap = icon.pixmap(size, 1.0).size();
+        drawn.emplace_back(pixmap.width(), pixmap.height());
+    }
+    const std::vector<std::pair<int, int>> expected = {{16, 16}, {24, 24}, {32, 32}, {48, 48}};
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(drawn, expected);
+}
+
 // Qt lays the form out in device-independent pixels, so the form keeps its 96-pixel sizes at any
 // scale (QT_SCALE_FACTOR 1.5 and 2 run these tests too); the glyphs come from the image drawn at
 // twice the size wherever the screen is denser, not from the 24-pixel one enlarged.
@@ -519,6 +583,50 @@ TEST_F(QtBackendTest, GlyphsAreDrawnForTheScreensScale) {
         EXPECT_EQ(glyph.deviceIndependentSize(), QSizeF(24, 24));
         EXPECT_EQ(glyph.devicePixelRatio(), scale > 1 ? 2.0 : 1.0) << "screen scale " << scale;
         EXPECT_EQ(glyph.width(), scale > 1 ? 48 : 24);
+    }
+}
+
+// A new density (the Win32 window takes one when it moves to another screen; Qt never asks for
+// it) gives every control, the toolbar's buttons inside the panel too, its scaled sizes and its
+// font, and the design density gives the first ones back.
+TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
+    ShowAt(1014);
+    const struct {
+        int pixelsPerInch;
+        int panelHeight;
+        int buttonHeight;
+        int leftGroup[4][2];  // left and width of SpeedButton3, 4, 8, 5
+        int fontPixels;
+    } densities[] = {
+        {192, 60, 58, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, 21},
+        {96, 30, 28, {{1, 74}, {75, 116}, {191, 74}, {265, 74}}, 11},
+    };
+    TForm1& f = *form_;
+    for (const auto& d : densities) {
+        SCOPED_TRACE(std::to_string(d.pixelsPerInch) + " pixels per inch");
+        f.ChangePixelsPerInch(d.pixelsPerInch);
+        EXPECT_EQ(f.Panel2->Height(), d.panelHeight);
+        TSpeedButton* const left[] = {f.SpeedButton3, f.SpeedButton4, f.SpeedButton8,
+                                      f.SpeedButton5};
+        TSpeedButton* const right[] = {f.SpeedButton1, f.SpeedButton2, f.SpeedButton9,
+                                       f.SpeedButton10};
+        int rightEdge = f.Panel2->Width() - 1;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const int width = d.leftGroup[i][1];
+            EXPECT_EQ(left[i]->BoundsRect(), (TRect{d.leftGroup[i][0], 1, width, d.buttonHeight}));
+            EXPECT_EQ(right[i]->BoundsRect(), (TRect{rightEdge - width, 1, width, d.buttonHeight}));
+            rightEdge -= width;
+        }
+        for (const TControl* control :
+             {static_cast<const TControl*>(&f), static_cast<const TControl*>(f.Panel2),
+              static_cast<const TControl*>(f.Memo1), static_cast<const TControl*>(f.Memo2),
+              static_cast<const TControl*>(f.SpeedButton3),
+              static_cast<const TControl*>(f.SpeedButton6)}) {
+            EXPECT_EQ(static_cast<const QWidget*>(control->Handle())->font().pixelSize(),
+                      d.fontPixels)
+                << control->Name();
+        }
     }
 }
 
