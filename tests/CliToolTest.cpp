@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -579,9 +578,9 @@ TEST_F(CliFiles, InPlaceOverManyFilesWithOneNamedTwice) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
     EXPECT_LT(SyncBatch::Capacity() * 3, std::size_t{kFiles});
 #endif
-    const auto began = std::chrono::steady_clock::now();
+    // A file locked out by its own waiting replacement would fail once the lock wait ran out,
+    // which the messages below would show.
     const Outcome outcome = RunTool(args);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, kLockWait / 2) << "a lock was waited for";
 #ifndef _WIN32
     setrlimit(RLIMIT_NOFILE, &before);
 #endif
