@@ -110,22 +110,42 @@ class ReplacementSink : public ByteSink {
 };
 
 // Holds a file's output back until its conversion has succeeded, so that a file that fails
-// writes nothing of itself: in memory up to a limit, past it in a spool file. A file is
-// converted once, whatever its size.
+// writes nothing of itself. A small file's output is held in memory, which asks nothing of
+// standard output. Past that, standard output that is a regular file (not the file being read)
+// takes the output as it is made and is cut back should the conversion fail; any other output is
+// held in memory up to a limit and past it in a spool file. A file is converted once, whatever
+// its size, and its output written once.
 class HeldSink : public ByteSink {
+    static constexpr std::size_t kSmallOutput = std::size_t{64} << 10;
+
   public:
-    HeldSink(Console& console, std::size_t limit) : console_(console), limit_(limit) {}
+    HeldSink(Console& console, std::size_t limit, const FileIdentity& read)
+        : console_(console), limit_(limit), read_(read) {}
     void Write(std::string_view bytes) override {
-        if (!spool_ && held_.size() + bytes.size() <= limit_) {
-            held_.append(bytes);
-            return;
-        }
-        if (!spool_) {
-            spool_.emplace();
-            spool_->Write(held_);
+        if (!spool_ && !cutBackTo_) {
+            const std::size_t held = held_.size() + bytes.size();
+            // Asked once, when the output outgrows a small file's.
+            if (held > kSmallOutput && !asked_) {
+                asked_ = true;
+                cutBackTo_ = console_.OutputFileEnd(read_.device, read_.file);
+            }
+            if (!cutBackTo_ && held <= limit_) {
+                held_.append(bytes);
+                return;
+            }
+            if (cutBackTo_) {
+                WriteThrough(held_);
+            } else {
+                spool_.emplace();
+                spool_->Write(held_);
+            }
             held_.clear();
         }
-        spool_->Write(bytes);
+        if (cutBackTo_) {
+            WriteThrough(bytes);
+        } else {
+            spool_->Write(bytes);
+        }
     }
     void Release() {
         if (spool_) {
@@ -137,28 +157,26 @@ class HeldSink : public ByteSink {
         }
         held_.clear();
     }
+    // After a failed conversion: takes back what went out to standard output. A write that
+    // failed leaves what it wrote, as a held output's would.
+    void Abandon() {
+        if (cutBackTo_ && !writeFailed_) console_.CutOutputBack(*cutBackTo_);
+    }
 
   private:
-    Console& console_;
-    std::size_t limit_;
-    std::string held_;
-    std::optional<SpoolFile> spool_;
-};
-
-// Writes a file's output straight to standard output, which the caller cuts back should the
-// conversion fail; so nothing of a failed file stays, as with HeldSink.
-class CutBackSink : public ByteSink {
-  public:
-    explicit CutBackSink(Console& console) : console_(console) {}
-    void Write(std::string_view bytes) override {
+    void WriteThrough(std::string_view bytes) {
         writeFailed_ = true;
         console_.WriteOutput(bytes);
         writeFailed_ = false;
     }
-    bool WriteFailed() const { return writeFailed_; }
 
-  private:
     Console& console_;
+    std::size_t limit_;
+    const FileIdentity& read_;
+    std::string held_;
+    std::optional<SpoolFile> spool_;
+    std::optional<std::uint64_t> cutBackTo_;
+    bool asked_ = false;
     bool writeFailed_ = false;
 };
 
@@ -345,22 +363,13 @@ class Run {
             replacement->Commit();
             return Wait(file, std::move(reader), std::move(replacement));
         }
-        // Standard output that is a regular file takes the output as it is made and is cut back
-        // should the conversion fail: the output is written once, where a spool writes it twice.
-        const FileIdentity& read = reader->Identity();
-        if (const auto end = console_.OutputFileEnd(read.device, read.file)) {
-            CutBackSink sink(console_);
-            try {
-                engine_.Convert(options_.command, input, output, sink);
-            } catch (...) {
-                // A write that failed leaves what it wrote, as a held output's would.
-                if (!sink.WriteFailed()) console_.CutOutputBack(*end);
-                throw;
-            }
-            return;
+        HeldSink sink(console_, kHeldOutput, reader->Identity());
+        try {
+            engine_.Convert(options_.command, input, output, sink);
+        } catch (...) {
+            sink.Abandon();
+            throw;
         }
-        HeldSink sink(console_, kHeldOutput);
-        engine_.Convert(options_.command, input, output, sink);
         sink.Release();
     }
 
