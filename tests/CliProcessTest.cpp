@@ -590,6 +590,26 @@ TEST_F(CliProcess, WritesInPlaceOnAFileSystemWithoutFallocate) {
     EXPECT_EQ(linked, now);
 }
 
+// A file's output to a device or a pipe is held in memory up to a MiB and spooled to a temporary
+// file past it: with files limited to 64 KiB, only the output one byte past the MiB fails.
+TEST_F(CliProcess, OutputIsHeldInMemoryUpToAMiB) {
+    constexpr std::size_t kHeld = std::size_t{1} << 20;
+    std::string text = Repeat("C = 'abcdefghij'\n", kHeld / 20);
+    text += std::string(kHeld - 1 - text.size(), 'D') + "\n";  // decoded as it is
+    const auto decode = [&](const std::string& bytes) {
+        const std::string form = Write("f.dfm", bytes);
+        return Run({{"sh", "-c", "\"$0\" decode --to utf-8 \"$1\" >/dev/null", kCli, form},
+                    "",
+                    {},
+                    rlim_t{64} << 10});
+    };
+    const Finished held = decode(text);
+    EXPECT_EQ(held.status, 0) << held.errors;
+    const Finished spooled = decode(text + "E");
+    EXPECT_EQ(spooled.status, 2);
+    EXPECT_THAT(spooled.errors, HasSubstr("cannot write"));
+}
+
 // Only regular files are read or replaced in place; a FIFO given as input is still read, and -o
 // still writes a character device.
 TEST_F(CliProcess, FifosAndDevices) {

@@ -1167,6 +1167,26 @@ TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
     EXPECT_EQ(RunTool({"grep", "-c", "kelvin", kelvin}).output, kelvin + ":0\n");
 }
 
+#ifndef _WIN32
+// TCVN writes some capitals with a byte below 128 (Ú as 0x01), which the quick look at the bytes
+// does not look for: a file that writes them so is still searched.
+TEST_F(CliFiles, GrepFindsCharactersTheLocaleWritesInAsciiBytes) {
+    if (!Installed("vi_VN.TCVN")) {
+        ADD_FAILURE() << "vi_VN.TCVN is not installed (scripts/setup.sh makes it)";
+        return;
+    }
+    const std::string form = Write("f.dfm", "  Caption = '\x01'\r\n");
+    // The pattern in the locale's character set: Ú, then ú with -i.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"grep", "-c", "\x01", form},
+          std::vector<std::string>{"grep", "-c", "-i", "\xF3", form}}) {
+        const Outcome run = RunToolIn("vi_VN.TCVN", args);
+        EXPECT_EQ(run.status, kExitSuccess) << Show(args) << run.errors;
+        EXPECT_EQ(run.output, form + ":1\n") << Show(args);
+    }
+}
+#endif
+
 // The quick look at a file's bytes skips a file only when no value of it can hold the pattern:
 // checked against the search itself on random forms that write each character in every way
 // (codes in decimal, hexadecimal, plus 65536; as it is; split over "' +").

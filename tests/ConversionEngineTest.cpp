@@ -412,6 +412,44 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
         }
     }
 }
+
+// Where a code page joins a letter with an accent after it, no piece parts the two, whether or
+// not the piece holds a byte below 0x30: decode, encode and check read the whole text's
+// characters wherever the pieces end.
+TEST(ConversionEngine, KeepsALetterWithItsAccentWhereverThePiecesEnd) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+    };
+    // ó, ụ, then ó and an accent that joins nothing; pieces of 7 bytes part the first ó where
+    // the first 14 bytes are read together.
+    const Case cases[] = {
+        {"vi_VN.CP1258", "N = 'abcdefgho\xECu\xF2o\xEC\xEC'\r\n"},
+        {"vi_VN.TCVN", "N = 'abcdefgho\xB3u\xB4o\xB3\xB3'\r\n"},
+    };
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
+    for (const Case& c : cases) {
+        if (!ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        const ScopedLocale locale(c.locale);
+        const std::u16string text = DecodeFileBytes(c.bytes, "form.dfm").text;
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(std::string(c.locale) + ": " + Hex(c.bytes) + ", piece " +
+                         std::to_string(size));
+            // Decoding into the code page copies the bytes as they are, so it is no case here.
+            for (const auto& [command, output] : {std::pair{Command::Decode, utf8},
+                                                  {Command::Encode, utf8},
+                                                  {Command::Encode, keep}}) {
+                EXPECT_EQ(Hex(Convert(command, c.bytes, size, output).bytes),
+                          Hex(WholeText(command, c.bytes, output)));
+            }
+            EXPECT_EQ(Describe(Check(c.bytes, size)), Describe(WholeCheck(text, 200)));
+        }
+    }
+}
 #endif
 
 // The UTF-8 check in blocks against the one a byte at a time: the first fault and where a cut

@@ -256,6 +256,29 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
     EXPECT_NE(ReadBytes(form), kForm);
 }
 
+// A catalogue's escapes as gettext writes them; an octal escape takes one to three digits.
+TEST_F(FormStrings, TranslateReadsEveryEscapeOfTheCatalogue) {
+    struct Case {
+        std::string written;  // between the msgstr's quotes
+        std::string value;    // as the form writes it
+    };
+    const Case cases[] = {
+        {R"(\n\r\t)", "#10#13#9"},
+        {R"(\a\b\f\v)", "#7#8#12#11"},
+        {R"(\\\")", R"('\"')"},
+        {R"(\101\1010)", "'AA0'"},             // three digits at most
+        {R"(a\11b\7\18)", "'a'#9'b'#7#1'8'"},  // fewer, up to a byte that is no octal digit
+    };
+    for (const Case& c : cases) {
+        const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'x'\nend\n");
+        const std::string po =
+            Write("fr.po", "msgctxt \"F.Caption\"\nmsgid \"x\"\nmsgstr \"" + c.written + "\"\n");
+        const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+        EXPECT_EQ(run.status, kExitSuccess) << c.written << run.errors;
+        EXPECT_EQ(ReadBytes(form), "object F: TF\n  Caption = " + c.value + "\nend\n") << c.written;
+    }
+}
+
 TEST(FormStringsBytes, BytesOutsideTheValuesStayAndUnheldTextIsRefused) {
     // UTF-16 with its mark: the replacement lands at the value's bytes.
     const std::u16string text = u"Caption = 'ab'\r\nHint = 'c'\r\n";

@@ -7,14 +7,6 @@
 #include "Utf16.h"
 
 namespace corvalen::cli::engine {
-namespace {
-
-// The combining accents that code pages join with the letter before them.
-bool IsCombiningAccent(char16_t unit) {
-    return unit >= 0x0300 && unit <= 0x036F;
-}
-
-}  // namespace
 
 Output::Output(std::string& bytes, std::string& transcoded, std::u16string& units, ByteSink* sink,
                std::size_t flushAt, Scan scan, TextEncoding encoding, bool direct,

@@ -23,11 +23,15 @@ std::string_view Reader::Peek(std::size_t n) {
 }
 
 void Reader::Start(TextEncoding found, std::size_t markBytes, Scan scan, Front front) {
-    if (front == Front::CodePage || front == Front::CodePageAll) {
+    if (front == Front::CodePage || front == Front::CodePageText || front == Front::CodePageAll) {
         const std::array<std::int32_t, 256> units = AnsiByteUnits();
         asciiIsAscii_ = true;
         for (int byte = 0; byte < 0x80; ++byte)
             asciiIsAscii_ = asciiIsAscii_ && units[byte] == byte;
+        joins_ = AnsiCodePageJoins();
+        for (int byte = 0; byte < 0x100; ++byte)
+            accent_[byte] =
+                units[byte] >= 0 && IsCombiningAccent(static_cast<char32_t>(units[byte]));
     }
     found_ = found;
     scan_ = scan;
@@ -152,6 +156,13 @@ std::size_t Reader::FromCodePage(bool last) {
             // on is reported below).
             std::size_t bad = 0;
             cut = AnsiToUtf16Exact(std::string_view(s, n), &bad) || bad + 4 < n ? n : bad;
+            // A code page that joins a letter with an accent after it: the last letter and its
+            // accents wait for the bytes after them, which may hold another accent.
+            if (joins_) {
+                while (cut > 0 && accent_[static_cast<unsigned char>(s[cut - 1])])
+                    --cut;
+                if (cut > 0) --cut;
+            }
         }
         n = cut;
     }

@@ -2,6 +2,7 @@
 // working bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,7 +70,9 @@ class Reader {
     std::size_t rawEnd_ = 0;     // to here
     std::uint64_t offset_ = 0;   // of the first byte not yet used, in the input
     bool ended_ = false;
-    FormScanner<char, 0> literals_;  // where the literals are, for CodePageText
+    bool joins_ = false;              // the code page joins a letter with an accent after it
+    std::array<bool, 256> accent_{};  // the bytes it reads as such an accent
+    FormScanner<char, 0> literals_;   // where the literals are, for CodePageText
 };
 
 struct Plan {

@@ -22,6 +22,11 @@ namespace corvalen::cli::engine {
 // How the working bytes make characters.
 enum class Scan { Utf8, SingleByte, MultiByte };
 
+// The combining accents that code pages join with the letter before them.
+inline bool IsCombiningAccent(char32_t unit) {
+    return unit >= 0x0300 && unit <= 0x036F;
+}
+
 // Whether the processor has AVX2; asked once.
 bool HasAvx2();
 

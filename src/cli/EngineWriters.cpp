@@ -107,7 +107,7 @@ void DecodeOut::FlushRun() {
             if (before != '\0' && !ReadsAs(std::string(1, before) + *bytes, before, units)) {
                 // An accent first would join the character before it.
                 const auto joined = AnsiToUtf16Exact(std::string_view(&before, 1));
-                const bool accent = units[0] >= 0x0300 && units[0] <= 0x036F;
+                const bool accent = IsCombiningAccent(units[0]);
                 Fail(0, accent && joined && joined->size() == 1 ? (*joined)[0] : 0);
             }
             out += *bytes;
