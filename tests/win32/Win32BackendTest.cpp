@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -548,6 +549,174 @@ TEST_F(Win32Test, AButtonLetGoElsewhereDoesNothing) {
     EXPECT_EQ(clicks, 0);
     driver::Click(*form_->SpeedButton6);
     EXPECT_EQ(clicks, 1);
+}
+
+// The colour of one pixel of a control as it shows.
+COLORREF PixelOf(HWND window, int x, int y) {
+    HDC dc = GetDC(window);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return colour;
+}
+
+int Brightness(COLORREF colour) {
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+}
+
+// A button's face is raised, in the system's button colour. It sinks as soon as the mouse goes
+// down on it, and is raised again before its command runs (a long command would otherwise show
+// it held down throughout), or when the mouse is let go elsewhere. Each look is taken at once,
+// before any other message is handled.
+TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
+    ShowAt(1014);
+    TSpeedButton& control = *form_->SpeedButton10;
+    HWND button = WindowOf(control);
+    const LPARAM inside = MAKELPARAM(2, 2);
+    const LPARAM outside = MAKELPARAM(2, control.Height() + 40);
+    const auto expectFace = [&](const char* state, bool sunken) {
+        SCOPED_TRACE(state);
+        // Inside the edges, left of the caption.
+        EXPECT_EQ(PixelOf(button, 3, 3), GetSysColor(COLOR_BTNFACE));
+        const int topLeft = Brightness(PixelOf(button, 0, 0));
+        const int bottomRight =
+            Brightness(PixelOf(button, control.Width() - 1, control.Height() - 1));
+        if (sunken) {
+            EXPECT_LT(topLeft, bottomRight);
+        } else {
+            EXPECT_GT(topLeft, bottomRight);
+        }
+    };
+    expectFace("raised", false);
+    int clicks = 0;
+    control.OnClick = [&](TObject*) {
+        ++clicks;
+        expectFace("while the command runs", false);
+    };
+    for (const LPARAM release : {inside, outside}) {
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        expectFace("held down", true);
+        driver::ProcessEvents();
+        SendMessageW(button, WM_LBUTTONUP, 0, release);
+        expectFace("let go", false);
+    }
+    EXPECT_EQ(clicks, 1) << "let go elsewhere, the button runs nothing";
+}
+
+// A glyph larger than its button is cut at the button's edges, raised and held down: it covers
+// the whole face, and nothing is drawn beyond it.
+TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    HWND window = WindowOf(button);
+    button.SetCaption(u"");
+    button.SetGlyph(TGlyph{72, 24, std::vector<std::uint32_t>(72 * 24, 0xFF2040C0)}, false);
+    // 64 by 16 pixels of 4 bytes: the face's bitmap fills one page, and a row below it would be
+    // written past its end.
+    button.SetBounds({button.Left(), 0, 64, 16});
+    accessViolations = 0;
+    PVOID handler = AddVectoredExceptionHandler(1, CountAccessViolation);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held down" : "raised");
+        if (held) SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        int covered = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 64; ++x)
+                covered += PixelOf(window, x, y) == RGB(0x20, 0x40, 0xC0) ? 1 : 0;
+        }
+        EXPECT_EQ(covered, 64 * 16);
+    }
+    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(accessViolations, 0);
+}
+
+// Ctrl+F while the find dialog shows brings it back with the dialog's fields: what was typed,
+// ticked or chosen in it without finding is set back.
+TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo2;
+    pane.SetText(u"abc");
+    pane.SetFocus();
+    driver::PressKey(pane, 'F', ssCtrl);
+    TFindDialog& find = form_->FindDialog();
+    auto* dialog = static_cast<HWND>(find.Handle());
+    ASSERT_NE(dialog, nullptr);
+    const auto checked = [dialog](int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; };
+    struct Fields {
+        bool matchCase;
+        bool down;
+    };
+    for (const Fields& fields : {Fields{false, true}, Fields{true, false}, Fields{false, false}}) {
+        SCOPED_TRACE(std::string("match case ") + (fields.matchCase ? "on" : "off") +
+                     (fields.down ? ", down" : ", up"));
+        find.MatchCase = fields.matchCase;
+        find.Down = fields.down;
+        SetDlgItemTextW(dialog, edt1, L"typed");
+        if (checked(chx2) == fields.matchCase) SendDlgItemMessageW(dialog, chx2, BM_CLICK, 0, 0);
+        SendDlgItemMessageW(dialog, fields.down ? rad1 : rad2, BM_CLICK, 0, 0);
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        pane.SetSelLength(3);
+        driver::PressKey(pane, 'F', ssCtrl);
+        ASSERT_EQ(find.Handle(), dialog) << "the same dialog, brought back";
+        EXPECT_EQ(driver::LookAtFindDialog(find).text, u"abc");
+        EXPECT_EQ(checked(chx2), fields.matchCase);
+        EXPECT_EQ(checked(rad2), fields.down);
+        EXPECT_EQ(checked(rad1), !fields.down);
+    }
+    driver::CancelFindDialog(find);
+}
+
+// The find dialog's box holds 1,023 units: a longer selection is offered cut to that, in a new
+// dialog and in one that shows.
+TEST_F(Win32Test, TheFindDialogOffersALongSelectionCutToItsRoom) {
+    ShowAt(1014);
+    std::u16string text;
+    for (int i = 0; text.size() < 1500; ++i)
+        text += static_cast<char16_t>(u'a' + i % 26);
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(text);
+    TFindDialog& find = form_->FindDialog();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "the dialog shows" : "a new dialog");
+        pane.SetFocus();
+        pane.SelectAll();
+        driver::PressKey(pane, 'F', ssCtrl);
+        const FindDialogSeen seen = driver::LookAtFindDialog(find);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.text.size(), 1023u);
+        EXPECT_TRUE(seen.text == text.substr(0, 1023)) << "not the selection's first units";
+    }
+    driver::CancelFindDialog(find);
+}
+
+// Shown restored, the window has the client size asked for, centred on its screen's work area,
+// and is laid out for it; from maximised too.
+TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
+    form_->SetOuterMinimumSize(0, 0);
+    struct Case {
+        bool maximisedFirst;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{false, 800, 600}, Case{true, 700, 500}}) {
+        SCOPED_TRACE(c.maximisedFirst ? "from maximised" : "from restored");
+        if (c.maximisedFirst) {
+            form_->Show();
+            driver::ProcessEvents();
+            ASSERT_TRUE(form_->Window().IsMaximized());
+        }
+        form_->ShowNormal(c.width, c.height);
+        const TRect outer = driver::OuterRect(*form_);
+        EXPECT_FALSE(form_->Window().IsMaximized());
+        EXPECT_EQ(form_->ClientWidth(), c.width);
+        EXPECT_EQ(form_->ClientHeight(), c.height);
+        EXPECT_EQ(form_->Memo1->Width(), (c.width - 6) / 2);
+        const TRect work = form_->Window().ScreenWorkArea();
+        EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
+        EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
+    }
 }
 
 // The pane that had the focus has it again once a box the command showed is closed.
