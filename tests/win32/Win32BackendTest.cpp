@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -193,6 +195,98 @@ TEST_F(Win32Test, AClipboardHeldOpenElsewhereGivesTheErrorBox) {
     const std::u16string start = u"Cannot open clipboard: ";
     EXPECT_EQ(box.text.substr(0, start.size()), start) << Show(box.text);
     EXPECT_EQ(box.text.back(), u'.') << Show(box.text);
+    EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
+// While it lives, this program's calls of one function it imports from a system DLL go to a
+// stand-in; the original is put back after.
+class ImportReplaced {
+  public:
+    ImportReplaced(const char* dll, const char* function, const void* replacement) {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* from =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             from->Name != 0 && slot_ == nullptr; ++from) {
+            if (_stricmp(reinterpret_cast<const char*>(base + from->Name), dll) != 0) continue;
+            const auto* name =
+                reinterpret_cast<const IMAGE_THUNK_DATA*>(base + from->OriginalFirstThunk);
+            auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + from->FirstThunk);
+            for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                    slot_ = &slot->u1.Function;
+                    break;
+                }
+            }
+        }
+        if (slot_ == nullptr) return;
+        original_ = *slot_;
+        Write(reinterpret_cast<ULONG_PTR>(replacement));
+    }
+    ~ImportReplaced() {
+        if (slot_ != nullptr) Write(original_);
+    }
+    bool Replaced() const { return slot_ != nullptr; }
+    template <typename Function>
+    Function Original() const {
+        return reinterpret_cast<Function>(original_);
+    }
+
+  private:
+    void Write(ULONG_PTR function) {
+        DWORD protection = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = function;
+        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+    ULONG_PTR* slot_ = nullptr;
+    ULONG_PTR original_ = 0;
+};
+
+// The system refusing the clipboard's data, and the blocks freed meanwhile.
+HANDLE refusedData = nullptr;
+std::vector<HGLOBAL> freedBlocks;
+HANDLE WINAPI RefuseClipboardData(UINT, HANDLE data) {
+    refusedData = data;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+decltype(&GlobalFree) systemGlobalFree = nullptr;
+HGLOBAL WINAPI RecordGlobalFree(HGLOBAL block) {
+    freedBlocks.push_back(block);
+    return systemGlobalFree(block);
+}
+
+// The system refuses the text for the clipboard, as when it is out of memory: the copy command
+// says so, and the block made for the text is freed, not left behind.
+TEST_F(Win32Test, AClipboardThatRefusesTheTextGivesTheErrorBoxAndFreesTheText) {
+    ShowAt(1014);
+    form_->Memo1->SetText(u"left");
+    refusedData = nullptr;
+    freedBlocks.clear();
+    BoxSeen box;
+    {
+        const ImportReplaced refuse("user32.dll", "SetClipboardData",
+                                    reinterpret_cast<const void*>(&RefuseClipboardData));
+        const ImportReplaced record("kernel32.dll", "GlobalFree",
+                                    reinterpret_cast<const void*>(&RecordGlobalFree));
+        ASSERT_TRUE(refuse.Replaced() && record.Replaced());
+        systemGlobalFree = record.Original<decltype(&GlobalFree)>();
+        ModalAnswers answers;
+        answers.Box(box);
+        driver::Click(*form_->SpeedButton4);
+    }
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.icon, TBoxIcon::Error);
+    EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
+    ASSERT_NE(refusedData, nullptr) << "the text was not handed to the clipboard";
+    EXPECT_EQ(std::count(freedBlocks.begin(), freedBlocks.end(), refusedData), 1);
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
