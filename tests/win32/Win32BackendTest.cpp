@@ -813,6 +813,115 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
     }
 }
 
+#ifdef CORVALEN_WINDOW_EXE
+// The text of a window of another process: only the window itself answers with it.
+std::u16string TextOfOtherProcess(HWND window) {
+    wchar_t text[256] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return {};
+    return std::u16string(text, text + length);
+}
+
+// The two EDIT controls of a process's form window, left to right, once it has them (within 20
+// seconds); fewer when it does not.
+std::vector<HWND> PanesOfProcess(DWORD process) {
+    struct Search {
+        DWORD process;
+        HWND form = nullptr;
+    };
+    const auto isClass = [](HWND window, const wchar_t* name) {
+        wchar_t className[32] = {};
+        GetClassNameW(window, className, 32);
+        return std::wstring(className) == name;
+    };
+    std::vector<HWND> panes;
+    for (int waited = 0; waited < 2000 && panes.size() != 2; ++waited) {
+        Sleep(10);
+        Search search{process};
+        EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(data);
+                DWORD owner = 0;
+                GetWindowThreadProcessId(window, &owner);
+                wchar_t className[32] = {};
+                GetClassNameW(window, className, 32);
+                if (owner != s->process || std::wstring(className) != L"CorvalenForm") return TRUE;
+                s->form = window;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        panes.clear();
+        for (HWND child = search.form != nullptr ? GetWindow(search.form, GW_CHILD) : nullptr;
+             child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (isClass(child, L"Edit")) panes.push_back(child);
+        }
+    }
+    std::sort(panes.begin(), panes.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return panes;
+}
+
+// The program started with form files named on its command line (as "Open with" starts it)
+// reads one into the left pane and decodes it into the right one, and two side by side.
+TEST_F(Win32Test, TheProgramReadsTheFilesNamedOnItsCommandLine) {
+    const std::u16string first = PathIn(u"中文 form.dfm");
+    const std::u16string second = PathIn(u"second.dfm");
+    WriteBytes(first, "  Caption = 'a'#20013");
+    WriteBytes(second, "  Hint = #25991");
+    struct Case {
+        std::vector<std::u16string> files;
+        std::u16string left;
+        std::u16string right;
+    };
+    const Case cases[] = {
+        {{first}, u"  Caption = 'a'#20013", u"  Caption = 'a中'"},
+        {{first, second}, u"  Caption = 'a'#20013", u"  Hint = #25991"},
+    };
+    const std::string path = CORVALEN_WINDOW_EXE;  // the build's path, in ASCII
+    std::wstring program(path.begin(), path.end());
+    std::replace(program.begin(), program.end(), L'/', L'\\');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files.size()) + " files");
+        std::wstring commandLine = L"\"" + program + L"\"";
+        for (const std::u16string& file : c.files)
+            commandLine += L" \"" + std::wstring(file.begin(), file.end()) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &started))
+            << GetLastError();
+        const std::vector<HWND> panes = PanesOfProcess(started.dwProcessId);
+        std::u16string left;
+        std::u16string right;
+        if (panes.size() == 2) {
+            // The files are read once the window shows.
+            for (int waited = 0; waited < 2000 && (left.empty() || right.empty()); ++waited) {
+                left = TextOfOtherProcess(panes[0]);
+                right = TextOfOtherProcess(panes[1]);
+                if (left.empty() || right.empty()) Sleep(10);
+            }
+        }
+        EXPECT_EQ(panes.size(), 2u) << "the program's window with its two panes";
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+        if (panes.empty() || !PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) ||
+            WaitForSingleObject(started.hProcess, 20000) != WAIT_OBJECT_0) {
+            TerminateProcess(started.hProcess, 1);
+            WaitForSingleObject(started.hProcess, 20000);
+        }
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
+}
+#endif
+
 // The pane that had the focus has it again once a box the command showed is closed.
 TEST_F(Win32Test, APaneKeepsTheFocusAcrossABox) {
     ShowAt(1014);
