@@ -645,35 +645,61 @@ TEST_F(Win32Test, AButtonLetGoElsewhereDoesNothing) {
     EXPECT_EQ(clicks, 1);
 }
 
-// The colour of one pixel of a control as it shows.
-COLORREF PixelOf(HWND window, int x, int y) {
-    HDC dc = GetDC(window);
-    const COLORREF colour = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return colour;
-}
+// A control's pixels as it shows them, row by row.
+class Pixels {
+  public:
+    explicit Pixels(const TControl& control) : width_(control.Width()) {
+        HWND window = WindowOf(control);
+        HDC dc = GetDC(window);
+        for (int y = 0; y < control.Height(); ++y) {
+            for (int x = 0; x < width_; ++x)
+                colours_.push_back(GetPixel(dc, x, y));
+        }
+        ReleaseDC(window, dc);
+    }
+    COLORREF At(int x, int y) const { return colours_[static_cast<std::size_t>(y * width_ + x)]; }
+    int Count(COLORREF colour) const {
+        return static_cast<int>(std::count(colours_.begin(), colours_.end(), colour));
+    }
+
+  private:
+    int width_;
+    std::vector<COLORREF> colours_;
+};
 
 int Brightness(COLORREF colour) {
     return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
 }
 
-// A button's face is raised, in the system's button colour. It sinks as soon as the mouse goes
-// down on it, and is raised again before its command runs (a long command would otherwise show
-// it held down throughout), or when the mouse is let go elsewhere. Each look is taken at once,
-// before any other message is handled.
+// A button's face is raised, in the system's button colour, and its caption stands on it:
+// nothing inside the edges is lighter than the face. It sinks as soon as the mouse goes down on
+// it, and is raised again before its command runs (a long command would otherwise show it held
+// down throughout), or when the mouse is let go elsewhere. Each look is taken at once, before
+// any other message is handled.
 TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
     ShowAt(1014);
     TSpeedButton& control = *form_->SpeedButton10;
     HWND button = WindowOf(control);
+    const int right = control.Width() - 1;
+    const int bottom = control.Height() - 1;
     const LPARAM inside = MAKELPARAM(2, 2);
-    const LPARAM outside = MAKELPARAM(2, control.Height() + 40);
+    const LPARAM outside = MAKELPARAM(2, bottom + 40);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const auto expectFace = [&](const char* state, bool sunken) {
         SCOPED_TRACE(state);
-        // Inside the edges, left of the caption.
-        EXPECT_EQ(PixelOf(button, 3, 3), GetSysColor(COLOR_BTNFACE));
-        const int topLeft = Brightness(PixelOf(button, 0, 0));
-        const int bottomRight =
-            Brightness(PixelOf(button, control.Width() - 1, control.Height() - 1));
+        const Pixels pixels(control);
+        EXPECT_EQ(pixels.At(3, 3), face) << "inside the edges, left of the caption";
+        int lighter = 0;
+        for (int y = 2; y < bottom - 1; ++y) {
+            for (int x = 2; x < right - 1; ++x) {
+                const COLORREF c = pixels.At(x, y);
+                lighter += GetRValue(c) > GetRValue(face) || GetGValue(c) > GetGValue(face) ||
+                           GetBValue(c) > GetBValue(face);
+            }
+        }
+        EXPECT_EQ(lighter, 0) << "pixels inside the edges lighter than the face";
+        const int topLeft = Brightness(pixels.At(0, 0));
+        const int bottomRight = Brightness(pixels.At(right, bottom));
         if (sunken) {
             EXPECT_LT(topLeft, bottomRight);
         } else {
@@ -713,12 +739,7 @@ TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
         SCOPED_TRACE(held ? "held down" : "raised");
         if (held) SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        int covered = 0;
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 64; ++x)
-                covered += PixelOf(window, x, y) == RGB(0x20, 0x40, 0xC0) ? 1 : 0;
-        }
-        EXPECT_EQ(covered, 64 * 16);
+        EXPECT_EQ(Pixels(button).Count(RGB(0x20, 0x40, 0xC0)), 64 * 16);
     }
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
     RemoveVectoredExceptionHandler(handler);
