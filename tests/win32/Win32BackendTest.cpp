@@ -845,38 +845,39 @@ std::u16string TextOfOtherProcess(HWND window) {
     return std::u16string(text, text + length);
 }
 
+bool IsOfClass(HWND window, const wchar_t* name) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    return std::wstring(className) == name;
+}
+
+// A process, and its form window once found.
+struct FormSearch {
+    DWORD process;
+    HWND form = nullptr;
+};
+
+BOOL CALLBACK FindFormOfProcess(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<FormSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process || !IsOfClass(window, L"CorvalenForm")) return TRUE;
+    search->form = window;
+    return FALSE;
+}
+
 // The two EDIT controls of a process's form window, left to right, once it has them (within 20
 // seconds); fewer when it does not.
 std::vector<HWND> PanesOfProcess(DWORD process) {
-    struct Search {
-        DWORD process;
-        HWND form = nullptr;
-    };
-    const auto isClass = [](HWND window, const wchar_t* name) {
-        wchar_t className[32] = {};
-        GetClassNameW(window, className, 32);
-        return std::wstring(className) == name;
-    };
     std::vector<HWND> panes;
     for (int waited = 0; waited < 2000 && panes.size() != 2; ++waited) {
         Sleep(10);
-        Search search{process};
-        EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(data);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(window, &owner);
-                wchar_t className[32] = {};
-                GetClassNameW(window, className, 32);
-                if (owner != s->process || std::wstring(className) != L"CorvalenForm") return TRUE;
-                s->form = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        FormSearch search{process};
+        EnumWindows(FindFormOfProcess, reinterpret_cast<LPARAM>(&search));
         panes.clear();
         for (HWND child = search.form != nullptr ? GetWindow(search.form, GW_CHILD) : nullptr;
              child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (isClass(child, L"Edit")) panes.push_back(child);
+            if (IsOfClass(child, L"Edit")) panes.push_back(child);
         }
     }
     std::sort(panes.begin(), panes.end(), [](HWND a, HWND b) {
