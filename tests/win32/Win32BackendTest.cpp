@@ -722,6 +722,61 @@ TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
     EXPECT_EQ(clicks, 1) << "let go elsewhere, the button runs nothing";
 }
 
+// The glyph stands beside the caption, left or right of it as set, the button's spacing apart;
+// the two are centred together across the button and the glyph from top to bottom. Held down,
+// both move a pixel right and down.
+TEST_F(Win32Test, TheGlyphStandsBesideTheCaptionCentredWithIt) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    HWND window = WindowOf(button);
+    SIZE text{};
+    {
+        const std::wstring caption(button.Caption().begin(), button.Caption().end());
+        HDC dc = GetDC(window);
+        HGDIOBJ font =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        SelectObject(dc, font);
+        ReleaseDC(window, dc);
+    }
+    ASSERT_GT(text.cx, 0);
+    const int spacing = button.Spacing();
+    const int margin = (button.Width() - (8 + spacing + text.cx) + 1) / 2;
+    const int top = (button.Height() - 8 + 1) / 2;
+    struct Case {
+        bool right;
+        bool held;
+        int left;
+        int top;
+    };
+    const Case cases[] = {
+        {false, false, margin, top},
+        {true, false, margin + text.cx + spacing, top},
+        {true, true, margin + text.cx + spacing + 1, top + 1},
+    };
+    const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.right ? "right" : "left") + (c.held ? ", held down" : ""));
+        button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, c.right);
+        if (c.held) SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const Pixels pixels(button);
+        int left = button.Width();
+        int glyphTop = button.Height();
+        for (int y = 0; y < button.Height(); ++y) {
+            for (int x = 0; x < button.Width(); ++x) {
+                if (pixels.At(x, y) != colour) continue;
+                left = std::min(left, x);
+                glyphTop = std::min(glyphTop, y);
+            }
+        }
+        EXPECT_EQ(pixels.Count(colour), 8 * 8);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(glyphTop, c.top);
+        if (c.held) SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
+    }
+}
+
 // A glyph larger than its button is cut at the button's edges, raised and held down: it covers
 // the whole face, and nothing is drawn beyond it.
 TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
