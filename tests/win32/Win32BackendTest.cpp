@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Backend.h"
+#include "FindDialog.h"
 #include "MessageBoxes.h"
 #include "WindowTestSupport.h"
 
@@ -802,7 +804,7 @@ TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
 }
 
 // Ctrl+F while the find dialog shows brings it back with the dialog's fields: what was typed,
-// ticked or chosen in it without finding is set back.
+// ticked or chosen in it without finding is set back, and the text is selected for typing over.
 TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
     ShowAt(1014);
     TMemo& pane = *form_->Memo2;
@@ -834,8 +836,31 @@ TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
         EXPECT_EQ(checked(chx2), fields.matchCase);
         EXPECT_EQ(checked(rad2), fields.down);
         EXPECT_EQ(checked(rad1), !fields.down);
+        // The text has the focus, selected whole: what is typed next replaces it.
+        HWND box = GetDlgItem(dialog, edt1);
+        EXPECT_EQ(GetFocus(), box);
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, 3u);
     }
     driver::CancelFindDialog(find);
+}
+
+// A find dialog deleted while it shows takes its window with it, and the form goes on.
+TEST_F(Win32Test, AFindDialogDeletedWhileItShowsTakesItsWindowWithIt) {
+    ShowAt(1014);
+    auto find = std::make_unique<TFindDialog>(*form_);
+    find->Execute();
+    auto* dialog = static_cast<HWND>(find->Handle());
+    ASSERT_TRUE(dialog != nullptr && IsWindowVisible(dialog));
+    find.reset();
+    EXPECT_FALSE(IsWindow(dialog));
+    driver::ProcessEvents();
+    driver::TypeText(*form_->Memo1, u"x");
+    EXPECT_EQ(form_->Memo1->Text(), u"x");
 }
 
 // The find dialog's box holds 1,023 units: a longer selection is offered cut to that, in a new
