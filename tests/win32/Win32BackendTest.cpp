@@ -10,13 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Backend.h"
+#include "FindDialog.h"
 #include "MessageBoxes.h"
 #include "WindowTestSupport.h"
 
@@ -192,6 +197,98 @@ TEST_F(Win32Test, AClipboardHeldOpenElsewhereGivesTheErrorBox) {
     const std::u16string start = u"Cannot open clipboard: ";
     EXPECT_EQ(box.text.substr(0, start.size()), start) << Show(box.text);
     EXPECT_EQ(box.text.back(), u'.') << Show(box.text);
+    EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
+// While it lives, this program's calls of one function it imports from a system DLL go to a
+// stand-in; the original is put back after.
+class ImportReplaced {
+  public:
+    ImportReplaced(const char* dll, const char* function, const void* replacement) {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports =
+            headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* from =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+             from->Name != 0 && slot_ == nullptr; ++from) {
+            if (_stricmp(reinterpret_cast<const char*>(base + from->Name), dll) != 0) continue;
+            const auto* name =
+                reinterpret_cast<const IMAGE_THUNK_DATA*>(base + from->OriginalFirstThunk);
+            auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + from->FirstThunk);
+            for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+                if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) continue;
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0) {
+                    slot_ = &slot->u1.Function;
+                    break;
+                }
+            }
+        }
+        if (slot_ == nullptr) return;
+        original_ = *slot_;
+        Write(reinterpret_cast<ULONG_PTR>(replacement));
+    }
+    ~ImportReplaced() {
+        if (slot_ != nullptr) Write(original_);
+    }
+    bool Replaced() const { return slot_ != nullptr; }
+    template <typename Function>
+    Function Original() const {
+        return reinterpret_cast<Function>(original_);
+    }
+
+  private:
+    void Write(ULONG_PTR function) {
+        DWORD protection = 0;
+        VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+        *slot_ = function;
+        VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+    }
+    ULONG_PTR* slot_ = nullptr;
+    ULONG_PTR original_ = 0;
+};
+
+// The system refusing the clipboard's data, and the blocks freed meanwhile.
+HANDLE refusedData = nullptr;
+std::vector<HGLOBAL> freedBlocks;
+HANDLE WINAPI RefuseClipboardData(UINT, HANDLE data) {
+    refusedData = data;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+decltype(&GlobalFree) systemGlobalFree = nullptr;
+HGLOBAL WINAPI RecordGlobalFree(HGLOBAL block) {
+    freedBlocks.push_back(block);
+    return systemGlobalFree(block);
+}
+
+// The system refuses the text for the clipboard, as when it is out of memory: the copy command
+// says so, and the block made for the text is freed, not left behind.
+TEST_F(Win32Test, AClipboardThatRefusesTheTextGivesTheErrorBoxAndFreesTheText) {
+    ShowAt(1014);
+    form_->Memo1->SetText(u"left");
+    refusedData = nullptr;
+    freedBlocks.clear();
+    BoxSeen box;
+    {
+        const ImportReplaced refuse("user32.dll", "SetClipboardData",
+                                    reinterpret_cast<const void*>(&RefuseClipboardData));
+        const ImportReplaced record("kernel32.dll", "GlobalFree",
+                                    reinterpret_cast<const void*>(&RecordGlobalFree));
+        ASSERT_TRUE(refuse.Replaced() && record.Replaced());
+        systemGlobalFree = record.Original<decltype(&GlobalFree)>();
+        ModalAnswers answers;
+        answers.Box(box);
+        driver::Click(*form_->SpeedButton4);
+    }
+    ASSERT_TRUE(box.shown);
+    EXPECT_EQ(box.icon, TBoxIcon::Error);
+    EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
+    ASSERT_NE(refusedData, nullptr) << "the text was not handed to the clipboard";
+    EXPECT_EQ(std::count(freedBlocks.begin(), freedBlocks.end(), refusedData), 1);
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
@@ -549,6 +646,383 @@ TEST_F(Win32Test, AButtonLetGoElsewhereDoesNothing) {
     driver::Click(*form_->SpeedButton6);
     EXPECT_EQ(clicks, 1);
 }
+
+// A control's pixels as it shows them, row by row.
+class Pixels {
+  public:
+    explicit Pixels(const TControl& control) : width_(control.Width()) {
+        HWND window = WindowOf(control);
+        HDC dc = GetDC(window);
+        for (int y = 0; y < control.Height(); ++y) {
+            for (int x = 0; x < width_; ++x)
+                colours_.push_back(GetPixel(dc, x, y));
+        }
+        ReleaseDC(window, dc);
+    }
+    COLORREF At(int x, int y) const { return colours_[static_cast<std::size_t>(y * width_ + x)]; }
+    int Count(COLORREF colour) const {
+        return static_cast<int>(std::count(colours_.begin(), colours_.end(), colour));
+    }
+
+  private:
+    int width_;
+    std::vector<COLORREF> colours_;
+};
+
+int Brightness(COLORREF colour) {
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+}
+
+// A button's face is raised, in the system's button colour, and its caption stands on it:
+// nothing inside the edges is lighter than the face. It sinks as soon as the mouse goes down on
+// it, and is raised again before its command runs (a long command would otherwise show it held
+// down throughout), or when the mouse is let go elsewhere. Each look is taken at once, before
+// any other message is handled.
+TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
+    ShowAt(1014);
+    TSpeedButton& control = *form_->SpeedButton10;
+    HWND button = WindowOf(control);
+    const int right = control.Width() - 1;
+    const int bottom = control.Height() - 1;
+    const LPARAM inside = MAKELPARAM(2, 2);
+    const LPARAM outside = MAKELPARAM(2, bottom + 40);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const auto expectFace = [&](const char* state, bool sunken) {
+        SCOPED_TRACE(state);
+        const Pixels pixels(control);
+        EXPECT_EQ(pixels.At(3, 3), face) << "inside the edges, left of the caption";
+        int lighter = 0;
+        for (int y = 2; y < bottom - 1; ++y) {
+            for (int x = 2; x < right - 1; ++x) {
+                const COLORREF c = pixels.At(x, y);
+                lighter += GetRValue(c) > GetRValue(face) || GetGValue(c) > GetGValue(face) ||
+                           GetBValue(c) > GetBValue(face);
+            }
+        }
+        EXPECT_EQ(lighter, 0) << "pixels inside the edges lighter than the face";
+        const int topLeft = Brightness(pixels.At(0, 0));
+        const int bottomRight = Brightness(pixels.At(right, bottom));
+        if (sunken) {
+            EXPECT_LT(topLeft, bottomRight);
+        } else {
+            EXPECT_GT(topLeft, bottomRight);
+        }
+    };
+    expectFace("raised", false);
+    int clicks = 0;
+    control.OnClick = [&](TObject*) {
+        ++clicks;
+        expectFace("while the command runs", false);
+    };
+    for (const LPARAM release : {inside, outside}) {
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        expectFace("held down", true);
+        driver::ProcessEvents();
+        SendMessageW(button, WM_LBUTTONUP, 0, release);
+        expectFace("let go", false);
+    }
+    EXPECT_EQ(clicks, 1) << "let go elsewhere, the button runs nothing";
+}
+
+// The glyph stands beside the caption, left or right of it as set, the button's spacing apart;
+// the two are centred together across the button and the glyph from top to bottom. Held down,
+// both move a pixel right and down.
+TEST_F(Win32Test, TheGlyphStandsBesideTheCaptionCentredWithIt) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    HWND window = WindowOf(button);
+    SIZE text{};
+    {
+        const std::wstring caption(button.Caption().begin(), button.Caption().end());
+        HDC dc = GetDC(window);
+        HGDIOBJ font =
+            SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        SelectObject(dc, font);
+        ReleaseDC(window, dc);
+    }
+    ASSERT_GT(text.cx, 0);
+    const int spacing = button.Spacing();
+    const int margin = (button.Width() - (8 + spacing + text.cx) + 1) / 2;
+    const int top = (button.Height() - 8 + 1) / 2;
+    struct Case {
+        bool right;
+        bool held;
+        int left;
+        int top;
+    };
+    const Case cases[] = {
+        {false, false, margin, top},
+        {true, false, margin + text.cx + spacing, top},
+        {true, true, margin + text.cx + spacing + 1, top + 1},
+    };
+    const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.right ? "right" : "left") + (c.held ? ", held down" : ""));
+        button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, c.right);
+        if (c.held) SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const Pixels pixels(button);
+        int left = button.Width();
+        int glyphTop = button.Height();
+        for (int y = 0; y < button.Height(); ++y) {
+            for (int x = 0; x < button.Width(); ++x) {
+                if (pixels.At(x, y) != colour) continue;
+                left = std::min(left, x);
+                glyphTop = std::min(glyphTop, y);
+            }
+        }
+        EXPECT_EQ(pixels.Count(colour), 8 * 8);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(glyphTop, c.top);
+        if (c.held) SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
+    }
+}
+
+// A glyph larger than its button is cut at the button's edges, raised and held down: it covers
+// the whole face, and nothing is drawn beyond it.
+TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    HWND window = WindowOf(button);
+    button.SetCaption(u"");
+    button.SetGlyph(TGlyph{72, 24, std::vector<std::uint32_t>(72 * 24, 0xFF2040C0)}, false);
+    // 64 by 16 pixels of 4 bytes: the face's bitmap fills one page, and a row below it would be
+    // written past its end.
+    button.SetBounds({button.Left(), 0, 64, 16});
+    accessViolations = 0;
+    PVOID handler = AddVectoredExceptionHandler(1, CountAccessViolation);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held down" : "raised");
+        if (held) SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_EQ(Pixels(button).Count(RGB(0x20, 0x40, 0xC0)), 64 * 16);
+    }
+    SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(accessViolations, 0);
+}
+
+// Ctrl+F while the find dialog shows brings it back with the dialog's fields: what was typed,
+// ticked or chosen in it without finding is set back, and the text is selected for typing over.
+TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo2;
+    pane.SetText(u"abc");
+    pane.SetFocus();
+    driver::PressKey(pane, 'F', ssCtrl);
+    TFindDialog& find = form_->FindDialog();
+    auto* dialog = static_cast<HWND>(find.Handle());
+    ASSERT_NE(dialog, nullptr);
+    const auto checked = [dialog](int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; };
+    struct Fields {
+        bool matchCase;
+        bool down;
+    };
+    for (const Fields& fields : {Fields{false, true}, Fields{true, false}, Fields{false, false}}) {
+        SCOPED_TRACE(std::string("match case ") + (fields.matchCase ? "on" : "off") +
+                     (fields.down ? ", down" : ", up"));
+        find.MatchCase = fields.matchCase;
+        find.Down = fields.down;
+        SetDlgItemTextW(dialog, edt1, L"typed");
+        if (checked(chx2) == fields.matchCase) SendDlgItemMessageW(dialog, chx2, BM_CLICK, 0, 0);
+        SendDlgItemMessageW(dialog, fields.down ? rad1 : rad2, BM_CLICK, 0, 0);
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        pane.SetSelLength(3);
+        driver::PressKey(pane, 'F', ssCtrl);
+        ASSERT_EQ(find.Handle(), dialog) << "the same dialog, brought back";
+        EXPECT_EQ(driver::LookAtFindDialog(find).text, u"abc");
+        EXPECT_EQ(checked(chx2), fields.matchCase);
+        EXPECT_EQ(checked(rad2), fields.down);
+        EXPECT_EQ(checked(rad1), !fields.down);
+        // The text has the focus, selected whole: what is typed next replaces it.
+        HWND box = GetDlgItem(dialog, edt1);
+        EXPECT_EQ(GetFocus(), box);
+        DWORD start = 1;
+        DWORD end = 0;
+        SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0u);
+        EXPECT_EQ(end, 3u);
+    }
+    driver::CancelFindDialog(find);
+}
+
+// A find dialog deleted while it shows takes its window with it, and the form goes on.
+TEST_F(Win32Test, AFindDialogDeletedWhileItShowsTakesItsWindowWithIt) {
+    ShowAt(1014);
+    auto find = std::make_unique<TFindDialog>(*form_);
+    find->Execute();
+    auto* dialog = static_cast<HWND>(find->Handle());
+    ASSERT_TRUE(dialog != nullptr && IsWindowVisible(dialog));
+    find.reset();
+    EXPECT_FALSE(IsWindow(dialog));
+    driver::ProcessEvents();
+    driver::TypeText(*form_->Memo1, u"x");
+    EXPECT_EQ(form_->Memo1->Text(), u"x");
+}
+
+// The find dialog's box holds 1,023 units: a longer selection is offered cut to that, in a new
+// dialog and in one that shows.
+TEST_F(Win32Test, TheFindDialogOffersALongSelectionCutToItsRoom) {
+    ShowAt(1014);
+    std::u16string text;
+    for (int i = 0; text.size() < 1500; ++i)
+        text += static_cast<char16_t>(u'a' + i % 26);
+    TMemo& pane = *form_->Memo1;
+    pane.SetText(text);
+    TFindDialog& find = form_->FindDialog();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "the dialog shows" : "a new dialog");
+        pane.SetFocus();
+        pane.SelectAll();
+        driver::PressKey(pane, 'F', ssCtrl);
+        const FindDialogSeen seen = driver::LookAtFindDialog(find);
+        ASSERT_TRUE(seen.shown);
+        EXPECT_EQ(seen.text.size(), 1023u);
+        EXPECT_TRUE(seen.text == text.substr(0, 1023)) << "not the selection's first units";
+    }
+    driver::CancelFindDialog(find);
+}
+
+// Shown restored, the window has the client size asked for, centred on its screen's work area,
+// and is laid out for it; from maximised too.
+TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
+    form_->SetOuterMinimumSize(0, 0);
+    struct Case {
+        bool maximisedFirst;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{false, 800, 600}, Case{true, 700, 500}}) {
+        SCOPED_TRACE(c.maximisedFirst ? "from maximised" : "from restored");
+        if (c.maximisedFirst) {
+            form_->Show();
+            driver::ProcessEvents();
+            ASSERT_TRUE(form_->Window().IsMaximized());
+        }
+        form_->ShowNormal(c.width, c.height);
+        const TRect outer = driver::OuterRect(*form_);
+        EXPECT_FALSE(form_->Window().IsMaximized());
+        EXPECT_EQ(form_->ClientWidth(), c.width);
+        EXPECT_EQ(form_->ClientHeight(), c.height);
+        EXPECT_EQ(form_->Memo1->Width(), (c.width - 6) / 2);
+        const TRect work = form_->Window().ScreenWorkArea();
+        EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
+        EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
+    }
+}
+
+#ifdef CORVALEN_WINDOW_EXE
+// The text of a window of another process: only the window itself answers with it.
+std::u16string TextOfOtherProcess(HWND window) {
+    wchar_t text[256] = {};
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                             SMTO_ABORTIFHUNG, 5000, &length))
+        return {};
+    return std::u16string(text, text + length);
+}
+
+bool IsOfClass(HWND window, const wchar_t* name) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    return std::wstring(className) == name;
+}
+
+// A process, and its form window once found.
+struct FormSearch {
+    DWORD process;
+    HWND form = nullptr;
+};
+
+BOOL CALLBACK FindFormOfProcess(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<FormSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->process || !IsOfClass(window, L"CorvalenForm")) return TRUE;
+    search->form = window;
+    return FALSE;
+}
+
+// The two EDIT controls of a process's form window, left to right, once it has them (within 20
+// seconds); fewer when it does not.
+std::vector<HWND> PanesOfProcess(DWORD process) {
+    std::vector<HWND> panes;
+    for (int waited = 0; waited < 2000 && panes.size() != 2; ++waited) {
+        Sleep(10);
+        FormSearch search{process};
+        EnumWindows(FindFormOfProcess, reinterpret_cast<LPARAM>(&search));
+        panes.clear();
+        for (HWND child = search.form != nullptr ? GetWindow(search.form, GW_CHILD) : nullptr;
+             child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (IsOfClass(child, L"Edit")) panes.push_back(child);
+        }
+    }
+    std::sort(panes.begin(), panes.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return panes;
+}
+
+// The program started with form files named on its command line (as "Open with" starts it)
+// reads one into the left pane and decodes it into the right one, and two side by side.
+TEST_F(Win32Test, TheProgramReadsTheFilesNamedOnItsCommandLine) {
+    const std::u16string first = PathIn(u"中文 form.dfm");
+    const std::u16string second = PathIn(u"second.dfm");
+    WriteBytes(first, "  Caption = 'a'#20013");
+    WriteBytes(second, "  Hint = #25991");
+    struct Case {
+        std::vector<std::u16string> files;
+        std::u16string left;
+        std::u16string right;
+    };
+    const Case cases[] = {
+        {{first}, u"  Caption = 'a'#20013", u"  Caption = 'a中'"},
+        {{first, second}, u"  Caption = 'a'#20013", u"  Hint = #25991"},
+    };
+    const std::string path = CORVALEN_WINDOW_EXE;  // the build's path, in ASCII
+    std::wstring program(path.begin(), path.end());
+    std::replace(program.begin(), program.end(), L'/', L'\\');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files.size()) + " files");
+        std::wstring commandLine = L"\"" + program + L"\"";
+        for (const std::u16string& file : c.files)
+            commandLine += L" \"" + std::wstring(file.begin(), file.end()) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &started))
+            << GetLastError();
+        const std::vector<HWND> panes = PanesOfProcess(started.dwProcessId);
+        std::u16string left;
+        std::u16string right;
+        if (panes.size() == 2) {
+            // The files are read once the window shows.
+            for (int waited = 0; waited < 2000 && (left.empty() || right.empty()); ++waited) {
+                left = TextOfOtherProcess(panes[0]);
+                right = TextOfOtherProcess(panes[1]);
+                if (left.empty() || right.empty()) Sleep(10);
+            }
+        }
+        EXPECT_EQ(panes.size(), 2u) << "the program's window with its two panes";
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+        if (panes.empty() || !PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) ||
+            WaitForSingleObject(started.hProcess, 20000) != WAIT_OBJECT_0) {
+            TerminateProcess(started.hProcess, 1);
+            WaitForSingleObject(started.hProcess, 20000);
+        }
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+    }
+}
+#endif
 
 // The pane that had the focus has it again once a box the command showed is closed.
 TEST_F(Win32Test, APaneKeepsTheFocusAcrossABox) {

@@ -37,6 +37,16 @@ foreach(test_name ${window_behaviour_tests} Win32BackendTest)
         ENVIRONMENT "LC_ALL=C.UTF-8" TIMEOUT 300 LABELS window RESOURCE_LOCK wine_desktop)
 endforeach()
 
+# The window's program itself, which one test starts with files named on its command line.
+if(TARGET corvalen)
+    if(CMAKE_CROSSCOMPILING)
+        set(window_exe_drive "Z:")
+    endif()
+    target_compile_definitions(Win32BackendTest PRIVATE
+        CORVALEN_WINDOW_EXE="${window_exe_drive}$<TARGET_FILE:corvalen>")
+    add_dependencies(Win32BackendTest corvalen)
+endif()
+
 # The window at the system densities of 100, 150 and 200 %: one program, run once for each; it
 # sets the density in the prefix for a child run of itself and puts it back, so it holds the
 # desktop's lock like the other window tests.
