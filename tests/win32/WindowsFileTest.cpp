@@ -449,6 +449,37 @@ TEST(WindowsFiles, ReaderWaitsWhileTheHeldFileIsReplaced) {
     }
 }
 
+// A handle that only sets times needs no sharing: another program can touch the file while a
+// save has it open. Such a change between the start and the commit of a replacement leaves the
+// file as it now is, whether it would be replaced or written in place.
+TEST(WindowsFiles, FileTouchedWhileItIsReplacedIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two links" : "one link");
+        fs::remove(folder / "b.dfm");
+        WriteBytes(file, "read");
+        if (linked) fs::create_hard_link(file, folder / "b.dfm");
+        FileIdentity identity;
+        ReadFileBytes(file, &identity);
+        {
+            FileReplacement replacement(file, WriteOptions{identity});
+            replacement.Write("converted");
+            {
+                OtherHandle toucher(file, FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                ASSERT_TRUE(toucher.ok());
+                const FILETIME time{0, 30000000};  // a day in 2009
+                ASSERT_TRUE(SetFileTime(toucher.get(), nullptr, nullptr, &time));
+            }
+            EXPECT_EQ(MessageOf<EFChangedError>([&] { replacement.Commit(); }),
+                      "\"" + Utf8(file) + "\" changed after it was read; it was left as it now is");
+        }
+        EXPECT_EQ(ReadBytes(file), "read");
+        EXPECT_EQ(Entries(folder.path()).size(), linked ? 2u : 1u);
+    }
+}
+
 // Asked to, a replacement whose content equals the file's leaves the file and its times alone.
 TEST(WindowsFiles, UnchangedContentKeepsTheFile) {
     TempFolder folder;
