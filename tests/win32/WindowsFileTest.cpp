@@ -116,6 +116,7 @@ TEST_F(CodePage936, SaveWritesTheFirstEncodingThatHoldsTheText) {
         {u"a\r\n中", "a\r\n\xD6\xD0"},
         {u"\u0E01", "\xEF\xBB\xBF\xE0\xB8\x81"},                  // Thai: not in the code page
         {u"x\xD800y", std::string("\xFF\xFEx\0\x00\xD8y\0", 8)},  // a lone surrogate
+        {u"x\xD800", std::string("\xFF\xFEx\0\x00\xD8", 6)},      // one at the end
     });
 }
 
@@ -614,6 +615,25 @@ TEST(WindowsFiles, TemporaryFolderNamesTakenArePassedOver) {
     EXPECT_EQ(MessageOf<EFCreateError>([] { SpoolFile spool; }),
               CreateMessage(system, ERROR_FILE_EXISTS));
     EXPECT_EQ(Entries(folder.path()).size(), 199u);
+}
+
+// A file with a second link is written in place through a copy of one MiB at a time: content of
+// one byte, of a MiB and one byte, none, and longer than the file all reach both names.
+TEST(WindowsFiles, InPlaceWritesOfEverySize) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "old content");
+    fs::create_hard_link(file, folder / "b.dfm");
+    for (const std::size_t size :
+         {std::size_t{1}, (std::size_t{1} << 20) + 1, std::size_t{0}, std::size_t{40}}) {
+        SCOPED_TRACE(size);
+        std::string content(size, 'x');
+        for (std::size_t i = 0; i < size; i += 997)
+            content[i] = static_cast<char>('a' + i % 26);
+        WriteFileAtomically(file, content);
+        EXPECT_TRUE(ReadBytes(folder / "b.dfm") == content);
+    }
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm"}));
 }
 
 TEST(WindowsFiles, LargeFileReadWhole) {
