@@ -120,6 +120,32 @@ TEST_F(CodePage936, SaveWritesTheFirstEncodingThatHoldsTheText) {
     });
 }
 
+// Strict reading (the tool's --from ansi) refuses bytes the code page does not define, naming the
+// first: it never reads them as nothing.
+TEST_F(CodePage936, StrictReadingNamesTheFirstByteNotInTheCodePage) {
+    const struct {
+        std::string bytes;
+        std::size_t offset;
+    } cases[] = {
+        {"C = 'ab\xFF"
+         "c'",
+         7},
+        {"\xD6\xD0\xD6", 2},  // cut short at the end
+        {"\xFF", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        std::size_t offset = 99;
+        const std::optional<std::u16string> text = AnsiToUtf16Exact(c.bytes, &offset);
+        EXPECT_FALSE(text.has_value()) << Show(*text);
+        EXPECT_EQ(offset, c.offset);
+    }
+    EXPECT_EQ(Show(AnsiToUtf16Exact("\xD6\xD0"
+                                    "a")
+                       .value_or(u"(refused)")),
+              Show(u"中a"));
+}
+
 TEST_F(CodePage936, SystemErrorTextIsUtf8WithoutItsFullStop) {
     const std::string text = SystemErrorText(ERROR_FILE_NOT_FOUND);
     ASSERT_FALSE(text.empty());
