@@ -192,18 +192,31 @@ HANDLE OpenForReading(const fs::path& path, const ReadOptions& options) {
     const DWORD access = GENERIC_READ | (exclusive ? GENERIC_WRITE : 0);
     const DWORD share = FILE_SHARE_READ | (exclusive ? FILE_SHARE_DELETE : 0);
     const auto deadline = std::chrono::steady_clock::now() + options.lockWait;
+    // Once our lock was seen, a missing file is our holder putting its new file in the old one's
+    // place, which may leave the name empty for a moment (the old file moved aside first).
+    bool waited = false;
+    // Our holder may let go between a failed open and the look at its lock: one more open tells.
+    bool retried = false;
     HANDLE file;
     for (;;) {
         file = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) break;
         const DWORD error = GetLastError();
+        const bool replacing = waited && error == ERROR_FILE_NOT_FOUND;
         // Only our own processes are waited for; another program's handle fails the open now.
-        if (error != ERROR_SHARING_VIOLATION || options.lock == FileLock::None ||
-            !LockedByUs(path.wstring())) {
+        if (options.lock == FileLock::None || (error != ERROR_SHARING_VIOLATION && !replacing)) {
             ThrowOpenError(path, error);
         }
+        if (!replacing && !LockedByUs(path.wstring())) {
+            if (retried) ThrowOpenError(path, error);
+            retried = true;
+            continue;
+        }
+        waited = true;
+        retried = false;
         if (std::chrono::steady_clock::now() >= deadline) {
+            if (replacing) ThrowOpenError(path, error);
             ThrowLockedOpen(path, options.lockWait);
         }
         Sleep(20);

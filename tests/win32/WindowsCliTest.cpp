@@ -103,6 +103,15 @@ TEST(WindowsCli, StandardStreamsPassEveryByte) {
     }
 }
 
+// A line grep shows is written in the locale's characters; a lone surrogate, which UTF-8 cannot
+// hold, takes the whole line into the code page, where it shows as the system's substitute.
+TEST(WindowsCli, GrepShowsALoneSurrogateAsTheCodePagesSubstitute) {
+    const Outcome outcome = RunCli(L"grep ab", "A = 'ab'#55296'c'\r\nB = 'ab'\r\n");
+    EXPECT_EQ(outcome.status, 0u) << outcome.errors;
+    EXPECT_EQ(Hex(outcome.output),
+              Hex("(standard input):1:A = 'ab?c'\n(standard input):2:B = 'ab'\n"));
+}
+
 TEST(WindowsCli, PathsWithChineseCharacters) {
     TempFolder folder;
     const fs::path input = folder.path() / u8"窗体.dfm";

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cwchar>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CodePage.h"
@@ -107,10 +112,38 @@ TEST_F(CodePage936, FileWithoutMarkLoadsInTheCodePage) {
 TEST_F(CodePage936, SaveWritesTheFirstEncodingThatHoldsTheText) {
     ExpectSavedAs({
         {u"中文", "\xD6\xD0\xCE\xC4"},
+        {u"中", "\xD6\xD0"},  // one character alone
         {u"a\r\n中", "a\r\n\xD6\xD0"},
         {u"\u0E01", "\xEF\xBB\xBF\xE0\xB8\x81"},                  // Thai: not in the code page
         {u"x\xD800y", std::string("\xFF\xFEx\0\x00\xD8y\0", 8)},  // a lone surrogate
+        {u"x\xD800", std::string("\xFF\xFEx\0\x00\xD8", 6)},      // one at the end
     });
+}
+
+// Strict reading (the tool's --from ansi) refuses bytes the code page does not define, naming the
+// first: it never reads them as nothing.
+TEST_F(CodePage936, StrictReadingNamesTheFirstByteNotInTheCodePage) {
+    const struct {
+        std::string bytes;
+        std::size_t offset;
+    } cases[] = {
+        {"C = 'ab\xFF"
+         "c'",
+         7},
+        {"\xD6\xD0\xD6", 2},  // cut short at the end
+        {"\xFF", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        std::size_t offset = 99;
+        const std::optional<std::u16string> text = AnsiToUtf16Exact(c.bytes, &offset);
+        EXPECT_FALSE(text.has_value()) << Show(*text);
+        EXPECT_EQ(offset, c.offset);
+    }
+    EXPECT_EQ(Show(AnsiToUtf16Exact("\xD6\xD0"
+                                    "a")
+                       .value_or(u"(refused)")),
+              Show(u"中a"));
 }
 
 TEST_F(CodePage936, SystemErrorTextIsUtf8WithoutItsFullStop) {
@@ -137,6 +170,7 @@ TEST_F(CodePage1252, FileWithoutMarkLoadsInTheCodePage) {
 TEST_F(CodePage1252, SaveWritesTheFirstEncodingThatHoldsTheText) {
     ExpectSavedAs({
         {u"\u20AC\u00E9", "\x80\xE9"},
+        {u"\u00E9", "\xE9"},  // one character alone
         {u"中文", "\xEF\xBB\xBF\xE4\xB8\xAD\xE6\x96\x87"},
         {u"x\xDC00y", std::string("\xFF\xFEx\0\x00\xDCy\0", 8)},  // a lone surrogate
     });
@@ -357,22 +391,40 @@ TEST(WindowsFiles, DevicesAreRefusedUnlessStreamsAreAllowed) {
 }
 
 // Our own processes lock a file from the read to the replace: the holder replaces it, whole or
-// in place (a second link), while another waits, then fails naming the file.
+// in place (a second link), while another waits, then fails naming the file. A reader that
+// waited long enough reads what the holder wrote.
 TEST(WindowsFiles, LockFromTheReadToTheReplace) {
     TempFolder folder;
     const fs::path file = folder / "a.dfm";
+    const std::string reason = "Another Corvalen program is writing it (waited 1 s)";
     for (const bool linked : {false, true}) {
         SCOPED_TRACE(linked ? "two links" : "one link");
         fs::remove(folder / "b.dfm");
         WriteBytes(file, "old content, longer than the new");
         if (linked) fs::create_hard_link(file, folder / "b.dfm");
+        std::string waited;
+        std::atomic<bool> done{false};
         {
+            // Joined at the end of the block, after the holder below has let the file go.
+            std::jthread waiter;
             FileReader reader(file, ReadOptions{FileLock::Exclusive, true});
             WriteOptions other;
             other.lockWait = std::chrono::milliseconds(100);
             EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(file, "x", other); }),
-                      "Cannot create file \"" + Utf8(file) +
-                          "\". Another Corvalen program is writing it (waited 1 s)");
+                      "Cannot create file \"" + Utf8(file) + "\". " + reason);
+            const ReadOptions briefly{FileLock::Shared, true, std::chrono::milliseconds(100)};
+            EXPECT_EQ(MessageOf<EFOpenError>([&] { ReadFileBytes(file, nullptr, briefly); }),
+                      "Cannot open file \"" + Utf8(file) + "\". " + reason);
+            // This one waits as long as a reader normally does.
+            waiter = std::jthread([&] {
+                try {
+                    waited = ReadFileBytes(file, nullptr, ReadOptions{FileLock::Shared, true});
+                } catch (const std::exception& error) {
+                    waited = error.what();
+                }
+                done = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             WriteOptions held;
             held.expected = reader.Identity();
             held.lockedBy = &reader;
@@ -380,12 +432,77 @@ TEST(WindowsFiles, LockFromTheReadToTheReplace) {
             replacement.Write("new ");
             replacement.Write("text");
             EXPECT_EQ(ReadBytes(file), "old content, longer than the new");
+            EXPECT_FALSE(done) << "the reader did not wait for the lock";
             replacement.Commit();
         }
+        EXPECT_EQ(waited, "new text");
         EXPECT_EQ(ReadBytes(file), "new text");
         if (linked) {
             EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new text");
         }
+        EXPECT_EQ(Entries(folder.path()).size(), linked ? 2u : 1u);
+    }
+}
+
+// A reader waiting for our lock reads the file that takes the held one's place, even where the
+// name is missing for a moment in between, as where the old file is moved aside first (wine's
+// ReplaceFileW does so). A file that stays missing is reported so once the wait is over.
+TEST(WindowsFiles, ReaderWaitsWhileTheHeldFileIsReplaced) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    constexpr std::chrono::milliseconds kWait(600);
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "a new file comes" : "none comes");
+        WriteBytes(file, "old");
+        std::optional<FileReader> holder(std::in_place, file,
+                                         ReadOptions{FileLock::Exclusive, true});
+        std::string read, failure;
+        std::jthread waiter([&] {
+            try {
+                read = ReadFileBytes(file, nullptr, {FileLock::Shared, true, kWait});
+            } catch (const EFOpenError& error) {
+                failure = error.what();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(MoveFileExW(file.c_str(), (folder / "aside").c_str(), 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (comesBack) WriteBytes(file, "new");
+        waiter.join();
+        EXPECT_EQ(read, comesBack ? "new" : "");
+        EXPECT_EQ(failure, comesBack ? "" : OpenMessage(file, ERROR_FILE_NOT_FOUND));
+        holder.reset();
+        fs::remove(folder / "aside");
+    }
+}
+
+// A handle that only sets times needs no sharing: another program can touch the file while a
+// save has it open. Such a change between the start and the commit of a replacement leaves the
+// file as it now is, whether it would be replaced or written in place.
+TEST(WindowsFiles, FileTouchedWhileItIsReplacedIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "two links" : "one link");
+        fs::remove(folder / "b.dfm");
+        WriteBytes(file, "read");
+        if (linked) fs::create_hard_link(file, folder / "b.dfm");
+        FileIdentity identity;
+        ReadFileBytes(file, &identity);
+        {
+            FileReplacement replacement(file, WriteOptions{identity});
+            replacement.Write("converted");
+            {
+                OtherHandle toucher(file, FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+                ASSERT_TRUE(toucher.ok());
+                const FILETIME time{0, 30000000};  // a day in 2009
+                ASSERT_TRUE(SetFileTime(toucher.get(), nullptr, nullptr, &time));
+            }
+            EXPECT_EQ(MessageOf<EFChangedError>([&] { replacement.Commit(); }),
+                      "\"" + Utf8(file) + "\" changed after it was read; it was left as it now is");
+        }
+        EXPECT_EQ(ReadBytes(file), "read");
         EXPECT_EQ(Entries(folder.path()).size(), linked ? 2u : 1u);
     }
 }
@@ -482,6 +599,67 @@ TEST(WindowsFiles, InPlaceWritesUseTheTemporaryFolderTheSystemGives) {
     }
     EXPECT_EQ(ReadBytes(file), "new content");
     EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm", L"t"}));
+}
+
+// A file kept in the user's temporary folder is named after the process and a count: names
+// another file has taken are passed over, up to 100 in a row, then the save fails with the
+// system's reason, naming the folder.
+TEST(WindowsFiles, TemporaryFolderNamesTakenArePassedOver) {
+    TempFolder folder;
+    ScopedVariable tmp(L"TMP", folder.path().wstring());
+    wchar_t given[MAX_PATH + 1];
+    const std::wstring system(given, GetTempPathW(MAX_PATH + 1, given));
+    ASSERT_FALSE(system.empty());
+    const auto name = [](unsigned count) {
+        wchar_t text[64];
+        std::swprintf(text, 64, L".corvalen-%lx-%x.tmp", GetCurrentProcessId(), count);
+        return std::wstring(text);
+    };
+    // The count the next file takes: one more than the one a file made now takes.
+    unsigned next = 0;
+    {
+        SpoolFile first;
+        const std::vector<std::wstring> names = Entries(folder.path());
+        ASSERT_EQ(names.size(), 1u);
+        const std::size_t count = names[0].rfind(L'-') + 1;
+        next = static_cast<unsigned>(std::wcstoul(names[0].c_str() + count, nullptr, 16));
+        ASSERT_EQ(names[0], name(next));
+        ++next;
+    }
+    const auto take = [&](unsigned count) {
+        for (const unsigned end = next + count; next < end; ++next) {
+            WriteBytes(folder.path() / name(next), "taken");
+        }
+    };
+    take(99);
+    EXPECT_NO_THROW({
+        SpoolFile spool;
+        spool.Write("the 100th name");
+    });
+    ++next;
+    take(100);
+    EXPECT_EQ(MessageOf<EFCreateError>([] { SpoolFile spool; }),
+              CreateMessage(system, ERROR_FILE_EXISTS));
+    EXPECT_EQ(Entries(folder.path()).size(), 199u);
+}
+
+// A file with a second link is written in place through a copy of one MiB at a time: content of
+// one byte, of a MiB and one byte, none, and longer than the file all reach both names.
+TEST(WindowsFiles, InPlaceWritesOfEverySize) {
+    TempFolder folder;
+    const fs::path file = folder / "a.dfm";
+    WriteBytes(file, "old content");
+    fs::create_hard_link(file, folder / "b.dfm");
+    for (const std::size_t size :
+         {std::size_t{1}, (std::size_t{1} << 20) + 1, std::size_t{0}, std::size_t{40}}) {
+        SCOPED_TRACE(size);
+        std::string content(size, 'x');
+        for (std::size_t i = 0; i < size; i += 997)
+            content[i] = static_cast<char>('a' + i % 26);
+        WriteFileAtomically(file, content);
+        EXPECT_TRUE(ReadBytes(folder / "b.dfm") == content);
+    }
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::wstring>{L"a.dfm", L"b.dfm"}));
 }
 
 TEST(WindowsFiles, LargeFileReadWhole) {
