@@ -84,6 +84,12 @@ std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
+// sync_file_range fails with this error while nonzero, as on a file system or a kernel
+// without it.
+std::atomic<int> rangeSyncError{0};
+// The syncs of this file or folder fail with syncError while that is nonzero.
+char failingSync[PATH_MAX];
+std::atomic<int> syncError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -214,6 +220,25 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
         return -1;
     }
     return real(from, fromAt, to, toAt, size, flags);
+}
+
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t size, unsigned flags) {
+    static const auto real = reinterpret_cast<int (*)(int, off64_t, off64_t, unsigned)>(
+        ::dlsym(RTLD_NEXT, "sync_file_range"));
+    if (rangeSyncError.load() != 0) {
+        errno = rangeSyncError.load();
+        return -1;
+    }
+    return real(fd, offset, size, flags);
+}
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (syncError.load() != 0 && Names(fd, failingSync)) {
+        errno = syncError.load();
+        return -1;
+    }
+    return real(fd);
 }
 
 extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
@@ -822,6 +847,75 @@ TEST(FileFaults, ShortWritesGoOnWhereTheyStopped) {
     shortWrites.store(0);
     for (const char* name : {"new.dfm", "replaced.dfm", "in-place.dfm"})
         EXPECT_TRUE(ReadBytes(folder / name) == text) << name;
+}
+
+// A batch's flush sends each new file's data to the disk by range; where the system has no such
+// call (or not for this file system) the full sync stands in and the files are placed, while
+// any other failure of it fails that file with the system's reason, its target untouched.
+TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
+    const struct {
+        int error;
+        bool placed;
+    } cases[] = {{ENOSYS, true}, {EINVAL, true}, {ESPIPE, true}, {EIO, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(SystemErrorText(row.error));
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        WriteBytes(path, "old");
+        SyncBatch batch;
+        WriteOptions options;
+        options.batch = &batch;
+        FileReplacement replacement(path, options);
+        replacement.Write("new");
+        replacement.Commit();
+        rangeSyncError.store(row.error);
+        batch.Flush();
+        rangeSyncError.store(0);
+        if (row.placed) {
+            EXPECT_NO_THROW(replacement.Placed());
+            EXPECT_EQ(ReadBytes(path), "new");
+        } else {
+            try {
+                replacement.Placed();
+                ADD_FAILURE() << "no failure";
+            } catch (const EWriteError& error) {
+                EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+                EXPECT_EQ(error.reason(), SystemErrorText(row.error));
+            }
+            EXPECT_EQ(ReadBytes(path), "old");
+        }
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    }
+}
+
+// A folder that cannot be synced after its files were placed fails the flush, naming the
+// folder and the system's reason; a file system that cannot sync folders at all (EINVAL) is no
+// failure. The files are in place either way.
+TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
+    for (const int error : {EIO, EINVAL}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        WriteBytes(path, "old");
+        SyncBatch batch;
+        WriteOptions options;
+        options.batch = &batch;
+        FileReplacement replacement(path, options);
+        replacement.Write("new");
+        replacement.Commit();
+        const std::string full = fs::canonical(folder.path()).string();
+        ASSERT_LT(full.size(), sizeof failingSync);
+        std::strcpy(failingSync, full.c_str());
+        syncError.store(error);
+        const std::string message = testing::MessageOf<EWriteError>([&] { batch.Flush(); });
+        syncError.store(0);
+        EXPECT_EQ(message,
+                  error == EINVAL
+                      ? "no exception"
+                      : EWriteError(FullPathText(folder.path()), SystemErrorText(error)).what());
+        EXPECT_NO_THROW(replacement.Placed());
+        EXPECT_EQ(ReadBytes(path), "new");
+    }
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader

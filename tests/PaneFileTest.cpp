@@ -996,50 +996,64 @@ TEST(FileReplacement, TargetChangesOnlyAtCommit) {
     }
 }
 
+// How many descriptors the process has open.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // Replacements committed with a batch wait in it: every target stays as it was until the
 // batch's flush puts them in place. One whose file another program changed meanwhile is left
-// with that change and fails alone; one destroyed before the flush is never put in place.
+// with that change and fails alone; one destroyed before the flush is never put in place. Once
+// the batch and its replacements are gone, no descriptor of theirs is left open.
 TEST(FileReplacement, BatchPutsItsFilesInPlaceAtTheFlush) {
     TempFolder folder;
     const fs::path kept = folder / "kept.dfm", made = folder / "made.dfm",
                    changed = folder / "changed.dfm", dropped = folder / "dropped.dfm";
     for (const fs::path& path : {kept, changed, dropped})
         WriteBytes(path, "old");
-    SyncBatch batch;
-    const auto replace = [&](const fs::path& path) {
-        WriteOptions options;
-        options.batch = &batch;
-        if (fs::exists(path)) {
-            FileIdentity identity;
-            ReadFileBytes(path, &identity);
-            options.expected = identity;
-        }
-        auto replacement = std::make_unique<FileReplacement>(path, options);
-        replacement->Write("new");
-        replacement->Commit();
-        return replacement;
-    };
-    const auto keptReplacement = replace(kept);
-    const auto madeReplacement = replace(made);
-    const auto changedReplacement = replace(changed);
-    replace(dropped);  // destroyed at once
-    EXPECT_EQ(batch.Waiting(), 3u);
-    EXPECT_EQ(ReadBytes(kept), "old");
-    EXPECT_FALSE(fs::exists(made));
-    std::ofstream(changed, std::ios::app) << " and more";
+    const std::size_t descriptors = OpenDescriptors();
+    {
+        SyncBatch batch;
+        const auto replace = [&](const fs::path& path) {
+            WriteOptions options;
+            options.batch = &batch;
+            if (fs::exists(path)) {
+                FileIdentity identity;
+                ReadFileBytes(path, &identity);
+                options.expected = identity;
+            }
+            auto replacement = std::make_unique<FileReplacement>(path, options);
+            replacement->Write("new");
+            replacement->Commit();
+            return replacement;
+        };
+        const auto keptReplacement = replace(kept);
+        const auto madeReplacement = replace(made);
+        const auto changedReplacement = replace(changed);
+        replace(dropped);  // destroyed at once
+        EXPECT_EQ(batch.Waiting(), 3u);
+        EXPECT_EQ(ReadBytes(kept), "old");
+        EXPECT_FALSE(fs::exists(made));
+        std::ofstream(changed, std::ios::app) << " and more";
 
-    batch.Flush();
-    EXPECT_EQ(batch.Waiting(), 0u);
-    EXPECT_NO_THROW(keptReplacement->Placed());
-    EXPECT_NO_THROW(madeReplacement->Placed());
-    EXPECT_EQ(MessageOf<EFChangedError>([&] { changedReplacement->Placed(); }),
-              "\"" + changed.string() + "\" changed after it was read; it was left as it now is");
-    EXPECT_EQ(ReadBytes(kept), "new");
-    EXPECT_EQ(ReadBytes(made), "new");
-    EXPECT_EQ(ReadBytes(changed), "old and more");
-    EXPECT_EQ(ReadBytes(dropped), "old");
-    EXPECT_EQ(Names(folder.path()),
-              (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
+        batch.Flush();
+        EXPECT_EQ(batch.Waiting(), 0u);
+        EXPECT_NO_THROW(keptReplacement->Placed());
+        EXPECT_NO_THROW(madeReplacement->Placed());
+        EXPECT_EQ(
+            MessageOf<EFChangedError>([&] { changedReplacement->Placed(); }),
+            "\"" + changed.string() + "\" changed after it was read; it was left as it now is");
+        EXPECT_EQ(ReadBytes(kept), "new");
+        EXPECT_EQ(ReadBytes(made), "new");
+        EXPECT_EQ(ReadBytes(changed), "old and more");
+        EXPECT_EQ(ReadBytes(dropped), "old");
+        EXPECT_EQ(Names(folder.path()),
+                  (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 // A batch that goes before its waiting replacements leaves their targets as they were, and the
