@@ -1056,6 +1056,32 @@ TEST(FileReplacement, BatchPutsItsFilesInPlaceAtTheFlush) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: a read and a spool file work there too, and the spool gives the descriptor back.
+TEST(FileLayer, DescriptorZeroIsAnOrdinaryDescriptor) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "content");
+    const int status = testing::RunInChild([&] {
+        ::close(0);
+        try {
+            if (ReadFileBytes(path) != "content") return 1;
+            std::string back;
+            {
+                SpoolFile spool;
+                spool.Write("spooled");
+                char buffer[4];
+                spool.ReadBack(buffer, [&](std::string_view piece) { back += piece; });
+            }
+            if (back != "spooled") return 2;
+        } catch (const std::exception&) {
+            return 3;
+        }
+        return ::fcntl(0, F_GETFD) == -1 ? 0 : 4;  // 4: descriptor 0 left open
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // A batch that goes before its waiting replacements leaves their targets as they were, and the
 // replacements no longer reach it: another batch made in its place stays empty when they go.
 TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
