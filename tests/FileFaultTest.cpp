@@ -84,6 +84,9 @@ std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
+// The next listing of a file's attributes into a buffer fails with EIO, after the count of
+// their size went through.
+std::atomic<bool> attributeListFails{false};
 // sync_file_range fails with this error while nonzero, as on a file system or a kernel
 // without it.
 std::atomic<int> rangeSyncError{0};
@@ -249,6 +252,16 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
         return -1;
     }
     return real(fd, name, value, size);
+}
+
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "flistxattr"));
+    if (size > 0 && attributeListFails.exchange(false)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, list, size);
 }
 
 extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
@@ -656,6 +669,26 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
         EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
         fs::remove(path);
     }
+}
+
+// Attributes whose list cannot be read cannot be given to a new file: the file is written in
+// place, where it keeps them.
+TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+    }
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    attributeListFails.store(true);
+    WriteFileAtomically(path, "new");
+    EXPECT_FALSE(attributeListFails.exchange(false)) << "the attributes were not listed";
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
 }
 
 // A change of the old file's content, mode, links or attributes just before the exchange (its
