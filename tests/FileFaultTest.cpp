@@ -522,6 +522,12 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
         {"an append to a text that grows", 3, longer, [&] { Append(path, "L1\n"); }, old + "L1\n"},
         {"an append to a text that shrinks", 2, shorter, [&] { Append(path, "L1\n"); },
          old + "L1\n"},
+        {"a second append as the old text goes back", 3, longer,
+         [&] {
+             Append(path, "L1\n");
+             StopAt(path, 1, [&] { Append(path, "L2\n"); });
+         },
+         old + "L1\nL2\n"},
         {"a same-size overwrite ahead", 2, fresh, [&] { Overwrite(path, old.size() - 4, "ZZZ\n"); },
          old.substr(0, old.size() - 4) + "ZZZ\n"},
         {"an overwrite where a later piece goes", 2, fresh, [&] { Overwrite(path, 550000, "ZZZ"); },
@@ -569,6 +575,25 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     atStop = nullptr;
     EXPECT_EQ(ReadBytes(path), "another file");
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
+}
+
+// Where the kernel cannot copy, the old text is kept aside through a buffer, piece after piece,
+// and each piece of the new text is checked against it: a text of several such pieces is
+// written in place whole.
+TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    std::string old, fresh;
+    for (int i = 0; old.size() < (std::size_t{5} << 19); ++i) {  // 2.5 MiB
+        old += "  Tag = " + std::to_string(i) + "\n";
+        fresh += "  Tag = " + std::to_string(-i) + "\n";
+    }
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    kernelCopyError.store(EXDEV);
+    EXPECT_NO_THROW(WriteFileAtomically(path, fresh));
+    kernelCopyError.store(0);
+    EXPECT_TRUE(ReadBytes(folder / "link.dfm") == fresh);
 }
 
 // An append that lands before a growing text's new size is reserved lies ahead of the
