@@ -71,6 +71,9 @@ std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
 // Run once, just before the next reservation of a file's new size.
 std::function<void()> atReserve;
+// The next reservation grows the file to its new size, then fails with ENOSPC, as the C
+// library's reservation by writing does on a file system that fills up on the way.
+std::atomic<bool> reserveFailsPartWay{false};
 // The next endedReads reads of this file from this offset on find its end (readFromError 0)
 // or fail with readFromError, as if another program had cut it or its disk failed. Counted, so
 // that a caller that keeps trying gets through, and shows.
@@ -271,6 +274,10 @@ extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
         const auto stop = std::move(atReserve);
         atReserve = nullptr;
         stop();
+    }
+    if (reserveFailsPartWay.exchange(false)) {
+        if (::ftruncate(fd, offset + size) != 0) return errno;
+        return ENOSPC;
     }
     return real(fd, offset, size);
 }
@@ -609,6 +616,24 @@ TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     atReserve = nullptr;
     EXPECT_EQ(ReadBytes(path), "old\nL1\n");
     EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+}
+
+// A reservation that fails after it grew the file leaves the file at its old size and text.
+TEST(FileFaults, AReservationThatFailsPartWayLeavesTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old\n");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    reserveFailsPartWay.store(true);
+    try {
+        WriteFileAtomically(path, "a new text, longer than the old\n");
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+        EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
+    }
+    EXPECT_FALSE(reserveFailsPartWay.exchange(false)) << "nothing was reserved";
+    EXPECT_EQ(ReadBytes(path), "old\n");
 }
 
 // Reading the old text fails, or finds the file ended early (another program cut it), as
