@@ -61,6 +61,8 @@ char failingWrite[PATH_MAX];
 std::atomic<long long> writeRoom{-1};
 // While nonzero, every write writes at most this many bytes, as a pipe or a slow device may.
 std::atomic<std::size_t> shortWrites{0};
+// While set, every write takes no byte and reports no error, as a device may.
+std::atomic<bool> writesTakeNothing{false};
 // Leases refused, as on a file system without them.
 std::atomic<bool> leasesRefused{false};
 // Counted down by each exchange or rename of names while positive: the one that brings it to
@@ -186,6 +188,7 @@ std::size_t WritableSize(int fd, std::size_t size) {
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(::dlsym(RTLD_NEXT, "write"));
+    if (size > 0 && writesTakeNothing.load()) return 0;
     const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
     if (size > 0 && writable == 0) return -1;
     return real(fd, buffer, writable);
@@ -194,6 +197,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(
         ::dlsym(RTLD_NEXT, "pwrite"));
+    if (size > 0 && writesTakeNothing.load()) return 0;
     const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
     if (size > 0 && writable == 0) return -1;
     if (atStop && writesUntilStop > 0 && Names(fd, stoppedFile) && --writesUntilStop == 0) {
@@ -998,6 +1002,29 @@ TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
                       : EWriteError(FullPathText(folder.path()), SystemErrorText(error)).what());
         EXPECT_NO_THROW(replacement.Placed());
         EXPECT_EQ(ReadBytes(path), "new");
+    }
+}
+
+// A write that takes no byte and reports no error fails the save as a full disk: the target
+// is left as it was, whether replaced or written in place.
+TEST(FileFaults, AWriteThatTakesNothingFailsTheSave) {
+    TempFolder folder;
+    WriteBytes(folder / "replaced.dfm", "old");
+    WriteBytes(folder / "in-place.dfm", "old");
+    fs::create_hard_link(folder / "in-place.dfm", folder / "link.dfm");
+    for (const char* name : {"replaced.dfm", "in-place.dfm"}) {
+        SCOPED_TRACE(name);
+        writesTakeNothing.store(true);
+        try {
+            WriteFileAtomically(folder / name, "new");
+            writesTakeNothing.store(false);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            writesTakeNothing.store(false);
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
+        }
+        EXPECT_EQ(ReadBytes(folder / name), "old");
     }
 }
 
