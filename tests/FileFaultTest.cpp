@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -936,6 +937,17 @@ TEST(FileFaults, ShortWritesGoOnWhereTheyStopped) {
         EXPECT_TRUE(ReadBytes(folder / name) == text) << name;
 }
 
+// A replacement of path's text "old" by "new", committed into batch to wait for its flush.
+std::unique_ptr<FileReplacement> WaitingReplacement(const fs::path& path, SyncBatch& batch) {
+    WriteBytes(path, "old");
+    WriteOptions options;
+    options.batch = &batch;
+    auto replacement = std::make_unique<FileReplacement>(path, options);
+    replacement->Write("new");
+    replacement->Commit();
+    return replacement;
+}
+
 // A batch's flush sends each new file's data to the disk by range; where the system has no such
 // call (or not for this file system) the full sync stands in and the files are placed, while
 // any other failure of it fails that file with the system's reason, its target untouched.
@@ -948,22 +960,17 @@ TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
         SCOPED_TRACE(SystemErrorText(row.error));
         TempFolder folder;
         const fs::path path = folder / "form.dfm";
-        WriteBytes(path, "old");
         SyncBatch batch;
-        WriteOptions options;
-        options.batch = &batch;
-        FileReplacement replacement(path, options);
-        replacement.Write("new");
-        replacement.Commit();
+        const auto replacement = WaitingReplacement(path, batch);
         rangeSyncError.store(row.error);
         batch.Flush();
         rangeSyncError.store(0);
         if (row.placed) {
-            EXPECT_NO_THROW(replacement.Placed());
+            EXPECT_NO_THROW(replacement->Placed());
             EXPECT_EQ(ReadBytes(path), "new");
         } else {
             try {
-                replacement.Placed();
+                replacement->Placed();
                 ADD_FAILURE() << "no failure";
             } catch (const EWriteError& error) {
                 EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
@@ -983,13 +990,8 @@ TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
         SCOPED_TRACE(SystemErrorText(error));
         TempFolder folder;
         const fs::path path = folder / "form.dfm";
-        WriteBytes(path, "old");
         SyncBatch batch;
-        WriteOptions options;
-        options.batch = &batch;
-        FileReplacement replacement(path, options);
-        replacement.Write("new");
-        replacement.Commit();
+        const auto replacement = WaitingReplacement(path, batch);
         const std::string full = fs::canonical(folder.path()).string();
         ASSERT_LT(full.size(), sizeof failingSync);
         std::strcpy(failingSync, full.c_str());
@@ -1000,7 +1002,7 @@ TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
                   error == EINVAL
                       ? "no exception"
                       : EWriteError(FullPathText(folder.path()), SystemErrorText(error)).what());
-        EXPECT_NO_THROW(replacement.Placed());
+        EXPECT_NO_THROW(replacement->Placed());
         EXPECT_EQ(ReadBytes(path), "new");
     }
 }
