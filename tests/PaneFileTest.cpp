@@ -1281,6 +1281,16 @@ TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
 #ifdef __GLIBC__
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+    // Some translations end in a full stop, which goes.
+    const int status = testing::RunInChild([] {
+        ::setenv("LANGUAGE", "it", 1);
+        if (!std::setlocale(LC_ALL, "en_US.UTF-8")) return 3;
+        return SystemErrorText(ESHUTDOWN) ==
+                       "Impossibile inviare dopo l'arresto del socket di destinazione"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
 #endif
 }
 #endif
