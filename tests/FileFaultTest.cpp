@@ -66,6 +66,8 @@ std::atomic<std::size_t> shortWrites{0};
 std::atomic<bool> writesTakeNothing{false};
 // Leases refused, as on a file system without them.
 std::atomic<bool> leasesRefused{false};
+// Exchanges of two names refused with EINVAL, as on a file system that cannot exchange.
+std::atomic<bool> exchangeRefused{false};
 // Counted down by each exchange or rename of names while positive: the one that brings it to
 // zero fails with EIO.
 std::atomic<int> renamesUntilFailure{0};
@@ -296,6 +298,10 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         const auto stop = std::move(atStop);
         atStop = nullptr;
         stop();
+    }
+    if (exchangeRefused.load() && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
     }
     if (renamesUntilFailure.load() > 0 && --renamesUntilFailure == 0) {
         errno = EIO;
@@ -1028,6 +1034,19 @@ TEST(FileFaults, AWriteThatTakesNothingFailsTheSave) {
         }
         EXPECT_EQ(ReadBytes(folder / name), "old");
     }
+}
+
+// Where the file system cannot exchange two names, the new file takes the target's name by a
+// rename: the save succeeds and leaves no other file.
+TEST(FileFaults, WithoutExchangesTheNewFileIsRenamedIntoPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    exchangeRefused.store(true);
+    EXPECT_NO_THROW(WriteFileAtomically(path, "new"));
+    exchangeRefused.store(false);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader
