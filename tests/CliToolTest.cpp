@@ -1116,6 +1116,10 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
         EXPECT_EQ(run.output, "") << pattern;
     }
     EXPECT_EQ(RunTool({"grep", "-c", "nowhere", form}).output, form + ":0\n");
+    // Without case, every way of writing a letter is looked for: here only the capital and the
+    // Kelvin sign, with nothing else in the file that the lower-case letter would pass for.
+    const std::string capitals = Write("capitals.dfm", "  s = 'K'\r\n  t = #8490\r\n");
+    EXPECT_EQ(RunTool({"grep", "-i", "-c", "k", capitals}).output, capitals + ":2\n");
     // Standard input, read in UTF-8 when no FILE is given.
     const Outcome input = RunTool({"grep", "中文"}, "  Caption = #20013#25991\n");
     EXPECT_EQ(input.status, kExitSuccess);

@@ -94,6 +94,23 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     EXPECT_EQ(Utf16ToAnsi(u"C = \U0001F600"), "C = ?");
 }
 
+// GB18030 writes a Hangul syllable in four bytes, twice what its UTF-16 unit takes: a text of
+// many comes out whole, and so does one that ends in a substitute.
+TEST(CodePage, CharactersWrittenInMoreBytesThanTheirUnits) {
+    if (!testing::ScopedLocale::Installed("zh_CN.GB18030")) {
+        GTEST_SKIP() << "zh_CN.GB18030 is not installed (scripts/setup.sh makes it)";
+    }
+    testing::ScopedLocale locale("zh_CN.GB18030");
+    std::u16string text = u"a";
+    std::string bytes = "a";
+    for (int i = 0; i < 100; ++i) {
+        text += u"가";
+        bytes += "\x82\x37\xCF\x35";
+    }
+    ExpectBothWays({{bytes, text}});
+    EXPECT_EQ(Hex(Utf16ToAnsi(text + u"\xD800")), Hex(bytes + "?"));
+}
+
 // Exact writing names the first character the code page cannot hold: one it lacks, or one whose
 // bytes read back as another character.
 TEST(CodePage, ExactWritingNamesTheFirstCharacterNotHeld) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,12 @@ char failingWrite[PATH_MAX];
 std::atomic<long long> writeRoom{-1};
 // While nonzero, every write writes at most this many bytes, as a pipe or a slow device may.
 std::atomic<std::size_t> shortWrites{0};
+// While set, every write takes no byte and reports no error, as a device may.
+std::atomic<bool> writesTakeNothing{false};
 // Leases refused, as on a file system without them.
 std::atomic<bool> leasesRefused{false};
+// Exchanges of two names refused with EINVAL, as on a file system that cannot exchange.
+std::atomic<bool> exchangeRefused{false};
 // Counted down by each exchange or rename of names while positive: the one that brings it to
 // zero fails with EIO.
 std::atomic<int> renamesUntilFailure{0};
@@ -71,6 +76,9 @@ std::atomic<bool> truncateArmed{false};
 std::atomic<bool> unlinkArmed{false};
 // Run once, just before the next reservation of a file's new size.
 std::function<void()> atReserve;
+// The next reservation grows the file to its new size, then fails with ENOSPC, as the C
+// library's reservation by writing does on a file system that fills up on the way.
+std::atomic<bool> reserveFailsPartWay{false};
 // The next endedReads reads of this file from this offset on find its end (readFromError 0)
 // or fail with readFromError, as if another program had cut it or its disk failed. Counted, so
 // that a caller that keeps trying gets through, and shows.
@@ -84,6 +92,15 @@ std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
+// The next listing of a file's attributes into a buffer fails with EIO, after the count of
+// their size went through.
+std::atomic<bool> attributeListFails{false};
+// sync_file_range fails with this error while nonzero, as on a file system or a kernel
+// without it.
+std::atomic<int> rangeSyncError{0};
+// The syncs of this file or folder fail with syncError while that is nonzero.
+char failingSync[PATH_MAX];
+std::atomic<int> syncError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -174,6 +191,7 @@ std::size_t WritableSize(int fd, std::size_t size) {
 extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(::dlsym(RTLD_NEXT, "write"));
+    if (size > 0 && writesTakeNothing.load()) return 0;
     const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
     if (size > 0 && writable == 0) return -1;
     return real(fd, buffer, writable);
@@ -182,6 +200,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(
         ::dlsym(RTLD_NEXT, "pwrite"));
+    if (size > 0 && writesTakeNothing.load()) return 0;
     const std::size_t writable = size == 0 ? 0 : WritableSize(fd, size);
     if (size > 0 && writable == 0) return -1;
     if (atStop && writesUntilStop > 0 && Names(fd, stoppedFile) && --writesUntilStop == 0) {
@@ -216,6 +235,25 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
     return real(from, fromAt, to, toAt, size, flags);
 }
 
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t size, unsigned flags) {
+    static const auto real = reinterpret_cast<int (*)(int, off64_t, off64_t, unsigned)>(
+        ::dlsym(RTLD_NEXT, "sync_file_range"));
+    if (rangeSyncError.load() != 0) {
+        errno = rangeSyncError.load();
+        return -1;
+    }
+    return real(fd, offset, size, flags);
+}
+
+extern "C" int fsync(int fd) {
+    static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (syncError.load() != 0 && Names(fd, failingSync)) {
+        errno = syncError.load();
+        return -1;
+    }
+    return real(fd);
+}
+
 extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) {
     static const auto real = reinterpret_cast<ssize_t (*)(int, const char*, void*, size_t)>(
         ::dlsym(RTLD_NEXT, "fgetxattr"));
@@ -226,6 +264,16 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
     return real(fd, name, value, size);
 }
 
+extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
+    static const auto real =
+        reinterpret_cast<ssize_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "flistxattr"));
+    if (size > 0 && attributeListFails.exchange(false)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, list, size);
+}
+
 extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
     static const auto real =
         reinterpret_cast<int (*)(int, off_t, off_t)>(::dlsym(RTLD_NEXT, "posix_fallocate"));
@@ -233,6 +281,10 @@ extern "C" int posix_fallocate(int fd, off_t offset, off_t size) {
         const auto stop = std::move(atReserve);
         atReserve = nullptr;
         stop();
+    }
+    if (reserveFailsPartWay.exchange(false)) {
+        if (::ftruncate(fd, offset + size) != 0) return errno;
+        return ENOSPC;
     }
     return real(fd, offset, size);
 }
@@ -246,6 +298,10 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         const auto stop = std::move(atStop);
         atStop = nullptr;
         stop();
+    }
+    if (exchangeRefused.load() && (flags & RENAME_EXCHANGE) != 0) {
+        errno = EINVAL;
+        return -1;
     }
     if (renamesUntilFailure.load() > 0 && --renamesUntilFailure == 0) {
         errno = EIO;
@@ -484,6 +540,12 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
         {"an append to a text that grows", 3, longer, [&] { Append(path, "L1\n"); }, old + "L1\n"},
         {"an append to a text that shrinks", 2, shorter, [&] { Append(path, "L1\n"); },
          old + "L1\n"},
+        {"a second append as the old text goes back", 3, longer,
+         [&] {
+             Append(path, "L1\n");
+             StopAt(path, 1, [&] { Append(path, "L2\n"); });
+         },
+         old + "L1\nL2\n"},
         {"a same-size overwrite ahead", 2, fresh, [&] { Overwrite(path, old.size() - 4, "ZZZ\n"); },
          old.substr(0, old.size() - 4) + "ZZZ\n"},
         {"an overwrite where a later piece goes", 2, fresh, [&] { Overwrite(path, 550000, "ZZZ"); },
@@ -533,6 +595,25 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
 }
 
+// Where the kernel cannot copy, the old text is kept aside through a buffer, piece after piece,
+// and each piece of the new text is checked against it: a text of several such pieces is
+// written in place whole.
+TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    std::string old, fresh;
+    for (int i = 0; old.size() < (std::size_t{5} << 19); ++i) {  // 2.5 MiB
+        old += "  Tag = " + std::to_string(i) + "\n";
+        fresh += "  Tag = " + std::to_string(-i) + "\n";
+    }
+    WriteBytes(path, old);
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    kernelCopyError.store(EXDEV);
+    EXPECT_NO_THROW(WriteFileAtomically(path, fresh));
+    kernelCopyError.store(0);
+    EXPECT_TRUE(ReadBytes(folder / "link.dfm") == fresh);
+}
+
 // An append that lands before a growing text's new size is reserved lies ahead of the
 // reservation's zeros: the old text comes back with exactly that append, nothing cut from it
 // and no zeros after it.
@@ -546,6 +627,24 @@ TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     atReserve = nullptr;
     EXPECT_EQ(ReadBytes(path), "old\nL1\n");
     EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+}
+
+// A reservation that fails after it grew the file leaves the file at its old size and text.
+TEST(FileFaults, AReservationThatFailsPartWayLeavesTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old\n");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    reserveFailsPartWay.store(true);
+    try {
+        WriteFileAtomically(path, "a new text, longer than the old\n");
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+        EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
+    }
+    EXPECT_FALSE(reserveFailsPartWay.exchange(false)) << "nothing was reserved";
+    EXPECT_EQ(ReadBytes(path), "old\n");
 }
 
 // Reading the old text fails, or finds the file ended early (another program cut it), as
@@ -631,6 +730,26 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
         EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
         fs::remove(path);
     }
+}
+
+// Attributes whose list cannot be read cannot be given to a new file: the file is written in
+// place, where it keeps them.
+TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+    }
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    attributeListFails.store(true);
+    WriteFileAtomically(path, "new");
+    EXPECT_FALSE(attributeListFails.exchange(false)) << "the attributes were not listed";
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
 }
 
 // A change of the old file's content, mode, links or attributes just before the exchange (its
@@ -822,6 +941,112 @@ TEST(FileFaults, ShortWritesGoOnWhereTheyStopped) {
     shortWrites.store(0);
     for (const char* name : {"new.dfm", "replaced.dfm", "in-place.dfm"})
         EXPECT_TRUE(ReadBytes(folder / name) == text) << name;
+}
+
+// A replacement of path's text "old" by "new", committed into batch to wait for its flush.
+std::unique_ptr<FileReplacement> WaitingReplacement(const fs::path& path, SyncBatch& batch) {
+    WriteBytes(path, "old");
+    WriteOptions options;
+    options.batch = &batch;
+    auto replacement = std::make_unique<FileReplacement>(path, options);
+    replacement->Write("new");
+    replacement->Commit();
+    return replacement;
+}
+
+// A batch's flush sends each new file's data to the disk by range; where the system has no such
+// call (or not for this file system) the full sync stands in and the files are placed, while
+// any other failure of it fails that file with the system's reason, its target untouched.
+TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
+    const struct {
+        int error;
+        bool placed;
+    } cases[] = {{ENOSYS, true}, {EINVAL, true}, {ESPIPE, true}, {EIO, false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(SystemErrorText(row.error));
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        SyncBatch batch;
+        const auto replacement = WaitingReplacement(path, batch);
+        rangeSyncError.store(row.error);
+        batch.Flush();
+        rangeSyncError.store(0);
+        if (row.placed) {
+            EXPECT_NO_THROW(replacement->Placed());
+            EXPECT_EQ(ReadBytes(path), "new");
+        } else {
+            try {
+                replacement->Placed();
+                ADD_FAILURE() << "no failure";
+            } catch (const EWriteError& error) {
+                EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+                EXPECT_EQ(error.reason(), SystemErrorText(row.error));
+            }
+            EXPECT_EQ(ReadBytes(path), "old");
+        }
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    }
+}
+
+// A folder that cannot be synced after its files were placed fails the flush, naming the
+// folder and the system's reason; a file system that cannot sync folders at all (EINVAL) is no
+// failure. The files are in place either way.
+TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
+    for (const int error : {EIO, EINVAL}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        SyncBatch batch;
+        const auto replacement = WaitingReplacement(path, batch);
+        const std::string full = fs::canonical(folder.path()).string();
+        ASSERT_LT(full.size(), sizeof failingSync);
+        std::strcpy(failingSync, full.c_str());
+        syncError.store(error);
+        const std::string message = testing::MessageOf<EWriteError>([&] { batch.Flush(); });
+        syncError.store(0);
+        EXPECT_EQ(message,
+                  error == EINVAL
+                      ? "no exception"
+                      : EWriteError(FullPathText(folder.path()), SystemErrorText(error)).what());
+        EXPECT_NO_THROW(replacement->Placed());
+        EXPECT_EQ(ReadBytes(path), "new");
+    }
+}
+
+// A write that takes no byte and reports no error fails the save as a full disk: the target
+// is left as it was, whether replaced or written in place.
+TEST(FileFaults, AWriteThatTakesNothingFailsTheSave) {
+    TempFolder folder;
+    WriteBytes(folder / "replaced.dfm", "old");
+    WriteBytes(folder / "in-place.dfm", "old");
+    fs::create_hard_link(folder / "in-place.dfm", folder / "link.dfm");
+    for (const char* name : {"replaced.dfm", "in-place.dfm"}) {
+        SCOPED_TRACE(name);
+        writesTakeNothing.store(true);
+        try {
+            WriteFileAtomically(folder / name, "new");
+            writesTakeNothing.store(false);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            writesTakeNothing.store(false);
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
+        }
+        EXPECT_EQ(ReadBytes(folder / name), "old");
+    }
+}
+
+// Where the file system cannot exchange two names, the new file takes the target's name by a
+// rename: the save succeeds and leaves no other file.
+TEST(FileFaults, WithoutExchangesTheNewFileIsRenamedIntoPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    exchangeRefused.store(true);
+    EXPECT_NO_THROW(WriteFileAtomically(path, "new"));
+    exchangeRefused.store(false);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader

@@ -996,50 +996,90 @@ TEST(FileReplacement, TargetChangesOnlyAtCommit) {
     }
 }
 
+// How many descriptors the process has open.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // Replacements committed with a batch wait in it: every target stays as it was until the
 // batch's flush puts them in place. One whose file another program changed meanwhile is left
-// with that change and fails alone; one destroyed before the flush is never put in place.
+// with that change and fails alone; one destroyed before the flush is never put in place. Once
+// the batch and its replacements are gone, no descriptor of theirs is left open.
 TEST(FileReplacement, BatchPutsItsFilesInPlaceAtTheFlush) {
     TempFolder folder;
     const fs::path kept = folder / "kept.dfm", made = folder / "made.dfm",
                    changed = folder / "changed.dfm", dropped = folder / "dropped.dfm";
     for (const fs::path& path : {kept, changed, dropped})
         WriteBytes(path, "old");
-    SyncBatch batch;
-    const auto replace = [&](const fs::path& path) {
-        WriteOptions options;
-        options.batch = &batch;
-        if (fs::exists(path)) {
-            FileIdentity identity;
-            ReadFileBytes(path, &identity);
-            options.expected = identity;
-        }
-        auto replacement = std::make_unique<FileReplacement>(path, options);
-        replacement->Write("new");
-        replacement->Commit();
-        return replacement;
-    };
-    const auto keptReplacement = replace(kept);
-    const auto madeReplacement = replace(made);
-    const auto changedReplacement = replace(changed);
-    replace(dropped);  // destroyed at once
-    EXPECT_EQ(batch.Waiting(), 3u);
-    EXPECT_EQ(ReadBytes(kept), "old");
-    EXPECT_FALSE(fs::exists(made));
-    std::ofstream(changed, std::ios::app) << " and more";
+    const std::size_t descriptors = OpenDescriptors();
+    {
+        SyncBatch batch;
+        const auto replace = [&](const fs::path& path) {
+            WriteOptions options;
+            options.batch = &batch;
+            if (fs::exists(path)) {
+                FileIdentity identity;
+                ReadFileBytes(path, &identity);
+                options.expected = identity;
+            }
+            auto replacement = std::make_unique<FileReplacement>(path, options);
+            replacement->Write("new");
+            replacement->Commit();
+            return replacement;
+        };
+        const auto keptReplacement = replace(kept);
+        const auto madeReplacement = replace(made);
+        const auto changedReplacement = replace(changed);
+        replace(dropped);  // destroyed at once
+        EXPECT_EQ(batch.Waiting(), 3u);
+        EXPECT_EQ(ReadBytes(kept), "old");
+        EXPECT_FALSE(fs::exists(made));
+        std::ofstream(changed, std::ios::app) << " and more";
 
-    batch.Flush();
-    EXPECT_EQ(batch.Waiting(), 0u);
-    EXPECT_NO_THROW(keptReplacement->Placed());
-    EXPECT_NO_THROW(madeReplacement->Placed());
-    EXPECT_EQ(MessageOf<EFChangedError>([&] { changedReplacement->Placed(); }),
-              "\"" + changed.string() + "\" changed after it was read; it was left as it now is");
-    EXPECT_EQ(ReadBytes(kept), "new");
-    EXPECT_EQ(ReadBytes(made), "new");
-    EXPECT_EQ(ReadBytes(changed), "old and more");
-    EXPECT_EQ(ReadBytes(dropped), "old");
-    EXPECT_EQ(Names(folder.path()),
-              (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
+        batch.Flush();
+        EXPECT_EQ(batch.Waiting(), 0u);
+        EXPECT_NO_THROW(keptReplacement->Placed());
+        EXPECT_NO_THROW(madeReplacement->Placed());
+        EXPECT_EQ(
+            MessageOf<EFChangedError>([&] { changedReplacement->Placed(); }),
+            "\"" + changed.string() + "\" changed after it was read; it was left as it now is");
+        EXPECT_EQ(ReadBytes(kept), "new");
+        EXPECT_EQ(ReadBytes(made), "new");
+        EXPECT_EQ(ReadBytes(changed), "old and more");
+        EXPECT_EQ(ReadBytes(dropped), "old");
+        EXPECT_EQ(Names(folder.path()),
+                  (std::vector<std::string>{"changed.dfm", "dropped.dfm", "kept.dfm", "made.dfm"}));
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: a read and a spool file work there too, and the spool gives the descriptor back.
+TEST(FileLayer, DescriptorZeroIsAnOrdinaryDescriptor) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "content");
+    const int status = testing::RunInChild([&] {
+        ::close(0);
+        try {
+            if (ReadFileBytes(path) != "content") return 1;
+            std::string back;
+            {
+                SpoolFile spool;
+                spool.Write("spooled");
+                char buffer[4];
+                spool.ReadBack(buffer, [&](std::string_view piece) { back += piece; });
+            }
+            if (back != "spooled") return 2;
+        } catch (const std::exception&) {
+            return 3;
+        }
+        return ::fcntl(0, F_GETFD) == -1 ? 0 : 4;  // 4: descriptor 0 left open
+    });
+    EXPECT_EQ(status, 0);
 }
 
 // A batch that goes before its waiting replacements leaves their targets as they were, and the
@@ -1241,6 +1281,16 @@ TEST(SystemErrorText, DescriptionWithoutTrailingBlanksOrFullStops) {
 #ifdef __GLIBC__
     EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+    // Some translations end in a full stop, which goes.
+    const int status = testing::RunInChild([] {
+        ::setenv("LANGUAGE", "it", 1);
+        if (!std::setlocale(LC_ALL, "en_US.UTF-8")) return 3;
+        return SystemErrorText(ESHUTDOWN) ==
+                       "Impossibile inviare dopo l'arresto del socket di destinazione"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0);
 #endif
 }
 #endif

@@ -976,8 +976,6 @@ struct FileReplacement::State {
             throw EWriteError(FullPathText(path), SystemErrorText(errno),
                               touched ? outcome : WriteOutcome::Untouched);
         };
-        // Whether the file is still at its path and of its size, and [from, to) of it still
-        // holds what kept holds there.
         // Whether [from, to) of the file holds what kept holds there, and beyond the old size
         // the zeros of the reservation; then, last, whether the file is still at its path and
         // of the size it was left.
