@@ -155,6 +155,9 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#-$80", kSame},
                     {u"#$7F", kSame},
                     {u"#0X4E2", u"'"s + Unit(1250) + u"'"},
+                    // The same with eight units or more after the '#', read the faster way.
+                    {u"#0x4E2D, abc", u"'"s + Unit(1250) + u"'D, abc"},
+                    {u"#0X4E2D, abc", u"'"s + Unit(1250) + u"'D, abc"},
                     {u"#$", kSame},  // a prefix without digits
                     {u"#0x", kSame},
                     {u"#$80G", u"'"s + Unit(128) + u"'G"},  // G is no hexadecimal digit
