@@ -278,6 +278,10 @@ TEST(CharsToCodes, AddsNothingAtTheEnd) {
             {u"'abc中", u"'abc'#20013"},
             {u"'中abc", u"#20013'abc"},  // the result, like the text, ends inside a literal
         });
+    // A text that ends with an apostrophe is not read past its end, where a caller's buffer
+    // may go on.
+    const std::u16string buffer = u"abc'中";
+    EXPECT_EQ(Show(CharsToCodes(std::u16string_view(buffer).substr(0, 4))), Show(u"abc'"));
 }
 
 TEST(CharsToCodes, KeepsDoubledApostrophes) {
