@@ -334,6 +334,20 @@ TEST(BothConversions, ReadNothingPastTheText) {
     }
 }
 
+// Units copied as they stand, in runs of every length up to past several vector blocks:
+// outside a literal, inside one, and after a code.
+TEST(BothConversions, CopyRunsOfEveryLength) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::u16string run;
+        for (std::size_t i = 0; i < length; ++i)
+            run += static_cast<char16_t>(u'a' + i % 26);
+        const std::u16string codes = run + u"'" + run + u"'#20013'" + run + u"'" + run;
+        const std::u16string characters = run + u"'" + run + u"中" + run + u"'" + run;
+        EXPECT_EQ(Show(CodesToChars(codes)), Show(characters)) << "runs of " << length;
+        EXPECT_EQ(Show(CharsToCodes(characters)), Show(codes)) << "runs of " << length;
+    }
+}
+
 // ---- Pieces ----
 
 // A scanner carried from one piece to the next, the pieces in the same buffer one after the
