@@ -375,12 +375,14 @@ TEST(ConversionPieceEnd, CutsRightAfterALineBreakOutsideLiterals) {
         std::size_t start, length, end;
     };
     const Case cases[] = {
-        {u"ab\ncd\n", 0, 1, 3},  {u"ab\ncd\n", 0, 3, 3},  // a break that ends the length itself
-        {u"ab\ncd\n", 0, 4, 6},  {u"ab\ncd\n", 3, 1, 6},
+        {u"ab\ncd\n", 0, 1, 3},     {u"ab\ncd\n", 0, 3, 3},  // a break that ends the length itself
+        {u"ab\ncd\n", 0, 4, 6},     {u"ab\ncd\n", 3, 1, 6},
         {u"ab\r\ncd", 0, 1, 4},  // CR LF is one break: after its LF
-        {u"ab\rcd", 0, 1, 3},    {u"ab\r", 0, 1, 3},
+        {u"ab\rcd", 0, 1, 3},       {u"ab\r", 0, 1, 3},
         {u"'a\nb'\nc", 0, 1, 6},  // no cut inside a literal
-        {u"abc", 0, 1, 3},       {u"", 0, 1, 0},
+        {u"abc", 0, 1, 3},          {u"", 0, 1, 0},
+        {u"ab\ncd'", 0, 4, 6},  // the end as a literal opens, or in a code's reach
+        {u"ab\ncd#2001", 0, 4, 10},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConversionPieceEnd(c.text, c.start, c.length), c.end)
