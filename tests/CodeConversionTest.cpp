@@ -155,6 +155,9 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#-$80", kSame},
                     {u"#$7F", kSame},
                     {u"#0X4E2", u"'"s + Unit(1250) + u"'"},
+                    // The same with eight units or more after the '#', read the faster way.
+                    {u"#0x4E2D, abc", u"'"s + Unit(1250) + u"'D, abc"},
+                    {u"#0X4E2D, abc", u"'"s + Unit(1250) + u"'D, abc"},
                     {u"#$", kSame},  // a prefix without digits
                     {u"#0x", kSame},
                     {u"#$80G", u"'"s + Unit(128) + u"'G"},  // G is no hexadecimal digit
@@ -275,6 +278,10 @@ TEST(CharsToCodes, AddsNothingAtTheEnd) {
             {u"'abc中", u"'abc'#20013"},
             {u"'中abc", u"#20013'abc"},  // the result, like the text, ends inside a literal
         });
+    // A text that ends with an apostrophe is not read past its end, where a caller's buffer
+    // may go on.
+    const std::u16string buffer = u"abc'中";
+    EXPECT_EQ(Show(CharsToCodes(std::u16string_view(buffer).substr(0, 4))), Show(u"abc'"));
 }
 
 TEST(CharsToCodes, KeepsDoubledApostrophes) {
@@ -327,6 +334,20 @@ TEST(BothConversions, ReadNothingPastTheText) {
     }
 }
 
+// Units copied as they stand, in runs of every length up to past several vector blocks:
+// outside a literal, inside one, and after a code.
+TEST(BothConversions, CopyRunsOfEveryLength) {
+    for (std::size_t length = 1; length <= 40; ++length) {
+        std::u16string run;
+        for (std::size_t i = 0; i < length; ++i)
+            run += static_cast<char16_t>(u'a' + i % 26);
+        const std::u16string codes = run + u"'" + run + u"'#20013'" + run + u"'" + run;
+        const std::u16string characters = run + u"'" + run + u"中" + run + u"'" + run;
+        EXPECT_EQ(Show(CodesToChars(codes)), Show(characters)) << "runs of " << length;
+        EXPECT_EQ(Show(CharsToCodes(characters)), Show(codes)) << "runs of " << length;
+    }
+}
+
 // ---- Pieces ----
 
 // A scanner carried from one piece to the next, the pieces in the same buffer one after the
@@ -354,12 +375,14 @@ TEST(ConversionPieceEnd, CutsRightAfterALineBreakOutsideLiterals) {
         std::size_t start, length, end;
     };
     const Case cases[] = {
-        {u"ab\ncd\n", 0, 1, 3},  {u"ab\ncd\n", 0, 3, 3},  // a break that ends the length itself
-        {u"ab\ncd\n", 0, 4, 6},  {u"ab\ncd\n", 3, 1, 6},
+        {u"ab\ncd\n", 0, 1, 3},     {u"ab\ncd\n", 0, 3, 3},  // a break that ends the length itself
+        {u"ab\ncd\n", 0, 4, 6},     {u"ab\ncd\n", 3, 1, 6},
         {u"ab\r\ncd", 0, 1, 4},  // CR LF is one break: after its LF
-        {u"ab\rcd", 0, 1, 3},    {u"ab\r", 0, 1, 3},
+        {u"ab\rcd", 0, 1, 3},       {u"ab\r", 0, 1, 3},
         {u"'a\nb'\nc", 0, 1, 6},  // no cut inside a literal
-        {u"abc", 0, 1, 3},       {u"", 0, 1, 0},
+        {u"abc", 0, 1, 3},          {u"", 0, 1, 0},
+        {u"ab\ncd'", 0, 4, 6},  // the end as a literal opens, or in a code's reach
+        {u"ab\ncd#2001", 0, 4, 10},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConversionPieceEnd(c.text, c.start, c.length), c.end)

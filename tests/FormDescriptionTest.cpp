@@ -16,6 +16,7 @@
 
 #include "FileDialog.h"
 #include "FormDescription.h"
+#include "Geometry.h"
 #include "Glyph.h"
 #include "Resources.h"
 #include "UnitText.h"
@@ -184,6 +185,31 @@ TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
             EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
                 << failure.what();
         }
+    }
+}
+
+// Rectangles meet when they share a pixel: one that only touches another's side does not (a
+// find dialog right beside a pane does not cover it), nor does an empty one.
+TEST(Geometry, RectanglesIntersectWhenTheyShareAPixel) {
+    const TRect pane{100, 100, 50, 40};  // columns 100 to 149, rows 100 to 139
+    const struct {
+        TRect other;
+        bool shares;
+    } cases[] = {
+        {{60, 110, 40, 10}, false},                                // touches the left side
+        {{61, 110, 40, 10}, true},                                 // one column over it
+        {{150, 110, 40, 10}, false},                               // touches the right side
+        {{149, 110, 40, 10}, true},  {{110, 80, 10, 20}, false},   // touches the top
+        {{110, 81, 10, 20}, true},   {{110, 140, 10, 20}, false},  // touches the bottom
+        {{110, 139, 10, 20}, true},  {{0, 0, 300, 300}, true},     // around it
+        {{120, 120, 0, 5}, false},                                 // empty, inside it
+        {{120, 120, 5, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.other.Left) + "," + std::to_string(c.other.Top) + " " +
+                     std::to_string(c.other.Width) + "x" + std::to_string(c.other.Height));
+        EXPECT_EQ(Intersect(pane, c.other), c.shares);
+        EXPECT_EQ(Intersect(c.other, pane), c.shares);
     }
 }
 

@@ -201,3 +201,37 @@ TEST(FormValues, RewrittenValuesKeepTheOriginalsSplits) {
         EXPECT_EQ(Narrow(read[0]), Narrow(c.newText));
     }
 }
+
+// Each row: the text (its first viewed units only, the rest lying beyond the view), the offsets
+// asked in turn, then the last one's line, line start and line end.
+TEST(LineCounter, LinesOfOffsets) {
+    struct Case {
+        std::u16string_view text;
+        std::size_t viewed;
+        std::vector<std::size_t> offsets;
+        std::size_t line, start, end;
+    };
+    const Case cases[] = {
+        {u"a\r\nb\rc\nd", 8, {7}, 4, 7, 8},        // CR LF, a lone CR and a lone LF
+        {u"a\r\nb\rc\nd", 8, {2, 4, 7}, 4, 7, 8},  // asked in turn
+        {u"a\r\nb\rc\nd", 8, {2}, 1, 0, 1},        // the LF of a CR LF is on the CR's line
+        {u"x\ny\r\nz", 6, {4}, 2, 2, 3},           // and so is it after an earlier line
+        {u"a\r", 2, {2}, 2, 2, 2},                 // a CR that ends the text ends a line
+        {u"a\r\nb", 2, {2}, 2, 2, 2},              // even when an LF follows beyond the view
+        {u"a\nb", 3, {10}, 2, 2, 3},               // an offset past the end is the end
+    };
+    for (const Case& c : cases) {
+        const std::u16string_view text = c.text.substr(0, c.viewed);
+        std::string shown;
+        for (const char ch : Narrow(std::u16string(text)))
+            shown += ch == '\r' ? "\\r" : ch == '\n' ? "\\n" : std::string(1, ch);
+        SCOPED_TRACE(shown + " at " + std::to_string(c.offsets.back()));
+        corvalen::LineCounter lines(text);
+        std::size_t line = 0;
+        for (const std::size_t offset : c.offsets)
+            line = lines.LineOf(offset);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(lines.LineStart(), c.start);
+        EXPECT_EQ(lines.LineEnd(), c.end);
+    }
+}

@@ -520,7 +520,7 @@ TEST_F(CommandTest, DroppingAFileReadsItLikeTheReadCommand) {
 TEST_F(CommandTest, OpeningAFileReadsAndDecodesIt) {
     const std::u16string path = PathIn(u"named.dfm");
     WriteBytes(path, "Caption = #20013#25991\n");
-    form_->OpenFile(path);
+    form_->OpenFiles({path});  // as the program hands on its arguments
     EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013#25991\r\n");
     EXPECT_EQ(form_->Memo2->Text(), u"Caption = '中文'\r\n");
     EXPECT_EQ(RunFileCommand(form_->SpeedButton9, u"").offeredPath, path);
@@ -530,7 +530,7 @@ TEST_F(CommandTest, OpeningAFileReadsAndDecodesIt) {
     {
         ModalAnswers answers;
         answers.Box(box);
-        RunCommand([&] { form_->OpenFile(missing); });
+        form_->OpenFiles({missing});
     }
     ASSERT_TRUE(box.shown);
     ExpectFailureText(box.text, u"Cannot open file \"" + missing + u"\". ");

@@ -126,6 +126,15 @@ TEST_F(LayoutTest, SmallestOuterSize) {
     // At the smallest size the rule still leaves the conversion buttons between the groups.
     EXPECT_GE(form_->SpeedButton6->Left(), form_->SpeedButton5->BoundsRect().Right());
     EXPECT_LE(form_->SpeedButton7->BoundsRect().Right(), form_->SpeedButton10->Left());
+
+    // Another limit, set later, holds in both directions.
+    form_->SetOuterMinimumSize(600, 400);
+    EXPECT_EQ(form_->MinWidth(), 600);
+    EXPECT_EQ(form_->MinHeight(), 400);
+    driver::ResizeClient(*form_, 200, 100);
+    const TRect smaller = driver::OuterRect(*form_);
+    EXPECT_EQ(smaller.Width, 600) << "client " << form_->ClientWidth();
+    EXPECT_EQ(smaller.Height, 400) << "client " << form_->ClientHeight();
 }
 
 TEST_F(LayoutTest, StartsMaximisedWithTheRuleApplied) {

@@ -282,6 +282,25 @@ TEST_F(ReadingTest, FoundMatchesShowWhileTheFindDialogIsOpen) {
     }
 }
 
+// A find dialog over the searched pane moves over the middle of the other pane, at the window's
+// half height, where the screen's work area leaves it room.
+TEST_F(ReadingTest, TheFindDialogMovesOverTheMiddleOfTheOtherPane) {
+    form_->Memo1->SetText(u"needle");
+    form_->Memo1->SetFocus();
+    driver::PressKey(*form_->Memo1, kVirtualKeyF, ssCtrl);
+    ASSERT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+    const TRect window = driver::ScreenRect(*form_);
+    const TRect everywhere{-100000, -100000, 200000, 200000};
+    // Over the left pane first (from wherever it stands over the right one), then back.
+    form_->FindDialog().KeepOff(*form_->Memo2, *form_->Memo1, window, everywhere);
+    form_->FindDialog().KeepOff(*form_->Memo1, *form_->Memo2, window, everywhere);
+    const TRect dialog = driver::FindDialogScreenRect(form_->FindDialog());
+    const TRect other = driver::ScreenRect(*form_->Memo2);
+    EXPECT_NEAR(dialog.Left + dialog.Width / 2, other.Left + other.Width / 2, 1);
+    EXPECT_EQ(dialog.Top, window.Top + window.Height / 2);
+    driver::CancelFindDialog(form_->FindDialog());
+}
+
 TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
     const std::u16string text = u"  Caption = 'Xa'#20013'b'\r\n  Hint = #20013'''' +\r\n    'Q'";
     TMemo& pane = *form_->Memo1;

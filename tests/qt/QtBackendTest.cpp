@@ -26,6 +26,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -552,6 +553,35 @@ TEST_F(QtBackendTest, AGlyphDrawnAtAFractionalRatioIsSmoothed) {
     const std::size_t whole = coloursAt(1);
     const std::size_t fractional = coloursAt(1.5);
     EXPECT_GT(fractional, 2 * whole) << whole << " colours at 1";
+}
+
+// A button draws its caption in the button text's colour (near enough, for the smoothed edges),
+// beside a glyph on either side and alone: taking the caption away takes those pixels away.
+TEST_F(QtBackendTest, ButtonsDrawTheirCaptions) {
+    ShowAt(1014);
+    for (TSpeedButton* button : {form_->SpeedButton3, form_->SpeedButton6, form_->SpeedButton7}) {
+        SCOPED_TRACE(button->Name());
+        auto& widget = *static_cast<QtSpeedButton*>(button->Handle());
+        const int ink = qGray(widget.palette().color(QPalette::Active, QPalette::ButtonText).rgb());
+        const auto inkPixels = [&] {
+            QImage image(widget.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            widget.render(&image);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    count += std::abs(qGray(image.pixel(x, y)) - ink) < 64 ? 1 : 0;
+            }
+            return count;
+        };
+        const std::u16string caption = button->Caption();
+        const int captioned = inkPixels();
+        button->SetCaption(u"");
+        const int bare = inkPixels();
+        button->SetCaption(caption);
+        EXPECT_GT(captioned, bare + 20)
+            << captioned << " pixels with the caption, " << bare << " without";
+    }
 }
 
 // The window carries the program's icon, drawn at each size the desktop asks for.
