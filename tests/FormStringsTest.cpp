@@ -252,6 +252,9 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
     const Outcome run = RunTool({"translate", "--po", po, "-i", bad, form});
     EXPECT_EQ(run.status, kExitFailure);
     EXPECT_THAT(run.errors, HasSubstr("1 file failed, left as they were"));
+    // The failure names the file and why.
+    EXPECT_THAT(run.errors,
+                HasSubstr("Cannot read file \"" + bad + "\". Not valid UTF-8 at byte 29\n"));
     EXPECT_EQ(ReadBytes(bad), badText);
     EXPECT_NE(ReadBytes(form), kForm);
 }
