@@ -220,6 +220,24 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
     EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
     EXPECT_THAT(run.errors, HasSubstr("0 applied, 0 untranslated, 0 fuzzy, 0 stale, 1 unknown"));
+
+    // Only digits after the last colon are a line number; anything else is part of the name.
+    struct Case {
+        std::string reference;
+        bool namesTheForm;
+    };
+    const Case cases[] = {
+        {form, true},         {form + ":12", true},   {form + ":", false},
+        {form + ":x", false}, {form + ":12x", false},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = Write(
+            "entry.po", "#: " + c.reference + "\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+        const Outcome one = RunTool({"translate", "--po", entry, "-i", form});
+        EXPECT_EQ(one.status, kExitSuccess) << c.reference << "\n" << one.errors;
+        EXPECT_THAT(one.errors, HasSubstr(c.namesTheForm ? "stale, 1 unknown" : "stale, 0 unknown"))
+            << c.reference;
+    }
 }
 
 TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
