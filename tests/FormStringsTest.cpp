@@ -252,6 +252,8 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
         {"msgctxt \"Form2.Caption\"\nmsgid \"x\"\nmsgstr \"\\q\"\n", ":3: unknown escape \\q"},
         {"msgctxt \"Form2.Caption\"\nmsgid \"x\nmsgstr \"\"\n", ":2: a string must end"},
         {"\"x\"\n", ":1: a string without a keyword"},
+        {"msgctxt \"A\"\nmsgid x\nmsgstr \"\"\n", ":2: a string in quotes must follow"},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr\n", ":3: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\\377\"\n", ":1: the entry is not valid UTF-8"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n",
          ":5: a second entry for A"},
