@@ -253,6 +253,8 @@ TEST_F(CliProcess, AFailedFileIsCutFromStandardOutputThatIsAFile) {
     const Case cases[] = {
         {">>", {good, bad, good}, "old\n" + decoded + decoded},
         {">>", {bad}, "old\n"},
+        {">", {bad}, ""},  // cut back to nothing
+        {">", {good, bad}, decoded},
         {"1<>", {bad}, "old\n"},
         {"1<>", {bad, good}, decoded},
     };

@@ -40,7 +40,9 @@ using ::testing::StartsWith;
 
 class StringConsole : public Console {
   public:
-    explicit StringConsole(std::string input) : input_(std::move(input)) {}
+    explicit StringConsole(std::string input, bool terminal = false)
+        : input_(std::move(input)), terminal_(terminal) {}
+    bool OutputIsTerminal() const override { return terminal_; }
     std::size_t ReadInput(std::span<char> buffer) override {
         const std::size_t n = std::min(buffer.size(), input_.size() - read_);
         std::copy_n(input_.data() + read_, n, buffer.data());
@@ -56,6 +58,7 @@ class StringConsole : public Console {
   private:
     std::string input_;
     std::size_t read_ = 0;
+    bool terminal_;
 };
 
 struct Outcome {
@@ -64,8 +67,9 @@ struct Outcome {
     std::string errors;  // standard error
 };
 
-Outcome RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    StringConsole console(input);
+Outcome RunTool(const std::vector<std::string>& args, const std::string& input = "",
+                bool terminal = false) {
+    StringConsole console(input, terminal);
     const int status = RunCli(args, console);
     return {status, console.output, console.errors};
 }
@@ -1149,6 +1153,32 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
     EXPECT_EQ(RunTool({"grep"}).status, kExitFailure);
     EXPECT_EQ(RunTool({"grep", ""}).errors,
               "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));
+}
+
+// On a terminal each match is coloured once, as the line reads decoded; matches on one line do
+// not overlap.
+TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
+    const std::string form = Write("form.dfm",
+                                   "object F: TF\r\n"
+                                   "  Caption = 'ab x '#20013'ab'\r\n"
+                                   "  Hint = 'aaaaa'\r\n"
+                                   "end\r\n");
+    const std::string on = "\x1b[01;31m\x1b[K";
+    const std::string off = "\x1b[m\x1b[K";
+    struct Case {
+        std::string pattern;
+        std::string output;  // after the file's name
+    };
+    const Case cases[] = {
+        {"ab", ":2:  Caption = '" + on + "ab" + off + " x 中" + on + "ab" + off + "'\n"},
+        {"中a", ":2:  Caption = 'ab x " + on + "中a" + off + "b'\n"},
+        {"aa", ":3:  Hint = '" + on + "aa" + off + on + "aa" + off + "a'\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = RunTool({"grep", c.pattern, form}, "", true);
+        EXPECT_EQ(run.status, kExitSuccess) << c.pattern << run.errors;
+        EXPECT_EQ(run.output, form + c.output) << c.pattern;
+    }
 }
 
 // The quick look at a file's bytes must never skip a file that holds the pattern: each way a

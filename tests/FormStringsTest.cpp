@@ -220,6 +220,24 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
     EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
     EXPECT_THAT(run.errors, HasSubstr("0 applied, 0 untranslated, 0 fuzzy, 0 stale, 1 unknown"));
+
+    // Only digits after the last colon are a line number; anything else is part of the name.
+    struct Case {
+        std::string reference;
+        bool namesTheForm;
+    };
+    const Case cases[] = {
+        {form, true},         {form + ":12", true},   {form + ":", false},
+        {form + ":x", false}, {form + ":12x", false},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = Write(
+            "entry.po", "#: " + c.reference + "\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+        const Outcome one = RunTool({"translate", "--po", entry, "-i", form});
+        EXPECT_EQ(one.status, kExitSuccess) << c.reference << "\n" << one.errors;
+        EXPECT_THAT(one.errors, HasSubstr(c.namesTheForm ? "stale, 1 unknown" : "stale, 0 unknown"))
+            << c.reference;
+    }
 }
 
 TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
@@ -234,6 +252,8 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
         {"msgctxt \"Form2.Caption\"\nmsgid \"x\"\nmsgstr \"\\q\"\n", ":3: unknown escape \\q"},
         {"msgctxt \"Form2.Caption\"\nmsgid \"x\nmsgstr \"\"\n", ":2: a string must end"},
         {"\"x\"\n", ":1: a string without a keyword"},
+        {"msgctxt \"A\"\nmsgid x\nmsgstr \"\"\n", ":2: a string in quotes must follow"},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr\n", ":3: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\\377\"\n", ":1: the entry is not valid UTF-8"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n",
          ":5: a second entry for A"},
@@ -252,6 +272,9 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
     const Outcome run = RunTool({"translate", "--po", po, "-i", bad, form});
     EXPECT_EQ(run.status, kExitFailure);
     EXPECT_THAT(run.errors, HasSubstr("1 file failed, left as they were"));
+    // The failure names the file and why.
+    EXPECT_THAT(run.errors,
+                HasSubstr("Cannot read file \"" + bad + "\". Not valid UTF-8 at byte 29\n"));
     EXPECT_EQ(ReadBytes(bad), badText);
     EXPECT_NE(ReadBytes(form), kForm);
 }
