@@ -670,7 +670,9 @@ TEST_F(CliProcess, SecondRunWaitsForTheLock) {
 
 // Two runs of ours and a program that appends without a lock, 200 times on one file: the file
 // holds what some order of the runs that succeeded and all the appends gives, and every run
-// that failed said why.
+// that failed said why. A file written in place can still lose an append made in the instant
+// between the last look at its size and the cut that shortens it (no system call cuts a file
+// only if it has not grown), so there the lines are ones that no conversion shortens.
 TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     const int rounds = 100;  // each start of the tool costs several times more under ASan
@@ -679,7 +681,9 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
 #endif
     // Each line as the runs leave it: as written, decoded, encoded.
     enum Form { Raw, Decoded, Encoded };
-    const auto line = [](const std::string& name, Form form) {
+    bool linked = false;
+    const auto line = [&linked](const std::string& name, Form form) {
+        if (linked) return name + (form == Decoded ? " = 'é'\n" : " = #233\n");
         switch (form) {
             case Raw:
                 return name + " = #20013'中'\n";
@@ -724,8 +728,9 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
     const std::string form = PathOf("f.dfm");
     std::mt19937 random(15);
     // A plain file, which is exchanged, and one with a second link, written in place.
-    for (const bool linked : {false, true})
+    for (const bool inPlace : {false, true})
         for (int round = 0; round < rounds; ++round) {
+            linked = inPlace;
             SCOPED_TRACE((linked ? "linked, round " : "round ") + std::to_string(round));
             Write("f.dfm", line("A", Raw));
             fs::remove(PathOf("link.dfm"));
