@@ -302,8 +302,9 @@ def main():
     parser.add_argument("--work", default=None, help="where the workers' copies go")
     parser.add_argument("--read-only", action="append", default=None,
                         help="a folder no test may write (repeatable)")
-    parser.add_argument("--files", default=None,
-                        help="plant only in files matching this pattern (say 'src/platform/win32/*')")
+    parser.add_argument("--files", action="append", default=None,
+                        help="plant only in files matching this pattern (say 'src/platform/win32/*'); "
+                             "repeatable")
     parser.add_argument("--list", action="store_true", help="only list the chosen faults")
     args = parser.parse_args()
     args.root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
@@ -321,7 +322,7 @@ def main():
     files = {}
     for path in sorted(compiled):
         for row in rows:
-            if args.files and not fnmatch.fnmatch(path, args.files):
+            if args.files and not any(fnmatch.fnmatch(path, f) for f in args.files):
                 break
             if fnmatch.fnmatch(path, row.pattern):
                 if row.targets != ["-"]:
