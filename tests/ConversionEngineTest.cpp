@@ -153,6 +153,8 @@ TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
     texts.push_back(u"'😀'#$4E2D");            // a pair counts once in the column
     texts.push_back(test::Repeat(u"ab ", 150) + u"#$4E2D" + test::Repeat(u" cd", 150));
     texts.push_back(u"#0200\r\n");  // at the CR of a line's end
+    texts.push_back(u"ab #0200");   // the line's end as far after as the context reaches
+    texts.push_back(u"\uD55C #$4E2D \uD7FF\uE000");  // no surrogates, though near them
     for (const std::u16string& text : texts) {
         for (const TextEncoding encoding :
              {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom}) {
@@ -162,13 +164,58 @@ TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
             } catch (const EUnencodableError&) {
                 continue;
             }
-            for (const std::size_t context : {std::size_t{200}, std::size_t{3}}) {
+            // Contexts that reach the line's ends exactly, fall short of them, or go past.
+            for (const std::size_t context : {0, 1, 2, 3, 4, 5, 6, 200}) {
                 const std::string expected = Describe(WholeCheck(text, context));
                 for (const std::size_t size : kPieceSizes) {
                     SCOPED_TRACE(test::Show(text) + ", piece " + std::to_string(size));
                     EXPECT_EQ(Describe(Check(bytes, size, context)), expected);
                 }
             }
+        }
+    }
+}
+
+// check keeps only some of the text before the place compared: on a line longer than that, the
+// column counts on from where the kept text starts, and the report is cut as the whole text's.
+TEST(ConversionEngine, ChecksALineLongerThanItKeeps) {
+    const std::u16string texts[] = {
+        u"x\r\n" + test::Repeat(u"a", 100000) + u" #$4E2D " + test::Repeat(u"z", 300) + u"\r\n",
+        test::Repeat(u"中", 50000) + u"#$4E2D",
+        test::Repeat(u"ab\r\n", 30000) + test::Repeat(u"b", 80000) + u"#0200\r\nc",
+    };
+    for (const std::u16string& text : texts) {
+        for (const TextEncoding encoding : {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom}) {
+            const std::string bytes = EncodeText(text, encoding);
+            for (const std::size_t context : {std::size_t{200}, std::size_t{3}}) {
+                const std::string expected = Describe(WholeCheck(text, context));
+                for (const std::size_t size :
+                     {std::size_t{7}, std::size_t{4096}, kDefaultPieceSize}) {
+                    SCOPED_TRACE(test::Show(text.substr(0, 8)) + ", piece " + std::to_string(size));
+                    EXPECT_EQ(Describe(Check(bytes, size, context)), expected);
+                }
+            }
+        }
+    }
+}
+
+// check reads the whole file even after a difference: what decode would refuse further on
+// fails check too, with the whole-file reader's message.
+TEST(ConversionEngine, CheckRefusesWhatComesAfterADifference) {
+    const std::u16string differs = u"C = #$4E2D\r\n" + test::Repeat(u"a", 5000);
+    const std::string utf8 = EncodeText(differs, TextEncoding::Utf8Bom);
+    const std::string inputs[] = {
+        EncodeText(differs, TextEncoding::Utf16LEBom) + "x",
+        utf8 + "\xE4\xB8",
+        utf8 + std::string(1, '\0'),
+    };
+    for (const std::string& bytes : inputs) {
+        const std::string expected = MessageOf<std::runtime_error>(
+            [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
+        ASSERT_THAT(expected, ::testing::HasSubstr("Cannot read file"));
+        for (const std::size_t size : {std::size_t{7}, kDefaultPieceSize}) {
+            SCOPED_TRACE(Hex(bytes.substr(bytes.size() - 3)) + ", piece " + std::to_string(size));
+            EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
         }
     }
 }
