@@ -182,6 +182,7 @@ TEST(ConversionEngine, ChecksALineLongerThanItKeeps) {
     const std::u16string texts[] = {
         u"x\r\n" + test::Repeat(u"a", 100000) + u" #$4E2D " + test::Repeat(u"z", 300) + u"\r\n",
         test::Repeat(u"中", 50000) + u"#$4E2D",
+        test::Repeat(u"😀", 30000) + u"#$4E2D",  // four bytes a character
         test::Repeat(u"ab\r\n", 30000) + test::Repeat(u"b", 80000) + u"#0200\r\nc",
     };
     for (const std::u16string& text : texts) {
@@ -425,36 +426,61 @@ TEST(ConversionEngine, RefusesWhatAJoiningCodePageWouldReadBackJoined) {
     const ScopedLocale locale("vi_VN.CP1258");
     struct Case {
         std::string bytes;
-        Command command;
         EngineOutput output;
+        std::string refusal;  // after the path; empty: decoded as the whole text
     };
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
     const EngineOutput ansi{TextEncoding::Ansi, false, TextEncoding::Ansi};
     const Case cases[] = {
-        {"C = 'abc'#769", Command::Decode, keep},        // c, then the accent
-        {"C = #234'\xEC'", Command::Decode, keep},       // ê, then the accent byte
-        {"C = #234#769", Command::Decode, keep},         // within one run
-        {"C = 'a'#233 'b'#769", Command::Decode, keep},  // é alone, and b with the accent
-        {"C = #225'x' #7871", Command::Decode, keep},    // nothing joins
+        // c, then the accent
+        {"C = 'abc'#769", keep,
+         "U+0301 on line 1, column 9, which CP1258 cannot keep apart from the U+0063 before it; "
+         "nothing was written (--to utf-8-bom keeps it)"},
+        // ê, then the accent byte
+        {"C = #234'\xEC'", keep,
+         "U+00EA on line 1, column 6, which CP1258 cannot hold; nothing was written (--to "
+         "utf-8-bom keeps it)"},
+        // ê and the accent within one run, on the second line
+        {"x\r\nC = #234#769", keep,
+         "U+00EA on line 2, column 6, which CP1258 cannot hold; nothing was written (--to "
+         "utf-8-bom keeps it)"},
+        // é alone, and b with the accent
+        {"C = 'a'#233 'b'#769", keep, ""},
+        // nothing joins
+        {"C = #225'x' #7871", keep, ""},
+        // an accent byte further on, which would join the last decoded letter were it next
+        {"C = #226'y'\r\nD = '\xEC'", keep, ""},
+        {"C = #226'y' + '\xEC'", keep, ""},
+        // a and U+0301 from UTF-8
         {"\xEF\xBB\xBF"
          "xyz a\xCC\x81 b",
-         Command::Decode, ansi},  // a and U+0301 from UTF-8
+         ansi,
+         "U+0061 on line 1, column 5, which CP1258 cannot hold; nothing was written (--to "
+         "utf-8-bom keeps it)"},
+        // á itself
         {"\xEF\xBB\xBF"
          "xyz \xC3\xA1 b",
-         Command::Decode, ansi},  // á itself
+         ansi, ""},
+        // accents with nothing before them to join
+        {"\xEF\xBB\xBF\xCC\x81\xCC\x81\xCC\x81 b", ansi, ""},
     };
+    const std::string path = FullPathText(kPath);
     for (const Case& c : cases) {
         std::optional<std::string> expected;
         try {
-            expected = WholeText(c.command, c.bytes, c.output);
+            expected = WholeText(Command::Decode, c.bytes, c.output);
         } catch (const EUnencodableError&) {
         }
+        EXPECT_EQ(expected.has_value(), c.refusal.empty()) << Hex(c.bytes);
         for (const std::size_t size : kPieceSizes) {
             SCOPED_TRACE(Hex(c.bytes) + ", piece " + std::to_string(size));
-            if (expected) {
-                EXPECT_EQ(Hex(Convert(c.command, c.bytes, size, c.output).bytes), Hex(*expected));
+            if (c.refusal.empty()) {
+                EXPECT_EQ(Hex(Convert(Command::Decode, c.bytes, size, c.output).bytes),
+                          Hex(expected.value_or("")));
             } else {
-                EXPECT_THROW(Convert(c.command, c.bytes, size, c.output), ConversionError);
+                EXPECT_EQ(MessageOf<ConversionError>(
+                              [&] { Convert(Command::Decode, c.bytes, size, c.output); }),
+                          path + ": the converted text holds " + c.refusal);
             }
         }
     }

@@ -39,8 +39,8 @@ std::size_t CheckUtf8Scalar(const char* text, std::size_t n, bool final, std::si
         while (i < n && s[i] < 0x80)
             ++i;
         if (i >= n) break;
+        // A byte that starts no sequence fails below, where Utf8SequenceAt gives 0.
         const Utf8Lead lead = Utf8LeadOf(s[i]);
-        if (lead.length == 0) return i;
         if (n - i < lead.length) {
             // Cut short by the piece's end: ill-formed if what is there already is.
             for (std::size_t k = 1; i + k < n; ++k) {

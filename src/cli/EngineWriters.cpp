@@ -51,7 +51,7 @@ void DecodeOut::WriteAfterRun(char first) {
         pendingCheck_ = false;
         if (!ReadsAs(std::string{lastByte_, first}, lastByte_, u"", first)) {
             run_.assign(1, lastUnit_);
-            Fail(0);
+            Fail(0, 0, true);
         }
     }
 }
@@ -120,10 +120,13 @@ void DecodeOut::FlushRun() {
     run_.clear();
 }
 
-void DecodeOut::Fail(std::size_t index, char16_t joinedTo) {
+void DecodeOut::Fail(std::size_t index, char16_t joinedTo, bool written) {
     stage_.Drain();  // where the output stands
-    out_.failures().Unencodable(run_, index, out_.EndPosition(), out_.encoding(), out_.wroteSome(),
-                                joinedTo);
+    Position at = out_.EndPosition();
+    // A decoded character is no line break (codes of control characters stay codes): it ends
+    // one column after it starts.
+    if (written) --at.column;
+    out_.failures().Unencodable(run_, index, at, out_.encoding(), out_.wroteSome(), joinedTo);
 }
 
 EncodeOut::EncodeOut(Output& out) : out_(out), stage_(out.bytes()) {

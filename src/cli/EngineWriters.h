@@ -123,7 +123,8 @@ class DecodeOut {
     // Before the bytes that start with first: the run held, and the check of its last character.
     void WriteAfterRun(char first);
     void FlushRun();
-    [[noreturn]] void Fail(std::size_t index, char16_t joinedTo = 0);
+    // written: run_[index] is the character written last, which the message points back at.
+    [[noreturn]] void Fail(std::size_t index, char16_t joinedTo = 0, bool written = false);
 
     Output& out_;
     Staging stage_;
