@@ -118,6 +118,22 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesWhereverThePiecesEnd) {
     }
 }
 
+// Decoded units that gather in a run are written a few thousand at a time: a surrogate pair
+// never parts there, whether the run is written straight or through UTF-16.
+TEST(ConversionEngine, LongRunsOfCodesKeepTheirPairsTogether) {
+    // A pair, then a unit that joins the run, then pairs: some pair lies across every flush.
+    const std::u16string text =
+        u"C = #55357#56832#20013" + test::Repeat(u"#55357#56832", 2100) + u"'x'#55357#56832\r\n";
+    const std::string bytes = EncodeText(text, TextEncoding::Utf8Bom);
+    for (const EngineOutput& output : kOutputs) {
+        const std::string expected = WholeText(Command::Decode, bytes, output);
+        for (const std::size_t size : {std::size_t{7}, kDefaultPieceSize}) {
+            SCOPED_TRACE("piece " + std::to_string(size));
+            EXPECT_EQ(Hex(Convert(Command::Decode, bytes, size, output).bytes), Hex(expected));
+        }
+    }
+}
+
 // "changed" says whether the bytes written differ from the bytes read, which decides whether an
 // in-place conversion writes at all.
 TEST(ConversionEngine, SaysWhetherItChangedTheBytes) {
