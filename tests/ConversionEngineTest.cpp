@@ -261,11 +261,18 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
         std::string bytes;
         EngineOutput output;
         std::string message;
+        Command command = Command::Decode;
     };
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
     const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
     const std::string path = FullPathText(kPath);
     const std::string file = "Cannot read file \"" + path + "\". ";
+    const std::string outside =
+        EncodeText(u"A = 'x'\r\nB\xD800 = 'y'#20013", TextEncoding::Utf16LEBom);
+    const std::string outsideMessage =
+        path +
+        ": the converted text holds a lone surrogate (U+D800) on line 2, column 2, which "
+        "UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)";
     const Case cases[] = {
         {"\xEF\xBB\xBF"
          "abc\xE4\xB8",
@@ -301,13 +308,16 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
         {lone16, utf8,
          path + ": the converted text holds a lone surrogate (U+D83D) on line 2, column "
                 "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+        // Outside the literals neither conversion touches it, and both refuse it alike.
+        {outside, utf8, outsideMessage, Command::Decode},
+        {outside, utf8, outsideMessage, Command::Encode},
     };
     for (const Case& c : cases) {
         for (const std::size_t size : kPieceSizes) {
             SCOPED_TRACE(Hex(c.bytes) + ", piece " + std::to_string(size));
-            EXPECT_EQ(MessageOf<std::runtime_error>(
-                          [&] { Convert(Command::Decode, c.bytes, size, c.output); }),
-                      c.message);
+            EXPECT_EQ(
+                MessageOf<std::runtime_error>([&] { Convert(c.command, c.bytes, size, c.output); }),
+                c.message);
         }
     }
 }
