@@ -378,7 +378,11 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
             continue;
         }
         const ScopedLocale locale(name);
-        for (const std::u16string& text : kTexts) {
+        std::vector<std::u16string> texts(std::begin(kTexts), std::end(kTexts));
+        // Characters that TCVN writes as bytes below 0x20, in pieces that look like ASCII.
+        texts.push_back(u"N\u00DA = 'x\u00DA\u1EE4' #218#7908\r\n" + test::Repeat(u"ab", 20) +
+                        u"\u00DA'\u00DA'");
+        for (const std::u16string& text : texts) {
             std::string bytes;
             try {
                 bytes = EncodeText(text, TextEncoding::Ansi);
