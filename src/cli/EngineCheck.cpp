@@ -36,9 +36,10 @@ bool IsContinuation(char c) {
 }
 
 // The line around at, at most context characters on each side of it, "…" where it is cut.
-// The line starts at lineStart, or before the text when cutBefore.
+// The line starts at lineStart; the text starts early enough before at to show the context
+// in full.
 std::string ContextAround(std::string_view text, std::size_t lineStart, std::size_t at,
-                          std::size_t context, bool cutBefore) {
+                          std::size_t context) {
     std::size_t start = at;
     for (std::size_t shown = 0; start > lineStart && shown < context; ++shown) {
         --start;
@@ -54,8 +55,8 @@ std::string ContextAround(std::string_view text, std::size_t lineStart, std::siz
         while (end < text.size() && IsContinuation(text[end]))
             ++end;
     }
-    return (start > lineStart || (start == 0 && cutBefore) ? "…" : "") +
-           Displayed(text.substr(start, end - start)) + (atLineEnd() ? "" : "…");
+    return (start > lineStart ? "…" : "") + Displayed(text.substr(start, end - start)) +
+           (atLineEnd() ? "" : "…");
 }
 
 }  // namespace
@@ -86,7 +87,8 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     std::uint64_t historyStart = 0;
     Position historyPosition;   // where history starts
     std::uint64_t matched = 0;  // the text before this comes back the same
-    const std::size_t kept = 4 * contextCharacters + 64;  // bytes before matched, for the report
+    // Bytes kept before matched: the report's context in full, at four bytes a character at most.
+    const std::size_t kept = 4 * contextCharacters + 64;
 
     std::size_t unused = 0;
     bool final = false;
@@ -162,13 +164,12 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
     if (lineStart > 0) position.column = 0;
     position.column += Position::CountCharacters(
         std::string_view(history).substr(lineStart, at - lineStart), Scan::Utf8);
-    const bool cutBefore = lineStart == 0 && historyPosition.column > 0;
 
     CheckDifference report;
     report.line = position.line;
     report.column = position.column + 1;
-    report.text = ContextAround(history, lineStart, at, contextCharacters, cutBefore);
-    report.back = ContextAround(backText, lineStart, at, contextCharacters, cutBefore);
+    report.text = ContextAround(history, lineStart, at, contextCharacters);
+    report.back = ContextAround(backText, lineStart, at, contextCharacters);
     // The rest is read too: a file that decode would refuse (an odd byte of UTF-16 at its end,
     // a read error) fails here as well, whatever difference came before.
     while (step()) {
