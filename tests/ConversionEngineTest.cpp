@@ -443,6 +443,30 @@ TEST(ConversionEngine, MultiByteCodePageBytesAndNul) {
                       file + "Contains a NUL character at byte 1; a binary form file is not text");
         }
     }
+    // Whichever of a NUL and bytes GBK does not define comes first is the one named, by every
+    // command, as the whole-file reader names it.
+    const std::string inputs[] = {
+        std::string("C = 'ab\x81 c\0'\n", 13),
+        std::string("C = 'ab\x81\0'\n", 11),
+        std::string("C = 'a\0\x81\x20'\n", 12),
+        std::string("C = '\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6'", 16),
+    };
+    for (const std::string& bytes : inputs) {
+        const std::string expected = MessageOf<std::runtime_error>(
+            [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
+        ASSERT_NE(expected, "no exception") << Hex(bytes);
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(Hex(bytes) + ", piece " + std::to_string(size));
+            for (const Command command : {Command::Decode, Command::Encode}) {
+                for (const EngineOutput& output : {keep, utf8}) {
+                    EXPECT_EQ(MessageOf<std::runtime_error>(
+                                  [&] { Convert(command, bytes, size, output); }),
+                              expected);
+                }
+            }
+            EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
+        }
+    }
 }
 
 // Where a code page joins a letter with an accent after it, a decoded character must not join
