@@ -18,10 +18,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
     sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
 
-# Locales the tests run under: UTF-8 ones, a single-byte one, double-byte ones, one that writes
-# some characters in four bytes, ones where a character has two byte forms and ones that join
-# accents with letters.
-for wanted in "en_US.UTF-8 UTF-8 en_US" "en_US.ISO-8859-1 ISO-8859-1 en_US" "zh_CN.UTF-8 UTF-8 zh_CN" "zh_CN.GBK GBK zh_CN" "zh_CN.GB18030 GB18030 zh_CN" "ja_JP.WINDOWS-31J WINDOWS-31J ja_JP" "zh_TW.BIG5 BIG5 zh_TW" "vi_VN.CP1258 CP1258 vi_VN" "vi_VN.TCVN TCVN5712-1 vi_VN"; do
+# Locales the tests run under: UTF-8 ones, single-byte ones (one that leaves some bytes
+# undefined), double-byte ones, one that writes some characters in four bytes, ones where a
+# character has two byte forms and ones that join accents with letters.
+for wanted in "en_US.UTF-8 UTF-8 en_US" "en_US.ISO-8859-1 ISO-8859-1 en_US" "en_US.CP1252 CP1252 en_US" "zh_CN.UTF-8 UTF-8 zh_CN" "zh_CN.GBK GBK zh_CN" "zh_CN.GB18030 GB18030 zh_CN" "ja_JP.WINDOWS-31J WINDOWS-31J ja_JP" "zh_TW.BIG5 BIG5 zh_TW" "vi_VN.CP1258 CP1258 vi_VN" "vi_VN.TCVN TCVN5712-1 vi_VN"; do
     set -- $wanted
     # locale -a names them in lower case without hyphens: en_US.utf8, ja_JP.windows31j.
     if ! locale -a 2>/dev/null | grep -qix "$(echo "$1" | sed 's/-//g')"; then

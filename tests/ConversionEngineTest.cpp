@@ -372,7 +372,8 @@ TEST(ConversionEngine, RoundTripsKeepEveryByteInEveryCodePage) {
 
 // In a multi-byte code page the engine scans the bytes; its result must be the whole text's.
 TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
-    for (const char* name : {"zh_CN.GBK", "zh_TW.BIG5", "en_US.ISO-8859-1", "vi_VN.TCVN"}) {
+    for (const char* name :
+         {"zh_CN.GBK", "zh_TW.BIG5", "en_US.ISO-8859-1", "en_US.CP1252", "vi_VN.TCVN"}) {
         if (!ScopedLocale::Installed(name)) {
             ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
             continue;
@@ -467,6 +468,66 @@ TEST(ConversionEngine, MultiByteCodePageBytesAndNul) {
             EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
         }
     }
+}
+
+// A single-byte code page that leaves some bytes undefined (0x81 in CP1252): those bytes are
+// refused, and a NUL before them is named instead, by every command as the whole-file reader
+// names them; codes of characters it lacks are refused when decoding into it.
+TEST(ConversionEngine, SingleByteCodePageRefusesTheBytesItLeavesUndefined) {
+    if (!ScopedLocale::Installed("en_US.CP1252")) {
+        ADD_FAILURE() << "en_US.CP1252 is not installed (scripts/setup.sh makes it)";
+        return;
+    }
+    const ScopedLocale locale("en_US.CP1252");
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
+    const std::string inputs[] = {
+        "C = 'caf\xE9 \x80'\r\nD = '\x81'\r\n",
+        std::string("C = 'a\0\x81'", 9),
+        std::string("C = 'a\x81\0'", 9),
+        std::string("C = 'a'\r\n\0", 11),
+    };
+    for (const std::string& bytes : inputs) {
+        const std::string expected = MessageOf<std::runtime_error>(
+            [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
+        ASSERT_NE(expected, "no exception") << Hex(bytes);
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(Hex(bytes) + ", piece " + std::to_string(size));
+            for (const Command command : {Command::Decode, Command::Encode}) {
+                for (const EngineOutput& output : {keep, utf8}) {
+                    EXPECT_EQ(MessageOf<std::runtime_error>(
+                                  [&] { Convert(command, bytes, size, output); }),
+                              expected);
+                }
+            }
+            EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
+        }
+    }
+    const std::string path = FullPathText(kPath);
+    for (const std::size_t size : kPieceSizes) {
+        SCOPED_TRACE("piece " + std::to_string(size));
+        EXPECT_EQ(Hex(Convert(Command::Decode, "C = #8364#233'x'\r\n", size, keep).bytes),
+                  Hex("C = '\x80\xE9x'\r\n"));
+        EXPECT_EQ(Hex(Convert(Command::Encode, "C = '\x80\xE9x'\r\n", size, keep).bytes),
+                  Hex("C = #8364#233'x'\r\n"));
+        EXPECT_EQ(MessageOf<ConversionError>(
+                      [&] { Convert(Command::Decode, "A\r\nC = 'x'#233#129", size, keep); }),
+                  path +
+                      ": the converted text holds U+0081 on line 2, column 8, which CP1252 "
+                      "cannot hold; nothing was written (--to utf-8-bom keeps it)");
+    }
+    // The engine keeps its buffers from one input to the next: what a refused input left in
+    // them is never read as part of the next.
+    ConversionEngine engine(64);
+    const auto run = [&](std::string_view bytes) {
+        StringSource source(bytes);
+        StringSink sink;
+        engine.Convert(Command::Decode, EngineInput{&source, kPath, true, std::nullopt}, keep,
+                       sink);
+        return sink.out;
+    };
+    EXPECT_THROW(run(std::string(100, '\x81')), EInvalidBytesError);
+    EXPECT_EQ(Hex(run("C = #233\r\n")), Hex("C = '\xE9'\r\n"));
 }
 
 // Where a code page joins a letter with an accent after it, a decoded character must not join
