@@ -383,6 +383,8 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
         // Characters that TCVN writes as bytes below 0x20, in pieces that look like ASCII.
         texts.push_back(u"N\u00DA = 'x\u00DA\u1EE4' #218#7908\r\n" + test::Repeat(u"ab", 20) +
                         u"\u00DA'\u00DA'");
+        // Characters that CP1252 holds and ISO-8859-1 does not.
+        texts.push_back(u"C = '\u20AC\u00E9\u2122' #8364#233#8482\r\n");
         for (const std::u16string& text : texts) {
             std::string bytes;
             try {
