@@ -308,6 +308,10 @@ TEST(ConversionEngine, RefusesWithTheSameMessageWhereverThePiecesEnd) {
         {lone16, utf8,
          path + ": the converted text holds a lone surrogate (U+D83D) on line 2, column "
                 "2, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
+        // A pair before it in the same run is one character.
+        {"\xEF\xBB\xBFx\r\nC = #55357#56832#55296", utf8,
+         path + ": the converted text holds a lone surrogate (U+D800) on line 2, column "
+                "7, which UTF-8 cannot hold; nothing was written (--to utf-16le-bom keeps it)"},
         // Outside the literals neither conversion touches it, and both refuse it alike.
         {outside, utf8, outsideMessage, Command::Decode},
         {outside, utf8, outsideMessage, Command::Encode},
