@@ -425,6 +425,27 @@ TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
                     ::testing::AnyOf(::testing::HasSubstr(" at byte 3"), "no exception"));
     }
 }
+// Bytes that the locale's character set refuses: decode and encode into either output, and
+// check, fail with the whole-file reader's message wherever the pieces end.
+void ExpectRefusedAsByTheWholeFileReader(const std::string& bytes) {
+    const std::string expected = MessageOf<std::runtime_error>(
+        [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
+    ASSERT_NE(expected, "no exception") << Hex(bytes);
+    const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
+    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
+    for (const std::size_t size : kPieceSizes) {
+        SCOPED_TRACE(Hex(bytes) + ", piece " + std::to_string(size));
+        for (const Command command : {Command::Decode, Command::Encode}) {
+            for (const EngineOutput& output : {keep, utf8}) {
+                EXPECT_EQ(
+                    MessageOf<std::runtime_error>([&] { Convert(command, bytes, size, output); }),
+                    expected);
+            }
+        }
+        EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
+    }
+}
+
 // In a code page whose second bytes include ASCII ones (GBK), a piece is taken for ASCII only
 // when every byte of it is; a NUL is named as such, at its own offset.
 TEST(ConversionEngine, MultiByteCodePageBytesAndNul) {
@@ -458,22 +479,16 @@ TEST(ConversionEngine, MultiByteCodePageBytesAndNul) {
         std::string("C = 'a\0\x81\x20'\n", 12),
         std::string("C = '\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6\xD0\xD6'", 16),
     };
-    for (const std::string& bytes : inputs) {
-        const std::string expected = MessageOf<std::runtime_error>(
-            [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
-        ASSERT_NE(expected, "no exception") << Hex(bytes);
-        for (const std::size_t size : kPieceSizes) {
-            SCOPED_TRACE(Hex(bytes) + ", piece " + std::to_string(size));
-            for (const Command command : {Command::Decode, Command::Encode}) {
-                for (const EngineOutput& output : {keep, utf8}) {
-                    EXPECT_EQ(MessageOf<std::runtime_error>(
-                                  [&] { Convert(command, bytes, size, output); }),
-                              expected);
-                }
-            }
-            EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
-        }
+    for (const std::string& bytes : inputs)
+        ExpectRefusedAsByTheWholeFileReader(bytes);
+    // 0x80, the byte above ASCII, which Windows-31J leaves undefined.
+    if (!ScopedLocale::Installed("ja_JP.WINDOWS-31J")) {
+        ADD_FAILURE() << "ja_JP.WINDOWS-31J is not installed (scripts/setup.sh makes it)";
+        return;
     }
+    const ScopedLocale japanese("ja_JP.WINDOWS-31J");
+    ExpectRefusedAsByTheWholeFileReader("C = 'ab\x80'\n");
+    ExpectRefusedAsByTheWholeFileReader("C = 'abcdefghijklmnopqrstu\x80'\n");
 }
 
 // A single-byte code page that leaves some bytes undefined (0x81 in CP1252): those bytes are
@@ -486,29 +501,14 @@ TEST(ConversionEngine, SingleByteCodePageRefusesTheBytesItLeavesUndefined) {
     }
     const ScopedLocale locale("en_US.CP1252");
     const EngineOutput keep{std::nullopt, true, TextEncoding::Ansi};
-    const EngineOutput utf8{TextEncoding::Utf8, false, TextEncoding::Ansi};
     const std::string inputs[] = {
         "C = 'caf\xE9 \x80'\r\nD = '\x81'\r\n",
         std::string("C = 'a\0\x81'", 9),
         std::string("C = 'a\x81\0'", 9),
         std::string("C = 'a'\r\n\0", 11),
     };
-    for (const std::string& bytes : inputs) {
-        const std::string expected = MessageOf<std::runtime_error>(
-            [&] { DecodeFileBytes(bytes, kPath, std::nullopt, Reading::Strict); });
-        ASSERT_NE(expected, "no exception") << Hex(bytes);
-        for (const std::size_t size : kPieceSizes) {
-            SCOPED_TRACE(Hex(bytes) + ", piece " + std::to_string(size));
-            for (const Command command : {Command::Decode, Command::Encode}) {
-                for (const EngineOutput& output : {keep, utf8}) {
-                    EXPECT_EQ(MessageOf<std::runtime_error>(
-                                  [&] { Convert(command, bytes, size, output); }),
-                              expected);
-                }
-            }
-            EXPECT_EQ(MessageOf<std::runtime_error>([&] { Check(bytes, size); }), expected);
-        }
-    }
+    for (const std::string& bytes : inputs)
+        ExpectRefusedAsByTheWholeFileReader(bytes);
     const std::string path = FullPathText(kPath);
     for (const std::size_t size : kPieceSizes) {
         SCOPED_TRACE("piece " + std::to_string(size));
