@@ -376,8 +376,8 @@ TEST(ConversionEngine, RoundTripsKeepEveryByteInEveryCodePage) {
 
 // In a multi-byte code page the engine scans the bytes; its result must be the whole text's.
 TEST(ConversionEngine, GivesTheWholeTextsBytesInCodePages) {
-    for (const char* name :
-         {"zh_CN.GBK", "zh_TW.BIG5", "en_US.ISO-8859-1", "en_US.CP1252", "vi_VN.TCVN"}) {
+    for (const char* name : {"zh_CN.GBK", "zh_CN.GB18030", "zh_TW.BIG5", "en_US.ISO-8859-1",
+                             "en_US.CP1252", "vi_VN.TCVN"}) {
         if (!ScopedLocale::Installed(name)) {
             ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
             continue;
