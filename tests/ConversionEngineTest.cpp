@@ -53,6 +53,8 @@ const std::u16string kTexts[] = {
     u"#$4E2D#x4e2d #+200, # 200,#-200,#20abc#200133#1046a#70000#65600#",
     u"''#20013 #20013'it''s' 'x'#20013#65'y'\r\n'never closed #20013\r\n more '中",
     u"a\r#20013\rb\n\n\r\n'\r\n中'",
+    // Halves of a pair, one decoded from a code and one as it stands, make one character.
+    u"a = #55357'\xDE00'\r\nb = '\xD83D'#56832",
     test::Repeat(u"#20013", 300) + u"'x'" + test::Repeat(u"中", 300) + u"\r\n'" +
         test::Repeat(u"中", 300) + u"'",
     u"",
