@@ -173,6 +173,8 @@ TEST(ConversionEngine, ChecksAsTheWholeTextWouldWherePiecesEnd) {
     texts.push_back(u"#0200\r\n");  // at the CR of a line's end
     texts.push_back(u"ab #0200");   // the line's end as far after as the context reaches
     texts.push_back(u"\uD55C #$4E2D \uD7FF\uE000");  // no surrogates, though near them
+    texts.push_back(u"a\r\n#910'");                  // what comes back is shorter than the text
+    texts.push_back(u"a = #55357#56832");            // a run held until the text's end
     for (const std::u16string& text : texts) {
         for (const TextEncoding encoding :
              {TextEncoding::Utf8Bom, TextEncoding::Utf16LEBom, TextEncoding::Utf16BEBom}) {

@@ -244,11 +244,11 @@ Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
         case CodePageKind::Utf8:
             return plan;
         case CodePageKind::SingleByte:
-            if (command == Command::Check || to != TextEncoding::Ansi) break;
+            if (to != TextEncoding::Ansi) break;
             plan.scan = Scan::SingleByte;
             return plan;
         case CodePageKind::MultiByte:
-            if (command == Command::Check || to != TextEncoding::Ansi) break;
+            if (to != TextEncoding::Ansi) break;
             plan.scan = Scan::MultiByte;
             plan.front = command == Command::Decode ? Front::CodePage : Front::CodePageText;
             return plan;

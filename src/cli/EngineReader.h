@@ -83,8 +83,8 @@ struct Plan {
 };
 
 // The input's encoding, by its mark or as forced, and how it is read. A code page other than
-// UTF-8 is worked on as it is when the output is in the same code page; otherwise (check, or
-// another output encoding) it is made UTF-8 first.
+// UTF-8 is worked on as it is when the output is in the same code page; otherwise (another
+// output encoding, as check's UTF-8) it is made UTF-8 first.
 Plan PlanInput(Reader& reader, const EngineInput& input, Command command,
                const EngineOutput& output);
 
