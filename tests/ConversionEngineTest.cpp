@@ -753,6 +753,11 @@ TEST(EngineText, ChecksUtf8WithTheFaultsOffset) {
         {cjk, true, 120, 120},
         {cjk + "\xE4\xB8", false, 122, 120},
         {cjk + "\xE4\xB8", true, 120, 122},
+        // Cut short, and ill-formed already by its second or third byte: no need to wait.
+        {cjk + "\xE0\x80", false, 120, 122},
+        {cjk + "\xED\xA0", false, 120, 122},
+        {cjk + "\xF4\x90", false, 120, 122},
+        {cjk + "\xF0\x9F\x41", false, 120, 123},
         {cjk + "\xED\xA0\x80" + cjk, false, 120, 243},
         {cjk.substr(0, 96) + "\x80" + cjk, false, 96, 217},
         {cjk.substr(0, 94) + "a" + cjk, false, 93, 215},
