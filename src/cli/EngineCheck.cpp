@@ -159,9 +159,9 @@ std::optional<CheckDifference> ConversionEngine::Check(const EngineInput& input,
         --lineStart;
     while (lineStart > 0 && history[lineStart - 1] != '\r' && history[lineStart - 1] != '\n')
         --lineStart;
+    // Up to the line's start, which ends in a line break unless the line began before history.
     Position position = historyPosition;
     position.AdvanceBytes(std::string_view(history).substr(0, lineStart), Scan::Utf8);
-    if (lineStart > 0) position.column = 0;
     position.column += Position::CountCharacters(
         std::string_view(history).substr(lineStart, at - lineStart), Scan::Utf8);
 
