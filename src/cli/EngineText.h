@@ -37,7 +37,8 @@ bool IsAscii(const char* s, std::size_t n);
 std::size_t FindNul(const char* s, std::size_t n);
 
 // Strict UTF-8: the offset of the first ill-formed sequence, or n. A sequence cut short by n is
-// ill-formed only when final; otherwise whole is where it starts (n when none is cut).
+// ill-formed when its bytes so far already are, or when final; otherwise whole is where it
+// starts (n when none is cut).
 // Blocks of 32 bytes at a time where the processor has AVX2.
 std::size_t CheckUtf8(const char* text, std::size_t n, bool final, std::size_t& whole);
 // The same a byte at a time: the reference the tests hold the fast one to.
