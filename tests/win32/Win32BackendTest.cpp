@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "Backend.h"
 #include "FindDialog.h"
 #include "MessageBoxes.h"
+#include "Win32Testing.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -292,6 +296,43 @@ TEST_F(Win32Test, AClipboardThatRefusesTheTextGivesTheErrorBoxAndFreesTheText) {
     EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
+// The program's path as the stand-in for GetModuleFileNameW gives it: cut to a buffer too
+// small, with its terminating 0, and the buffer's size as the answer, as the system does.
+std::wstring modulePath;
+int moduleNameCalls = 0;
+DWORD WINAPI ModuleFileNameOfLength(HMODULE, LPWSTR buffer, DWORD size) {
+    // A caller that asks again and again with a buffer too small would never end: stop it.
+    if (++moduleNameCalls > 16 || size == 0) return 0;
+    const std::size_t length = std::min<std::size_t>(modulePath.size(), size - 1);
+    std::copy_n(modulePath.begin(), length, buffer);
+    buffer[length] = L'\0';
+    if (length == modulePath.size()) return static_cast<DWORD>(length);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// The program's own path whatever its length: below, at and past the 260 units of MAX_PATH
+// and far past them (a folder deep down, or a \\?\ path).
+TEST(Win32Application, TheProgramsPathIsReadWhole) {
+    for (const std::size_t length : {1u, 259u, 260u, 261u, 520u, 521u, 2000u}) {
+        SCOPED_TRACE(std::to_string(length) + " units");
+        modulePath.clear();
+        for (std::size_t i = 0; i < length; ++i)
+            modulePath += static_cast<wchar_t>(L'a' + i % 26);
+        moduleNameCalls = 0;
+        std::u16string path;
+        {
+            const ImportReplaced replaced("kernel32.dll", "GetModuleFileNameW",
+                                          reinterpret_cast<const void*>(&ModuleFileNameOfLength));
+            ASSERT_TRUE(replaced.Replaced());
+            path = ApplicationExePath();
+        }
+        EXPECT_LE(moduleNameCalls, 16) << "the path was asked for without end";
+        EXPECT_EQ(path.size(), length);
+        EXPECT_TRUE(path == std::u16string(modulePath.begin(), modulePath.end()));
+    }
+}
+
 // Counts the access violations raised in this thread, even those the system swallows inside a
 // window procedure.
 LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* exception);
@@ -350,6 +391,14 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     ShowAt(1014);
     form_->Memo2->SetFocus();
     ASSERT_EQ(GetFocus(), WindowOf(*form_->Memo2));
+    // The form takes its windows with it.
+    std::vector<HWND> windows;
+    for (const TControl* control :
+         {static_cast<const TControl*>(form_.get()), static_cast<const TControl*>(form_->Panel2),
+          static_cast<const TControl*>(form_->SpeedButton6),
+          static_cast<const TControl*>(form_->Splitter1),
+          static_cast<const TControl*>(form_->Memo1)})
+        windows.push_back(WindowOf(*control));
     accessViolations = 0;
     PVOID handler = AddVectoredExceptionHandler(1, CountAccessViolation);
     form_.reset();
@@ -357,6 +406,8 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     driver::ProcessEvents();
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(accessViolations, 0);
+    for (HWND window : windows)
+        EXPECT_FALSE(IsWindow(window)) << "a window left behind";
 }
 
 // The EDIT control's context menu: its Undo is enabled, and does, what Ctrl+Z does, a command's
@@ -673,6 +724,27 @@ int Brightness(COLORREF colour) {
     return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
 }
 
+// The panel's face has a raised bevel one pixel wide: its top and left edges in the system's
+// highlight, its bottom and right ones in its shadow.
+TEST_F(Win32Test, ThePanelHasARaisedBevel) {
+    ShowAt(1014);
+    const TPanel& panel = *form_->Panel2;
+    RedrawWindow(WindowOf(panel), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels pixels(panel);
+    const int right = panel.Width() - 1;
+    const int bottom = panel.Height() - 1;
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (int x = 0; x < right; ++x) {
+        EXPECT_EQ(pixels.At(x, 0), light) << "top, at " << x;
+        EXPECT_EQ(pixels.At(x + 1, bottom), shadow) << "bottom, at " << x + 1;
+    }
+    for (int y = 0; y < bottom; ++y) {
+        EXPECT_EQ(pixels.At(0, y), light) << "left, at " << y;
+        EXPECT_EQ(pixels.At(right, y + 1), shadow) << "right, at " << y + 1;
+    }
+}
+
 // A button's face is raised, in the system's button colour, and its caption stands on it:
 // nothing inside the edges is lighter than the face. It sinks as soon as the mouse goes down on
 // it, and is raised again before its command runs (a long command would otherwise show it held
@@ -722,6 +794,63 @@ TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
         expectFace("let go", false);
     }
     EXPECT_EQ(clicks, 1) << "let go elsewhere, the button runs nothing";
+}
+
+// Whether a button's face shows sunken: its top left corner darker than its bottom right one.
+bool LooksSunken(const TControl& button) {
+    const Pixels pixels(button);
+    return Brightness(pixels.At(0, 0)) <
+           Brightness(pixels.At(button.Width() - 1, button.Height() - 1));
+}
+
+// The face follows the mouse only while the button is held down: a mouse merely passing over
+// it leaves it raised, dragged off it rises and back on it sinks again; a button that lost the
+// mouse (another window took it) rises, and letting go then runs nothing.
+TEST_F(Win32Test, AButtonsFaceFollowsTheMouseOnlyWhileHeldDown) {
+    ShowAt(1014);
+    TSpeedButton& control = *form_->SpeedButton10;
+    HWND button = WindowOf(control);
+    int clicks = 0;
+    control.OnClick = [&](TObject*) { ++clicks; };
+    constexpr UINT kCaptureTaken = 0;  // not a message: the mouse's capture released
+    const LPARAM inside = MAKELPARAM(2, 2);
+    const LPARAM outside = MAKELPARAM(2, control.Height() + 40);
+    struct Step {
+        const char* what;
+        UINT message;
+        LPARAM where;
+        bool sunken;
+        int clicks;
+    };
+    const Step steps[] = {
+        {"passing over", WM_MOUSEMOVE, inside, false, 0},
+        {"pressed", WM_LBUTTONDOWN, inside, true, 0},
+        {"dragged off", WM_MOUSEMOVE, outside, false, 0},
+        {"dragged back", WM_MOUSEMOVE, inside, true, 0},
+        {"let go", WM_LBUTTONUP, inside, false, 1},
+        {"passing over after the click", WM_MOUSEMOVE, inside, false, 1},
+        {"let go without a press", WM_LBUTTONUP, inside, false, 1},
+        {"pressed again", WM_LBUTTONDOWN, inside, true, 1},
+        {"the mouse taken away", kCaptureTaken, 0, false, 1},
+        {"moved after that", WM_MOUSEMOVE, inside, false, 1},
+        {"let go after that", WM_LBUTTONUP, inside, false, 1},
+    };
+    ASSERT_FALSE(LooksSunken(control));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.message == kCaptureTaken) {
+            ASSERT_EQ(GetCapture(), button);
+            ReleaseCapture();
+        } else {
+            // The button is down in a press, and in a move while the button has the mouse.
+            const bool down = step.message == WM_LBUTTONDOWN ||
+                              (step.message == WM_MOUSEMOVE && GetCapture() == button);
+            SendMessageW(button, step.message, down ? MK_LBUTTON : 0, step.where);
+        }
+        EXPECT_EQ(LooksSunken(control), step.sunken);
+        EXPECT_EQ(clicks, step.clicks);
+    }
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // The glyph stands beside the caption, left or right of it as set, the button's spacing apart;
@@ -801,6 +930,184 @@ TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(accessViolations, 0);
+}
+
+// While it lives, this program's calls that make, delete, borrow and give back GDI objects and
+// device contexts are recorded: what drawing makes must be deleted again, and a device context
+// deleted or given back with the objects it came with selected into it (an object left
+// selected cannot be deleted, and so is lost: a program that loses one at each paint runs out).
+class GdiLedger {
+  public:
+    GdiLedger() {
+        ledger_ = this;
+        Replace("gdi32.dll", "CreateDIBSection", &MadeDibSection, createDibSection_);
+        Replace("gdi32.dll", "CreateBitmap", &MadeBitmap, createBitmap_);
+        Replace("gdi32.dll", "CreatePatternBrush", &MadePatternBrush, createPatternBrush_);
+        Replace("gdi32.dll", "CreateCompatibleDC", &MadeDc, createCompatibleDc_);
+        Replace("gdi32.dll", "DeleteDC", &DeletedDc, deleteDc_);
+        Replace("gdi32.dll", "DeleteObject", &DeletedObject, deleteObject_);
+        Replace("user32.dll", "GetDC", &BorrowedDc, getDc_);
+        Replace("user32.dll", "GetDCEx", &BorrowedDcEx, getDcEx_);
+        Replace("user32.dll", "ReleaseDC", &GaveBackDc, releaseDc_);
+    }
+    ~GdiLedger() { ledger_ = nullptr; }
+    GdiLedger(const GdiLedger&) = delete;
+    GdiLedger& operator=(const GdiLedger&) = delete;
+
+    // The functions found in the program's imports, of those asked for.
+    int replaced = 0;
+    // How many objects and device contexts were made or borrowed.
+    int made = 0;
+    // Each rule broken, and each object or device context still held.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> problems = problems_;
+        if (!objects_.empty())
+            problems.push_back(std::to_string(objects_.size()) + " objects never deleted");
+        if (!dcs_.empty())
+            problems.push_back(std::to_string(dcs_.size()) + " device contexts kept");
+        return problems;
+    }
+
+  private:
+    // The objects of each kind a device context holds.
+    struct Selected {
+        HGDIOBJ bitmap, font, brush, pen;
+        explicit Selected(HDC dc)
+            : bitmap(GetCurrentObject(dc, OBJ_BITMAP)),
+              font(GetCurrentObject(dc, OBJ_FONT)),
+              brush(GetCurrentObject(dc, OBJ_BRUSH)),
+              pen(GetCurrentObject(dc, OBJ_PEN)) {}
+        bool operator==(const Selected&) const = default;
+    };
+
+    template <class Function>
+    void Replace(const char* dll, const char* name, Function standIn, Function& original) {
+        imports_.push_back(
+            std::make_unique<ImportReplaced>(dll, name, reinterpret_cast<const void*>(standIn)));
+        if (!imports_.back()->Replaced()) return;
+        original = imports_.back()->Original<Function>();
+        ++replaced;
+    }
+
+    static void Made(HGDIOBJ object) {
+        if (object == nullptr) return;
+        ++ledger_->made;
+        ledger_->objects_.insert(object);
+    }
+    static void Took(HDC dc) {
+        if (dc == nullptr) return;
+        ++ledger_->made;
+        ledger_->dcs_.emplace(dc, Selected(dc));
+    }
+    static void Gave(HDC dc, const char* how) {
+        const auto found = ledger_->dcs_.find(dc);
+        if (found == ledger_->dcs_.end()) return;
+        if (!(Selected(dc) == found->second))
+            ledger_->problems_.push_back(std::string(how) +
+                                         " with an object of its own still selected");
+        ledger_->dcs_.erase(found);
+    }
+
+    static HBITMAP WINAPI MadeDibSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                         HANDLE section, DWORD offset) {
+        HBITMAP made = ledger_->createDibSection_(dc, info, usage, bits, section, offset);
+        Made(made);
+        return made;
+    }
+    static HBITMAP WINAPI MadeBitmap(int width, int height, UINT planes, UINT depth,
+                                     const void* bits) {
+        HBITMAP made = ledger_->createBitmap_(width, height, planes, depth, bits);
+        Made(made);
+        return made;
+    }
+    static HBRUSH WINAPI MadePatternBrush(HBITMAP pattern) {
+        HBRUSH made = ledger_->createPatternBrush_(pattern);
+        Made(made);
+        return made;
+    }
+    static HDC WINAPI MadeDc(HDC like) {
+        HDC dc = ledger_->createCompatibleDc_(like);
+        Took(dc);
+        return dc;
+    }
+    static HDC WINAPI BorrowedDc(HWND window) {
+        HDC dc = ledger_->getDc_(window);
+        Took(dc);
+        return dc;
+    }
+    static HDC WINAPI BorrowedDcEx(HWND window, HRGN clip, DWORD flags) {
+        HDC dc = ledger_->getDcEx_(window, clip, flags);
+        Took(dc);
+        return dc;
+    }
+    static BOOL WINAPI DeletedDc(HDC dc) {
+        Gave(dc, "a device context deleted");
+        return ledger_->deleteDc_(dc);
+    }
+    static int WINAPI GaveBackDc(HWND window, HDC dc) {
+        Gave(dc, "a device context given back");
+        return ledger_->releaseDc_(window, dc);
+    }
+    static BOOL WINAPI DeletedObject(HGDIOBJ object) {
+        for (const auto& [dc, before] : ledger_->dcs_) {
+            const Selected now(dc);
+            if (now.bitmap == object || now.font == object || now.brush == object ||
+                now.pen == object)
+                ledger_->problems_.push_back("an object deleted while it is selected");
+        }
+        ledger_->objects_.erase(object);
+        const BOOL deleted = ledger_->deleteObject_(object);
+        if (!deleted) ledger_->problems_.push_back("an object that could not be deleted");
+        return deleted;
+    }
+
+    static inline GdiLedger* ledger_ = nullptr;
+    std::vector<std::unique_ptr<ImportReplaced>> imports_;
+    decltype(&CreateDIBSection) createDibSection_ = nullptr;
+    decltype(&CreateBitmap) createBitmap_ = nullptr;
+    decltype(&CreatePatternBrush) createPatternBrush_ = nullptr;
+    decltype(&CreateCompatibleDC) createCompatibleDc_ = nullptr;
+    decltype(&DeleteDC) deleteDc_ = nullptr;
+    decltype(&DeleteObject) deleteObject_ = nullptr;
+    decltype(&GetDC) getDc_ = nullptr;
+    decltype(&GetDCEx) getDcEx_ = nullptr;
+    decltype(&ReleaseDC) releaseDc_ = nullptr;
+    std::set<HGDIOBJ> objects_;
+    std::map<HDC, Selected> dcs_;
+    std::vector<std::string> problems_;
+};
+
+// Drawing keeps nothing: a button's face raised and held down, with its glyph and caption, the
+// splitter's line while it is dragged, the panel's bevel, and the system's density asked where
+// the window cannot tell its own.
+TEST_F(Win32Test, DrawingLeavesNoObjectOrDeviceContextBehind) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, false);
+    HWND face = WindowOf(button);
+    HWND bar = WindowOf(*form_->Splitter1);
+    std::vector<std::string> problems;
+    {
+        GdiLedger ledger;
+        ASSERT_EQ(ledger.replaced, 9);
+        RedrawWindow(face, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageW(face, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(face, WM_LBUTTONUP, 0, MAKELPARAM(2, 200));
+        SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 100));
+        SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-200, 100));
+        SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(3, 100));
+        RedrawWindow(WindowOf(*form_->Panel2), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        UseWindows7DensityForTests(true);
+        EXPECT_EQ(form_->Window().PixelsPerInch(), 96);
+        UseWindows7DensityForTests(false);
+        // Each of the face's three paints makes a bitmap and a device context; each of the
+        // four lines drawn borrows one and makes a pattern and a brush; the density borrows the
+        // screen's.
+        EXPECT_GE(ledger.made, 3 * 2 + 4 * 3 + 1);
+        problems = ledger.Problems();
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 // Ctrl+F while the find dialog shows brings it back with the dialog's fields: what was typed,
@@ -911,6 +1218,59 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
         const TRect work = form_->Window().ScreenWorkArea();
         EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
         EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
+    }
+}
+
+// The form is laid out (its OnResize runs) once for each change of its size or density while it
+// shows, at its new client size; never while it is hidden, before it first shows or after it
+// was closed; and once again when it shows again. Closed, its window is hidden.
+TEST_F(Win32Test, TheFormIsLaidOutOnceForEachChangeOnlyWhileItShows) {
+    form_->SetOuterMinimumSize(0, 0);
+    HWND window = WindowOf(*form_);
+    std::vector<int> layouts;  // the client width at each
+    const auto resize = form_->OnResize;
+    form_->OnResize = [&](TObject* sender) {
+        layouts.push_back(form_->ClientWidth());
+        resize(sender);
+    };
+    // The system tells the window of a screen of this density, suggesting a rectangle wider or
+    // narrower by grow pixels where it stands.
+    const auto moveToDensity = [window](int pixelsPerInch, int grow) {
+        RECT suggested{};
+        GetWindowRect(window, &suggested);
+        suggested.right += grow;
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(pixelsPerInch, pixelsPerInch),
+                     reinterpret_cast<LPARAM>(&suggested));
+        driver::ProcessEvents();
+    };
+    const auto resizeHidden = [window](int width) {
+        SetWindowPos(window, nullptr, 0, 0, width, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        driver::ProcessEvents();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> layouts;
+        bool shows;
+    };
+    const Step steps[] = {
+        {"resized before it shows", [&] { resizeHidden(640); }, {}, false},
+        {"a density before it shows", [&] { moveToDensity(96, 20); }, {}, false},
+        {"shown", [&] { ShowAt(800, 600); }, {800}, true},
+        {"resized", [&] { driver::ResizeClient(*form_, 700, 500); }, {700}, true},
+        {"a new density and size", [&] { moveToDensity(144, -10); }, {690}, true},
+        {"a new density, the same size", [&] { moveToDensity(96, 0); }, {690}, true},
+        {"closed", [&] { form_->Close(); }, {}, false},
+        {"resized while closed", [&] { resizeHidden(660); }, {}, false},
+        {"a density while closed", [&] { moveToDensity(96, 30); }, {}, false},
+        {"shown again", [&] { ShowAt(900, 600); }, {900}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        layouts.clear();
+        step.act();
+        EXPECT_EQ(layouts, step.layouts);
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, step.shows);
     }
 }
 
