@@ -333,6 +333,37 @@ TEST(Win32Application, TheProgramsPathIsReadWhole) {
     }
 }
 
+// A window of the test's own that counts the WM_APP messages it is sent.
+int appMessages = 0;
+LRESULT CALLBACK CountAppMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) ++appMessages;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A quit asked for while a command runs (and its messages are handled meanwhile) ends the
+// message loop as soon as the command returns to it, before it handles anything else; the
+// loop after that runs as ever until the next quit.
+TEST(Win32Application, AQuitSeenDuringACommandEndsTheMessageLoopAtOnce) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CountAppMessages;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CorvalenTestCounter";
+    RegisterClassW(&windowClass);
+    HWND counter = CreateWindowExW(0, L"CorvalenTestCounter", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(counter, nullptr);
+    appMessages = 0;
+    PostQuitMessage(0);
+    ProcessMessages();  // as a command does
+    PostMessageW(counter, WM_APP, 0, 0);
+    PostQuitMessage(0);
+    RunApplication();
+    ASSERT_EQ(appMessages, 0) << "the loop went on after the quit";
+    RunApplication();
+    EXPECT_EQ(appMessages, 1) << "the next loop did not run";
+    DestroyWindow(counter);
+}
+
 // Counts the access violations raised in this thread, even those the system swallows inside a
 // window procedure.
 LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* exception);
@@ -1373,11 +1404,19 @@ TEST_F(Win32Test, TheProgramReadsTheFilesNamedOnItsCommandLine) {
         EXPECT_EQ(panes.size(), 2u) << "the program's window with its two panes";
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
-        if (panes.empty() || !PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) ||
-            WaitForSingleObject(started.hProcess, 20000) != WAIT_OBJECT_0) {
+        // Closing the window ends the program, with success.
+        const bool ended = !panes.empty() &&
+                           PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) &&
+                           WaitForSingleObject(started.hProcess, 20000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "the program goes on after its window was closed";
+        DWORD status = 1;
+        if (ended) {
+            GetExitCodeProcess(started.hProcess, &status);
+        } else {
             TerminateProcess(started.hProcess, 1);
             WaitForSingleObject(started.hProcess, 20000);
         }
+        EXPECT_EQ(status, 0u);
         CloseHandle(started.hThread);
         CloseHandle(started.hProcess);
     }
