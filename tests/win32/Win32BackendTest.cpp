@@ -333,6 +333,99 @@ TEST(Win32Application, TheProgramsPathIsReadWhole) {
     }
 }
 
+// The stand-in for the system's file dialog: what it was handed, and how it answers.
+struct FileDialogCall {
+    std::wstring title;
+    std::wstring filter;  // every 0 of the list, its last two included
+    std::wstring offered;
+    DWORD filterIndex = 0;
+    DWORD flags = 0;
+    DWORD room = 0;
+    HWND owner = nullptr;
+};
+std::vector<FileDialogCall> fileDialogCalls;
+std::wstring fileDialogChoice;  // confirmed when not empty
+DWORD fileDialogError = 0;
+
+BOOL WINAPI AnswerFileDialog(OPENFILENAMEW* dialog) {
+    FileDialogCall call;
+    call.title = dialog->lpstrTitle != nullptr ? dialog->lpstrTitle : L"(none)";
+    if (dialog->lpstrFilter != nullptr) {
+        const wchar_t* end = dialog->lpstrFilter;
+        while (end[0] != L'\0' || end[1] != L'\0')
+            ++end;
+        call.filter.assign(dialog->lpstrFilter, end + 2);
+    }
+    call.offered = dialog->lpstrFile;
+    call.filterIndex = dialog->nFilterIndex;
+    call.flags = dialog->Flags;
+    call.room = dialog->nMaxFile;
+    call.owner = dialog->hwndOwner;
+    fileDialogCalls.push_back(call);
+    if (fileDialogChoice.empty()) return FALSE;
+    wcscpy(dialog->lpstrFile, fileDialogChoice.c_str());
+    return TRUE;
+}
+DWORD WINAPI FileDialogError() {
+    return fileDialogError;
+}
+
+// The read command hands the system's dialog the list of filters, the title and the name it
+// offers, accepts any name and adds no extension; it reads the name confirmed, does nothing
+// when the dialog is cancelled, and says so when the dialog fails, with the system's code.
+TEST_F(Win32Test, TheFileDialogIsAskedAndAnsweredAsTheSystemsDialog) {
+    ShowAt(1014);
+    const std::u16string file = PathIn(u"chosen.dfm");
+    WriteBytes(file, "chosen");
+    form_->Memo1->SetText(u"kept");
+    form_->OpenDialog1->FileName = u"C:\\forms\\offered.dfm";
+    struct Case {
+        const char* what;
+        std::wstring choice;
+        DWORD error;
+        std::u16string box;  // the error box, if any (a full stop follows no parenthesis)
+        std::u16string left;
+    };
+    const Case cases[] = {
+        {"cancelled", L"", 0, u"", u"kept"},
+        {"failed", L"", 0x3003, u"The file dialog failed (error 0x3003)", u"kept"},
+        {"failed otherwise", L"", 0xFFFF, u"The file dialog failed (error 0xFFFF)", u"kept"},
+        {"confirmed", std::wstring(file.begin(), file.end()), 0, u"", u"chosen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fileDialogCalls.clear();
+        fileDialogChoice = c.choice;
+        fileDialogError = c.error;
+        BoxSeen box;
+        {
+            const ImportReplaced dialog("comdlg32.dll", "GetOpenFileNameW",
+                                        reinterpret_cast<const void*>(&AnswerFileDialog));
+            const ImportReplaced error("comdlg32.dll", "CommDlgExtendedError",
+                                       reinterpret_cast<const void*>(&FileDialogError));
+            ASSERT_TRUE(dialog.Replaced() && error.Replaced());
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton3);
+        }
+        ASSERT_EQ(fileDialogCalls.size(), 1u);
+        const FileDialogCall& call = fileDialogCalls.front();
+        const std::u16string& title = form_->OpenDialog1->Title;
+        EXPECT_TRUE(call.title == std::wstring(title.begin(), title.end()));
+        EXPECT_TRUE(call.filter == std::wstring(L"所有文件(*.*)\0*.*\0\0", 15));
+        EXPECT_EQ(call.filterIndex, 1u);
+        EXPECT_EQ(call.flags,
+                  DWORD{OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | OFN_ENABLESIZING});
+        EXPECT_EQ(call.room, 32768u);
+        EXPECT_EQ(call.owner, WindowOf(*form_));
+        EXPECT_TRUE(call.offered == L"C:\\forms\\offered.dfm");
+        EXPECT_EQ(box.shown, !c.box.empty());
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(form_->Memo1->Text(), c.left);
+    }
+    EXPECT_EQ(form_->OpenDialog1->FileName, file) << "the name confirmed, offered next time";
+}
+
 // A window of the test's own that counts the WM_APP messages it is sent.
 int appMessages = 0;
 LRESULT CALLBACK CountAppMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1241,6 +1334,9 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
             ASSERT_TRUE(form_->Window().IsMaximized());
         }
         form_->ShowNormal(c.width, c.height);
+        // Drawn at once, before the program goes on (a command that follows, such as reading
+        // the files named on the command line, would leave it undrawn meanwhile).
+        EXPECT_FALSE(GetUpdateRect(WindowOf(*form_), nullptr, FALSE));
         const TRect outer = driver::OuterRect(*form_);
         EXPECT_FALSE(form_->Window().IsMaximized());
         EXPECT_EQ(form_->ClientWidth(), c.width);
