@@ -1349,12 +1349,14 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
 }
 
 // The form is laid out (its OnResize runs) once for each change of its size or density while it
-// shows, at its new client size; never while it is hidden, before it first shows or after it
-// was closed; and once again when it shows again. Closed, its window is hidden.
+// shows, at its new client size; never while it is hidden, before it first shows, minimised
+// or after it was closed; and once again when it shows again. Closed, its window is hidden and,
+// the last form of the program, the program is told to end.
 TEST_F(Win32Test, TheFormIsLaidOutOnceForEachChangeOnlyWhileItShows) {
     form_->SetOuterMinimumSize(0, 0);
     HWND window = WindowOf(*form_);
     std::vector<int> layouts;  // the client width at each
+    bool quitAsked = false;    // the program's end, with its last form closed
     const auto resize = form_->OnResize;
     form_->OnResize = [&](TObject* sender) {
         layouts.push_back(form_->ClientWidth());
@@ -1387,7 +1389,16 @@ TEST_F(Win32Test, TheFormIsLaidOutOnceForEachChangeOnlyWhileItShows) {
         {"resized", [&] { driver::ResizeClient(*form_, 700, 500); }, {700}, true},
         {"a new density and size", [&] { moveToDensity(144, -10); }, {690}, true},
         {"a new density, the same size", [&] { moveToDensity(96, 0); }, {690}, true},
-        {"closed", [&] { form_->Close(); }, {}, false},
+        {"minimised", [&] { ShowWindow(window, SW_MINIMIZE); }, {}, true},
+        {"restored", [&] { ShowWindow(window, SW_RESTORE); }, {690}, true},
+        {"closed",
+         [&] {
+             form_->Close();
+             MSG quit;
+             quitAsked = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+         },
+         {},
+         false},
         {"resized while closed", [&] { resizeHidden(660); }, {}, false},
         {"a density while closed", [&] { moveToDensity(96, 30); }, {}, false},
         {"shown again", [&] { ShowAt(900, 600); }, {900}, true},
@@ -1399,6 +1410,7 @@ TEST_F(Win32Test, TheFormIsLaidOutOnceForEachChangeOnlyWhileItShows) {
         EXPECT_EQ(layouts, step.layouts);
         EXPECT_EQ(IsWindowVisible(window) != FALSE, step.shows);
     }
+    EXPECT_TRUE(quitAsked);
 }
 
 #ifdef CORVALEN_WINDOW_EXE
