@@ -142,32 +142,36 @@ TEST_F(Win32Test, TheFileDialogsWindowWhileItShows) {
     EXPECT_EQ(form_->Memo1->Text(), u"");
 }
 
-// An EDIT control that refuses every new text, as one out of memory does.
+// An EDIT control that refuses every new text, as one out of memory does: by its answer (the
+// subclass's data 0), or by keeping its text while it answers that it took the new one.
 LRESULT CALLBACK RefuseText(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                            DWORD_PTR) {
-    if (message == WM_SETTEXT) return FALSE;
+                            DWORD_PTR answer) {
+    if (message == WM_SETTEXT) return static_cast<LRESULT>(answer);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
 TEST_F(Win32Test, APaneThatRefusesATextKeepsItsOwnAndTheErrorBoxSaysSo) {
     ShowAt(1014);
-    form_->Memo1->SetText(u"#20013");
-    form_->Memo2->SetText(u"kept");
-    HWND edit = WindowOf(*form_->Memo2);
-    ASSERT_TRUE(SetWindowSubclass(edit, RefuseText, 7, 0));
-    BoxSeen box;
-    {
-        ModalAnswers answers;
-        answers.Box(box);
-        driver::Click(*form_->SpeedButton6);
+    for (const DWORD_PTR answer : {FALSE, TRUE}) {
+        SCOPED_TRACE(answer ? "refused by keeping its text" : "refused by its answer");
+        form_->Memo1->SetText(u"#20013");
+        form_->Memo2->SetText(u"kept");
+        HWND edit = WindowOf(*form_->Memo2);
+        ASSERT_TRUE(SetWindowSubclass(edit, RefuseText, 7, answer));
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton6);
+        }
+        RemoveWindowSubclass(edit, RefuseText, 7);
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Error);
+        EXPECT_EQ(box.text, u"Text exceeds memo capacity.");
+        EXPECT_EQ(box.caption, TestProgramTitle());
+        EXPECT_EQ(box.owner, form_->Handle());
+        EXPECT_EQ(form_->Memo2->Text(), u"kept");
     }
-    RemoveWindowSubclass(edit, RefuseText, 7);
-    ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.icon, TBoxIcon::Error);
-    EXPECT_EQ(box.text, u"Text exceeds memo capacity.");
-    EXPECT_EQ(box.caption, TestProgramTitle());
-    EXPECT_EQ(box.owner, form_->Handle());
-    EXPECT_EQ(form_->Memo2->Text(), u"kept");
 }
 
 // Another program's window holds the clipboard open: the copy command fails with the system's
@@ -543,19 +547,25 @@ TEST_F(Win32Test, TheContextMenusUndoDoesWhatCtrlZDoes) {
     ShowAt(1014);
     TMemo* pane = form_->Memo2;
     HWND edit = WindowOf(*pane);
-    const auto undoEnabled = [edit] {
+    // Whether the menu's first item, of this command, is enabled once the pane readied it.
+    const auto enabledAsFirst = [edit](UINT first) {
         HMENU menu = CreatePopupMenu();
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, WM_UNDO, L"Undo");
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, first, L"first");
         AppendMenuW(menu, MF_STRING, WM_CUT, L"Cut");
         SendMessageW(edit, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
         const bool enabled = !(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
         DestroyMenu(menu);
         return enabled;
     };
+    const auto undoEnabled = [&] { return enabledAsFirst(WM_UNDO); };
     EXPECT_FALSE(undoEnabled()) << "nothing to undo yet";
     pane->SetText(u"before");
     pane->SetText(u"after");  // as a read or a conversion replaces it
     EXPECT_TRUE(undoEnabled());
+    // Some systems' menus give Undo the command EM_UNDO; a menu whose first item is another
+    // command is left alone.
+    EXPECT_TRUE(enabledAsFirst(EM_UNDO));
+    EXPECT_FALSE(enabledAsFirst(WM_PASTE));
     SendMessageW(edit, WM_UNDO, 0, 0);
     EXPECT_EQ(pane->Text(), u"before");
     SendMessageW(edit, WM_UNDO, 0, 0);
