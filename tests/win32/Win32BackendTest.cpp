@@ -1645,6 +1645,40 @@ TEST_F(Win32Test, TheDraggedBarShowsAHatchedLine) {
     SendMessageW(bar, WM_LBUTTONUP, 0, at(barX));
     EXPECT_EQ(area(barX), barBefore) << "the line stays after the drag";
     EXPECT_EQ(form_->Splitter1->Left(), barX);
+    // A drag that loses the mouse (another window takes it) ends there: its line goes, and the
+    // mouse let go afterwards moves nothing.
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(barX));
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(lineX));
+    ASSERT_EQ(GetCapture(), bar);
+    ReleaseCapture();
+    EXPECT_EQ(area(lineX), lineBefore) << "the line stays after the drag lost the mouse";
+    SendMessageW(bar, WM_LBUTTONUP, 0, at(lineX));
+    EXPECT_EQ(form_->Splitter1->Left(), barX);
+    EXPECT_EQ(area(lineX), lineBefore);
+}
+
+// The bar shows the cursor for sizing left and right, and the face of a button; the panel and
+// the buttons the arrow.
+TEST_F(Win32Test, TheBarShowsTheSizingCursorAndTheButtonFace) {
+    ShowAt(1014);
+    const struct {
+        const TControl* control;
+        LPCWSTR cursor;
+    } cases[] = {{form_->Splitter1, IDC_SIZEWE},
+                 {form_->Panel2, IDC_ARROW},
+                 {form_->SpeedButton6, IDC_ARROW}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->Name());
+        HWND window = WindowOf(*c.control);
+        SetCursor(nullptr);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
+    }
+    const TControl& bar = *form_->Splitter1;
+    RedrawWindow(WindowOf(bar), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const Pixels pixels(bar);
+    EXPECT_EQ(pixels.Count(GetSysColor(COLOR_BTNFACE)), bar.Width() * bar.Height());
 }
 
 }  // namespace
