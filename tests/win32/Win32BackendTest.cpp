@@ -68,6 +68,41 @@ TEST_F(Win32Test, PanesAreMultilineEditControlsWithBothScrollBarsAndNoWrap) {
     }
 }
 
+// The font a control was given, as the system holds it.
+LOGFONTW FontOf(const TControl& control) {
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(WindowOf(control), WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return description;
+}
+
+// Each control's font is the one its description names, at its height, of normal weight and
+// any character set (the panes show Chinese in Tahoma by the system's font links); one font is
+// made for each name and height, and a name longer than the system keeps is cut to its room.
+TEST_F(Win32Test, ControlsHaveTheFontsTheyAreGiven) {
+    for (const TControl* control :
+         {static_cast<const TControl*>(form_->Memo1), static_cast<const TControl*>(form_->Memo2),
+          static_cast<const TControl*>(form_->SpeedButton6)}) {
+        SCOPED_TRACE(control->Name());
+        const LOGFONTW font = FontOf(*control);
+        EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+        EXPECT_EQ(font.lfHeight, -11);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+        EXPECT_EQ(font.lfItalic, 0);
+        EXPECT_EQ(SendMessageW(WindowOf(*control), WM_GETFONT, 0, 0),
+                  SendMessageW(WindowOf(*form_->Memo1), WM_GETFONT, 0, 0))
+            << "not the one font of its name and height";
+    }
+    const std::u16string longName(40, u'n');
+    form_->Memo1->SetFont(TFont{longName, -13});
+    form_->Memo2->SetFont(TFont{longName, -16});
+    const LOGFONTW cut = FontOf(*form_->Memo1);
+    EXPECT_EQ(std::wstring(cut.lfFaceName), std::wstring(31, L'n'));
+    EXPECT_EQ(cut.lfHeight, -13);
+    EXPECT_EQ(FontOf(*form_->Memo2).lfHeight, -16);
+}
+
 // Accessibility tools find each pane by its name.
 TEST_F(Win32Test, PanesHaveAccessibleNames) {
     ShowAt(1014);
