@@ -1077,6 +1077,53 @@ TEST_F(Win32Test, TheGlyphStandsBesideTheCaptionCentredWithIt) {
     }
 }
 
+// A glyph's pixels over the face: a transparent one leaves the face, an opaque one replaces
+// it, and a partly covered one (of a resampled glyph) mixes the two in its proportion, each
+// colour rounded to the nearest (the last two pixels' colours lie half a step from one value).
+TEST_F(Win32Test, AGlyphsPartlyCoveredPixelsAreMixedWithTheFace) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    button.SetCaption(u"");
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const int faceRed = GetRValue(face);
+    const int faceGreen = GetGValue(face);
+    const int faceBlue = GetBValue(face);
+    struct Shade {
+        int alpha, red, green, blue;
+    };
+    const Shade shades[] = {
+        {0x00, 0x20, 0x40, 0xC0},
+        {0xFF, 0x20, 0x40, 0xC0},
+        {0x80, 0x20, 0x40, 0xC0},
+        {0xFE, 0x20, 0x40, 0xC0},
+        // One 255th of a colour whose difference from the face's is 127 or 128 (modulo 255):
+        // the exact mix ends in a half less or more than one 255th.
+        {0x01, (faceRed + 127) % 255, (faceGreen + 128) % 255, faceBlue},
+        {0x01, (faceRed + 128) % 255, (faceGreen + 127) % 255, 0},
+    };
+    std::vector<std::uint32_t> pixels;
+    for (const Shade& s : shades)
+        pixels.push_back(
+            static_cast<std::uint32_t>(s.alpha << 24 | s.red << 16 | s.green << 8 | s.blue));
+    const int width = static_cast<int>(pixels.size());
+    button.SetGlyph(TGlyph{width, 1, pixels}, false);
+    RedrawWindow(WindowOf(button), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels shown(button);
+    const auto mix = [](int top, int bottom, int alpha) {
+        return (top * alpha + bottom * (255 - alpha) + 127) / 255;
+    };
+    const int left = (button.Width() - width + 1) / 2;
+    const int top = button.Height() / 2;
+    for (int i = 0; i < width; ++i) {
+        const Shade& s = shades[i];
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        const COLORREF expected =
+            RGB(mix(s.red, faceRed, s.alpha), mix(s.green, faceGreen, s.alpha),
+                mix(s.blue, faceBlue, s.alpha));
+        EXPECT_EQ(shown.At(left + i, top), expected) << std::hex << shown.At(left + i, top);
+    }
+}
+
 // A glyph larger than its button is cut at the button's edges, raised and held down: it covers
 // the whole face, and nothing is drawn beyond it.
 TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
