@@ -1369,6 +1369,16 @@ TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
         EXPECT_EQ(start, 0u);
         EXPECT_EQ(end, 3u);
     }
+    // Its find button is enabled only with a text to find.
+    for (const std::u16string text : {u"", u"b"}) {
+        SCOPED_TRACE(text.empty() ? "no text" : "a text");
+        find.FindText = text;
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        driver::PressKey(pane, 'F', ssCtrl);
+        EXPECT_EQ(driver::LookAtFindDialog(find).text, text);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE, !text.empty());
+    }
     driver::CancelFindDialog(find);
 }
 
