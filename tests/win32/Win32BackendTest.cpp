@@ -1450,6 +1450,40 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
     }
 }
 
+// Shown maximised, the window is restored (by its caption's button) to the client size it had,
+// centred on the work area of its screen; a size given while it is maximised leaves it so, and
+// one given once it is restored is its new client size.
+TEST_F(Win32Test, AWindowShownMaximisedIsRestoredCentred) {
+    form_->SetOuterMinimumSize(0, 0);
+    form_->SetBounds({0, 0, 800, 600});
+    form_->Show();
+    driver::ProcessEvents();
+    HWND window = WindowOf(*form_);
+    ASSERT_TRUE(IsZoomed(window));
+    const TRect maximised = driver::OuterRect(*form_);
+    form_->SetBounds({0, 0, 500, 400});
+    EXPECT_TRUE(IsZoomed(window));
+    EXPECT_EQ(driver::OuterRect(*form_), maximised);
+    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    driver::ProcessEvents();
+    ASSERT_FALSE(IsZoomed(window));
+    EXPECT_EQ(form_->ClientWidth(), 800);
+    EXPECT_EQ(form_->ClientHeight(), 600);
+    const TRect outer = driver::OuterRect(*form_);
+    const TRect work = form_->Window().ScreenWorkArea();
+    EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
+    EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
+    // Restored, a size given is the window's client size, with one side changed or the other.
+    for (const TRect& size : {TRect{0, 0, 800, 500}, TRect{0, 0, 700, 500}}) {
+        form_->SetBounds(size);
+        driver::ProcessEvents();
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, size.Width);
+        EXPECT_EQ(client.bottom, size.Height);
+    }
+}
+
 // The form is laid out (its OnResize runs) once for each change of its size or density while it
 // shows, at its new client size; never while it is hidden, before it first shows, minimised
 // or after it was closed; and once again when it shows again. Closed, its window is hidden and,
