@@ -1450,6 +1450,23 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
     }
 }
 
+// Laid out anew, the window is drawn anew: after a resize the bar shows its face where it now
+// stands, over what the panes showed there before.
+TEST_F(Win32Test, AResizedWindowIsDrawnAtItsNewLayout) {
+    ShowAt(1014);
+    form_->SetOuterMinimumSize(0, 0);
+    driver::ResizeClient(*form_, 800, 600);
+    const TSplitter& bar = *form_->Splitter1;
+    ASSERT_EQ(bar.Left(), (800 - bar.Width()) / 2);
+    HWND form = WindowOf(*form_);
+    HDC dc = GetDCEx(form, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    int face = 0;
+    for (int x = bar.Left(); x < bar.Left() + bar.Width(); ++x)
+        face += GetPixel(dc, x, bar.Top() + 100) == GetSysColor(COLOR_BTNFACE);
+    ReleaseDC(form, dc);
+    EXPECT_EQ(face, bar.Width());
+}
+
 // Shown maximised, the window is restored (by its caption's button) to the client size it had,
 // centred on the work area of its screen; a size given while it is maximised leaves it so, and
 // one given once it is restored is its new client size.
