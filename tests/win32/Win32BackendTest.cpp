@@ -813,6 +813,46 @@ TEST_F(Win32Test, TheMailLinkGoesToTheSystemsMailProgram) {
     }
 }
 
+// The stand-in for the system's shell: what it was asked to open, and its answer.
+struct ShellCall {
+    std::wstring verb;
+    std::wstring file;
+    int show;
+};
+std::vector<ShellCall> shellCalls;
+INT_PTR shellAnswer = 0;
+HINSTANCE WINAPI AnswerShell(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show) {
+    shellCalls.push_back({verb != nullptr ? verb : L"(none)", file, show});
+    return reinterpret_cast<HINSTANCE>(shellAnswer);
+}
+
+// The shell's answer tells whether a program took the link: above 32 it did; 32 and below
+// are the shell's failures (32 itself: a library missing).
+TEST(Win32Services, ALinkIsTakenWhenTheShellsAnswerIsAbove32) {
+    const std::u16string link = u"mailto:someone@example.org?Subject=关于";
+    const struct {
+        INT_PTR answer;
+        bool taken;
+    } cases[] = {{33, true}, {42, true}, {32, false}, {31, false}, {2, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("the shell answers " + std::to_string(c.answer));
+        shellCalls.clear();
+        shellAnswer = c.answer;
+        bool taken = false;
+        {
+            const ImportReplaced shell("shell32.dll", "ShellExecuteW",
+                                       reinterpret_cast<const void*>(&AnswerShell));
+            ASSERT_TRUE(shell.Replaced());
+            taken = OpenLink(link);
+        }
+        EXPECT_EQ(taken, c.taken);
+        ASSERT_EQ(shellCalls.size(), 1u);
+        EXPECT_TRUE(shellCalls[0].verb == L"open");
+        EXPECT_TRUE(shellCalls[0].file == std::wstring(link.begin(), link.end()));
+        EXPECT_EQ(shellCalls[0].show, SW_SHOWNORMAL);
+    }
+}
+
 // The find dialog's own keys, pressed in its text box, reach it through the program's message
 // loop: Enter finds the next match (once more after Ctrl+F in the pane brought the open dialog
 // back), Tab moves to its next control, Esc closes it.
