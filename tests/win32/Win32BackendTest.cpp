@@ -294,11 +294,21 @@ class ImportReplaced {
     ULONG_PTR original_ = 0;
 };
 
-// The system refusing the clipboard's data, and the blocks freed meanwhile.
-HANDLE refusedData = nullptr;
+// The system failing one step of putting the text on the clipboard, the block of memory that
+// step was given (none when the block could not be made), and the blocks freed meanwhile.
+HGLOBAL failedBlock = nullptr;
 std::vector<HGLOBAL> freedBlocks;
 HANDLE WINAPI RefuseClipboardData(UINT, HANDLE data) {
-    refusedData = data;
+    failedBlock = data;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+HGLOBAL WINAPI FailGlobalAlloc(UINT, SIZE_T) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+LPVOID WINAPI FailGlobalLock(HGLOBAL block) {
+    failedBlock = block;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
 }
@@ -308,31 +318,45 @@ HGLOBAL WINAPI RecordGlobalFree(HGLOBAL block) {
     return systemGlobalFree(block);
 }
 
-// The system refuses the text for the clipboard, as when it is out of memory: the copy command
-// says so, and the block made for the text is freed, not left behind.
+// The system cannot make, fill or take the text for the clipboard, as when it is out of
+// memory: the copy command says so, and a block made for the text is freed, not left behind.
 TEST_F(Win32Test, AClipboardThatRefusesTheTextGivesTheErrorBoxAndFreesTheText) {
     ShowAt(1014);
     form_->Memo1->SetText(u"left");
-    refusedData = nullptr;
-    freedBlocks.clear();
-    BoxSeen box;
-    {
-        const ImportReplaced refuse("user32.dll", "SetClipboardData",
-                                    reinterpret_cast<const void*>(&RefuseClipboardData));
-        const ImportReplaced record("kernel32.dll", "GlobalFree",
-                                    reinterpret_cast<const void*>(&RecordGlobalFree));
-        ASSERT_TRUE(refuse.Replaced() && record.Replaced());
-        systemGlobalFree = record.Original<decltype(&GlobalFree)>();
-        ModalAnswers answers;
-        answers.Box(box);
-        driver::Click(*form_->SpeedButton4);
+    const struct {
+        const char* dll;
+        const char* function;
+        const void* standIn;
+        bool blockMade;
+    } cases[] = {
+        {"user32.dll", "SetClipboardData", reinterpret_cast<const void*>(&RefuseClipboardData),
+         true},
+        {"kernel32.dll", "GlobalAlloc", reinterpret_cast<const void*>(&FailGlobalAlloc), false},
+        {"kernel32.dll", "GlobalLock", reinterpret_cast<const void*>(&FailGlobalLock), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        failedBlock = nullptr;
+        freedBlocks.clear();
+        BoxSeen box;
+        {
+            const ImportReplaced fail(c.dll, c.function, c.standIn);
+            const ImportReplaced record("kernel32.dll", "GlobalFree",
+                                        reinterpret_cast<const void*>(&RecordGlobalFree));
+            ASSERT_TRUE(fail.Replaced() && record.Replaced());
+            systemGlobalFree = record.Original<decltype(&GlobalFree)>();
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton4);
+        }
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Error);
+        EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
+        EXPECT_EQ(failedBlock != nullptr, c.blockMade);
+        EXPECT_EQ(freedBlocks,
+                  (c.blockMade ? std::vector<HGLOBAL>{failedBlock} : std::vector<HGLOBAL>{}));
+        EXPECT_EQ(form_->Memo1->Text(), u"left");
     }
-    ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.icon, TBoxIcon::Error);
-    EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
-    ASSERT_NE(refusedData, nullptr) << "the text was not handed to the clipboard";
-    EXPECT_EQ(std::count(freedBlocks.begin(), freedBlocks.end(), refusedData), 1);
-    EXPECT_EQ(form_->Memo1->Text(), u"left");
 }
 
 // The program's path as the stand-in for GetModuleFileNameW gives it: cut to a buffer too
