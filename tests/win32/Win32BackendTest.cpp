@@ -879,7 +879,7 @@ TEST(Win32Services, ALinkIsTakenWhenTheShellsAnswerIsAbove32) {
 
 // The find dialog's own keys, pressed in its text box, reach it through the program's message
 // loop: Enter finds the next match (once more after Ctrl+F in the pane brought the open dialog
-// back), Tab moves to its next control, Esc closes it.
+// back), F3 and Shift+F3 find again, Tab moves to its next control, Esc closes it.
 TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     ShowAt(1014);
     TMemo& pane = *form_->Memo2;
@@ -903,6 +903,18 @@ TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     ASSERT_EQ(GetFocus(), box);
     driver::PressKeyInFindDialog(find, VK_RETURN, TShiftState());
     EXPECT_EQ(pane.SelStart(), 12u);
+
+    // F3 finds again what the box holds now, as it is ticked (Shift+F3 upwards); with Ctrl or
+    // Alt held it finds nothing.
+    SetWindowTextW(box, L"TWO");
+    for (const TShiftState held : {TShiftState(ssCtrl), TShiftState(ssAlt)}) {
+        driver::PressKeyInFindDialog(find, VK_F3, held | ssShift);
+        EXPECT_EQ(pane.SelStart(), 12u);
+    }
+    driver::PressKeyInFindDialog(find, VK_F3, TShiftState(ssShift));
+    EXPECT_EQ(pane.SelStart(), 4u);
+    EXPECT_EQ(pane.SelLength(), 3u);
+    EXPECT_EQ(GetFocus(), box);
 
     driver::PressKeyInFindDialog(find, VK_TAB, TShiftState());
     EXPECT_NE(GetFocus(), box);
