@@ -153,6 +153,29 @@ TEST_F(Win32Test, TypingGoesOnPastThirtyThousandUnits) {
     EXPECT_EQ(text.substr(29999), u"xyz");
 }
 
+// Tab and Shift+Tab move the focus to the other pane and type nothing; Ctrl+Tab is left to the
+// pane, which keeps the focus.
+TEST_F(Win32Test, TabMovesBetweenThePanesAndCtrlTabStays) {
+    ShowAt(1014);
+    const struct {
+        const char* what;
+        TShiftState shift;
+        TMemo* from;
+        TMemo* to;
+    } cases[] = {
+        {"Tab", TShiftState(), form_->Memo1, form_->Memo2},
+        {"Shift+Tab", TShiftState(ssShift), form_->Memo2, form_->Memo1},
+        {"Ctrl+Tab", TShiftState(ssCtrl), form_->Memo1, form_->Memo1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.from->SetFocus();
+        driver::PressKey(*c.from, VK_TAB, c.shift);
+        EXPECT_EQ(GetFocus(), WindowOf(*c.to));
+        EXPECT_EQ(form_->Memo1->Text() + form_->Memo2->Text(), u"");
+    }
+}
+
 // The file dialog's window is the dialog box the user sees, only while it shows; its confirming
 // button carries the caption the show event gave it.
 TEST_F(Win32Test, TheFileDialogsWindowWhileItShows) {
