@@ -774,24 +774,34 @@ class RecordingAnnotations final : public IAccPropServices {
 };
 
 // A screen reader asks a pane for its accessible object: the pane gives the annotation service
-// its name then, once.
+// its name then, once, and a new name once more.
 TEST_F(Win32Test, AScreenReaderAskingAPaneGetsItsName) {
     RecordingAnnotations annotations;
     ASSERT_TRUE(annotations.Registered());
     ShowAt(1014);
+    const auto ask = [](TMemo* pane) {
+        IAccessible* accessible = nullptr;
+        if (SUCCEEDED(AccessibleObjectFromWindow(WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT),
+                                                 __uuidof(IAccessible),
+                                                 reinterpret_cast<void**>(&accessible))))
+            accessible->Release();
+    };
     for (int round = 0; round < 2; ++round) {
-        for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
-            IAccessible* accessible = nullptr;
-            if (SUCCEEDED(AccessibleObjectFromWindow(
-                    WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                    reinterpret_cast<void**>(&accessible))))
-                accessible->Release();
-        }
+        for (TMemo* pane : {form_->Memo1, form_->Memo2})
+            ask(pane);
+    }
+    // A new name is given on the next question, once; a pane without a name gives none.
+    form_->Memo2->SetAccessibleName(u"新名");
+    form_->Memo1->SetAccessibleName(u"");
+    for (int round = 0; round < 2; ++round) {
+        for (TMemo* pane : {form_->Memo1, form_->Memo2})
+            ask(pane);
     }
     const auto client = static_cast<DWORD>(OBJID_CLIENT);
     EXPECT_EQ(annotations.names, (std::vector<RecordingAnnotations::Name>{
                                      {WindowOf(*form_->Memo1), client, CHILDID_SELF, L"左窗"},
-                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"右窗"}}));
+                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"右窗"},
+                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"新名"}}));
 }
 
 // Registers command as the program that opens mailto: links while it lives (in
