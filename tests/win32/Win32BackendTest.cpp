@@ -1233,6 +1233,36 @@ TEST_F(Win32Test, AGlyphsPartlyCoveredPixelsAreMixedWithTheFace) {
     }
 }
 
+// A shown button's new glyph, font or caption is drawn by the message loop, without anything
+// else asking for it: the glyph shows, moves left as the caption beside it widens, and stands
+// in the middle once the caption is gone.
+TEST_F(Win32Test, AButtonsNewGlyphFontAndCaptionAreDrawn) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+    // The glyph's leftmost column, or -1 where it does not show.
+    const auto glyphLeft = [&] {
+        const Pixels pixels(button);
+        for (int x = 0; x < button.Width(); ++x) {
+            for (int y = 0; y < button.Height(); ++y) {
+                if (pixels.At(x, y) == colour) return x;
+            }
+        }
+        return -1;
+    };
+    driver::ProcessEvents();
+    button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, false);
+    driver::ProcessEvents();
+    const int beside = glyphLeft();
+    EXPECT_GE(beside, 0) << "the new glyph is not drawn";
+    button.SetFont(TFont{u"Tahoma", -20});
+    driver::ProcessEvents();
+    EXPECT_LT(glyphLeft(), beside) << "the wider caption is not drawn";
+    button.SetCaption(u"");
+    driver::ProcessEvents();
+    EXPECT_EQ(glyphLeft(), (button.Width() - 8 + 1) / 2) << "the caption is still drawn";
+}
+
 // A glyph larger than its button is cut at the button's edges, raised and held down: it covers
 // the whole face, and nothing is drawn beyond it.
 TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
