@@ -512,6 +512,38 @@ TEST_F(Win32Test, TheFileDialogIsAskedAndAnsweredAsTheSystemsDialog) {
     EXPECT_EQ(form_->OpenDialog1->FileName, file) << "the name confirmed, offered next time";
 }
 
+// The command line the stand-in for GetCommandLineW gives.
+const wchar_t* commandLine = L"";
+LPWSTR WINAPI GiveCommandLine() {
+    return const_cast<LPWSTR>(commandLine);
+}
+
+// The program's arguments are the command line's words after the program's own, quoted ones
+// whole, in any language.
+TEST(Win32Application, TheArgumentsAreTheCommandLinesWordsAfterTheProgram) {
+    const struct {
+        const wchar_t* line;
+        std::vector<std::u16string> arguments;
+    } cases[] = {
+        {L"corvalen.exe", {}},
+        {L"\"C:\\Program Files\\corvalen.exe\" form.dfm", {u"form.dfm"}},
+        {L"corvalen.exe \"C:\\中文 目录\\a b.dfm\" c.dfm   d.dfm",
+         {u"C:\\中文 目录\\a b.dfm", u"c.dfm", u"d.dfm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.line)));
+        commandLine = c.line;
+        std::vector<std::u16string> arguments;
+        {
+            const ImportReplaced replaced("kernel32.dll", "GetCommandLineW",
+                                          reinterpret_cast<const void*>(&GiveCommandLine));
+            ASSERT_TRUE(replaced.Replaced());
+            arguments = ApplicationArguments();
+        }
+        EXPECT_EQ(arguments, c.arguments);
+    }
+}
+
 // A window of the test's own that counts the WM_APP messages it is sent.
 int appMessages = 0;
 LRESULT CALLBACK CountAppMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
