@@ -1131,25 +1131,25 @@ TEST_F(Win32Test, AButtonsFaceFollowsTheMouseOnlyWhileHeldDown) {
         LPARAM where;
         bool sunken;
         int clicks;
+        bool holdsMouse;  // the button has the mouse's capture
     };
     const Step steps[] = {
-        {"passing over", WM_MOUSEMOVE, inside, false, 0},
-        {"pressed", WM_LBUTTONDOWN, inside, true, 0},
-        {"dragged off", WM_MOUSEMOVE, outside, false, 0},
-        {"dragged back", WM_MOUSEMOVE, inside, true, 0},
-        {"let go", WM_LBUTTONUP, inside, false, 1},
-        {"passing over after the click", WM_MOUSEMOVE, inside, false, 1},
-        {"let go without a press", WM_LBUTTONUP, inside, false, 1},
-        {"pressed again", WM_LBUTTONDOWN, inside, true, 1},
-        {"the mouse taken away", kCaptureTaken, 0, false, 1},
-        {"moved after that", WM_MOUSEMOVE, inside, false, 1},
-        {"let go after that", WM_LBUTTONUP, inside, false, 1},
+        {"passing over", WM_MOUSEMOVE, inside, false, 0, false},
+        {"pressed", WM_LBUTTONDOWN, inside, true, 0, true},
+        {"dragged off", WM_MOUSEMOVE, outside, false, 0, true},
+        {"dragged back", WM_MOUSEMOVE, inside, true, 0, true},
+        {"let go", WM_LBUTTONUP, inside, false, 1, false},
+        {"passing over after the click", WM_MOUSEMOVE, inside, false, 1, false},
+        {"let go without a press", WM_LBUTTONUP, inside, false, 1, false},
+        {"pressed again", WM_LBUTTONDOWN, inside, true, 1, true},
+        {"the mouse taken away", kCaptureTaken, 0, false, 1, false},
+        {"moved after that", WM_MOUSEMOVE, inside, false, 1, false},
+        {"let go after that", WM_LBUTTONUP, inside, false, 1, false},
     };
     ASSERT_FALSE(LooksSunken(control));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.message == kCaptureTaken) {
-            ASSERT_EQ(GetCapture(), button);
             ReleaseCapture();
         } else {
             // The button is down in a press, and in a move while the button has the mouse.
@@ -1159,8 +1159,49 @@ TEST_F(Win32Test, AButtonsFaceFollowsTheMouseOnlyWhileHeldDown) {
         }
         EXPECT_EQ(LooksSunken(control), step.sunken);
         EXPECT_EQ(clicks, step.clicks);
+        EXPECT_EQ(GetCapture() == button, step.holdsMouse);
     }
-    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A button without a glyph shows its caption in the middle of its face: pixel for pixel the
+// face and the caption drawn there with the button's font.
+TEST_F(Win32Test, AButtonWithoutAGlyphShowsItsCaptionInTheMiddle) {
+    ShowAt(1014);
+    const TSpeedButton& button = *form_->SpeedButton3;
+    ASSERT_EQ(button.ShownGlyph(), nullptr);
+    HWND window = WindowOf(button);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels shown(button);
+    const int width = button.Width();
+    const int height = button.Height();
+    const std::wstring caption(button.Caption().begin(), button.Caption().end());
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    RECT face{0, 0, width, height};
+    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    RECT place{(width - text.cx + 1) / 2, (height - text.cy + 1) / 2, width, height};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &place,
+              DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP | DT_NOCLIP);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            differing += GetPixel(dc, x, y) != shown.At(x, y);
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(window, screen);
+    ASSERT_GT(text.cx, 0);
+    EXPECT_EQ(differing, 0);
 }
 
 // The glyph stands beside the caption, left or right of it as set, the button's spacing apart;
@@ -1959,6 +2000,7 @@ TEST_F(Win32Test, TheDraggedBarShowsAHatchedLine) {
     SendMessageW(bar, WM_LBUTTONUP, 0, at(barX));
     EXPECT_EQ(area(barX), barBefore) << "the line stays after the drag";
     EXPECT_EQ(form_->Splitter1->Left(), barX);
+    EXPECT_EQ(GetCapture(), nullptr) << "the bar keeps the mouse after the drag";
     // A drag that loses the mouse (another window takes it) ends there: its line goes, and the
     // mouse let go afterwards moves nothing.
     SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(barX));
