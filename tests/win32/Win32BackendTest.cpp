@@ -1684,6 +1684,14 @@ TEST_F(Win32Test, AResizedWindowIsDrawnAtItsNewLayout) {
 // one given once it is restored is its new client size.
 TEST_F(Win32Test, AWindowShownMaximisedIsRestoredCentred) {
     form_->SetOuterMinimumSize(0, 0);
+    {
+        // Without a smallest size of its own, the window keeps the system's.
+        MINMAXINFO limits{};
+        limits.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        SendMessageW(WindowOf(*form_), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK));
+        EXPECT_EQ(limits.ptMinTrackSize.y, GetSystemMetrics(SM_CYMINTRACK));
+    }
     form_->SetBounds({0, 0, 800, 600});
     form_->Show();
     driver::ProcessEvents();
