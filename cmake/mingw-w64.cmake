@@ -18,13 +18,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The tests run under wine, in a wine prefix of their own inside the build folder, quietly and
-# without the .NET and HTML engines that wine would offer to install. GoogleTest's tests are
-# listed when the tests run rather than after each build, so building needs no wine.
+# without the .NET and HTML engines that wine would offer to install, nor its debugger: a test
+# program that crashes ends at once instead of waiting for a debugger that never comes.
+# GoogleTest's tests are listed when the tests run rather than after each build, so building
+# needs no wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 find_program(CORVALEN_WINE NAMES wine)
 if(CORVALEN_WINE AND NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     set(CORVALEN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH
         "The wine prefix the tests run in")
     set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${CORVALEN_WINE_PREFIX}" WINEDEBUG=-all
-        "WINEDLLOVERRIDES=mscoree,mshtml=" ${CORVALEN_WINE})
+        "WINEDLLOVERRIDES=mscoree,mshtml,winedbg.exe=" ${CORVALEN_WINE})
 endif()

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "Backend.h"
 #include "FindDialog.h"
 #include "MessageBoxes.h"
+#include "Win32Testing.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -62,6 +66,41 @@ TEST_F(Win32Test, PanesAreMultilineEditControlsWithBothScrollBarsAndNoWrap) {
          {static_cast<TControl*>(form_->Panel2), static_cast<TControl*>(form_->SpeedButton6)}) {
         EXPECT_EQ(GetWindowLongW(WindowOf(*control), GWL_STYLE) & WS_TABSTOP, 0) << control->Name();
     }
+}
+
+// The font a control was given, as the system holds it.
+LOGFONTW FontOf(const TControl& control) {
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(WindowOf(control), WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return description;
+}
+
+// Each control's font is the one its description names, at its height, of normal weight and
+// any character set (the panes show Chinese in Tahoma by the system's font links); one font is
+// made for each name and height, and a name longer than the system keeps is cut to its room.
+TEST_F(Win32Test, ControlsHaveTheFontsTheyAreGiven) {
+    for (const TControl* control :
+         {static_cast<const TControl*>(form_->Memo1), static_cast<const TControl*>(form_->Memo2),
+          static_cast<const TControl*>(form_->SpeedButton6)}) {
+        SCOPED_TRACE(control->Name());
+        const LOGFONTW font = FontOf(*control);
+        EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+        EXPECT_EQ(font.lfHeight, -11);
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+        EXPECT_EQ(font.lfItalic, 0);
+        EXPECT_EQ(SendMessageW(WindowOf(*control), WM_GETFONT, 0, 0),
+                  SendMessageW(WindowOf(*form_->Memo1), WM_GETFONT, 0, 0))
+            << "not the one font of its name and height";
+    }
+    const std::u16string longName(40, u'n');
+    form_->Memo1->SetFont(TFont{longName, -13});
+    form_->Memo2->SetFont(TFont{longName, -16});
+    const LOGFONTW cut = FontOf(*form_->Memo1);
+    EXPECT_EQ(std::wstring(cut.lfFaceName), std::wstring(31, L'n'));
+    EXPECT_EQ(cut.lfHeight, -13);
+    EXPECT_EQ(FontOf(*form_->Memo2).lfHeight, -16);
 }
 
 // Accessibility tools find each pane by its name.
@@ -114,6 +153,29 @@ TEST_F(Win32Test, TypingGoesOnPastThirtyThousandUnits) {
     EXPECT_EQ(text.substr(29999), u"xyz");
 }
 
+// Tab and Shift+Tab move the focus to the other pane and type nothing; Ctrl+Tab is left to the
+// pane, which keeps the focus.
+TEST_F(Win32Test, TabMovesBetweenThePanesAndCtrlTabStays) {
+    ShowAt(1014);
+    const struct {
+        const char* what;
+        TShiftState shift;
+        TMemo* from;
+        TMemo* to;
+    } cases[] = {
+        {"Tab", TShiftState(), form_->Memo1, form_->Memo2},
+        {"Shift+Tab", TShiftState(ssShift), form_->Memo2, form_->Memo1},
+        {"Ctrl+Tab", TShiftState(ssCtrl), form_->Memo1, form_->Memo1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.from->SetFocus();
+        driver::PressKey(*c.from, VK_TAB, c.shift);
+        EXPECT_EQ(GetFocus(), WindowOf(*c.to));
+        EXPECT_EQ(form_->Memo1->Text() + form_->Memo2->Text(), u"");
+    }
+}
+
 // The file dialog's window is the dialog box the user sees, only while it shows; its confirming
 // button carries the caption the show event gave it.
 TEST_F(Win32Test, TheFileDialogsWindowWhileItShows) {
@@ -138,32 +200,36 @@ TEST_F(Win32Test, TheFileDialogsWindowWhileItShows) {
     EXPECT_EQ(form_->Memo1->Text(), u"");
 }
 
-// An EDIT control that refuses every new text, as one out of memory does.
+// An EDIT control that refuses every new text, as one out of memory does: by its answer (the
+// subclass's data 0), or by keeping its text while it answers that it took the new one.
 LRESULT CALLBACK RefuseText(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                            DWORD_PTR) {
-    if (message == WM_SETTEXT) return FALSE;
+                            DWORD_PTR answer) {
+    if (message == WM_SETTEXT) return static_cast<LRESULT>(answer);
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
 TEST_F(Win32Test, APaneThatRefusesATextKeepsItsOwnAndTheErrorBoxSaysSo) {
     ShowAt(1014);
-    form_->Memo1->SetText(u"#20013");
-    form_->Memo2->SetText(u"kept");
-    HWND edit = WindowOf(*form_->Memo2);
-    ASSERT_TRUE(SetWindowSubclass(edit, RefuseText, 7, 0));
-    BoxSeen box;
-    {
-        ModalAnswers answers;
-        answers.Box(box);
-        driver::Click(*form_->SpeedButton6);
+    for (const DWORD_PTR answer : {FALSE, TRUE}) {
+        SCOPED_TRACE(answer ? "refused by keeping its text" : "refused by its answer");
+        form_->Memo1->SetText(u"#20013");
+        form_->Memo2->SetText(u"kept");
+        HWND edit = WindowOf(*form_->Memo2);
+        ASSERT_TRUE(SetWindowSubclass(edit, RefuseText, 7, answer));
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton6);
+        }
+        RemoveWindowSubclass(edit, RefuseText, 7);
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Error);
+        EXPECT_EQ(box.text, u"Text exceeds memo capacity.");
+        EXPECT_EQ(box.caption, TestProgramTitle());
+        EXPECT_EQ(box.owner, form_->Handle());
+        EXPECT_EQ(form_->Memo2->Text(), u"kept");
     }
-    RemoveWindowSubclass(edit, RefuseText, 7);
-    ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.icon, TBoxIcon::Error);
-    EXPECT_EQ(box.text, u"Text exceeds memo capacity.");
-    EXPECT_EQ(box.caption, TestProgramTitle());
-    EXPECT_EQ(box.owner, form_->Handle());
-    EXPECT_EQ(form_->Memo2->Text(), u"kept");
 }
 
 // Another program's window holds the clipboard open: the copy command fails with the system's
@@ -251,11 +317,21 @@ class ImportReplaced {
     ULONG_PTR original_ = 0;
 };
 
-// The system refusing the clipboard's data, and the blocks freed meanwhile.
-HANDLE refusedData = nullptr;
+// The system failing one step of putting the text on the clipboard, the block of memory that
+// step was given (none when the block could not be made), and the blocks freed meanwhile.
+HGLOBAL failedBlock = nullptr;
 std::vector<HGLOBAL> freedBlocks;
 HANDLE WINAPI RefuseClipboardData(UINT, HANDLE data) {
-    refusedData = data;
+    failedBlock = data;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+HGLOBAL WINAPI FailGlobalAlloc(UINT, SIZE_T) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+LPVOID WINAPI FailGlobalLock(HGLOBAL block) {
+    failedBlock = block;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
 }
@@ -265,31 +341,238 @@ HGLOBAL WINAPI RecordGlobalFree(HGLOBAL block) {
     return systemGlobalFree(block);
 }
 
-// The system refuses the text for the clipboard, as when it is out of memory: the copy command
-// says so, and the block made for the text is freed, not left behind.
+// The system cannot make, fill or take the text for the clipboard, as when it is out of
+// memory: the copy command says so, and a block made for the text is freed, not left behind.
 TEST_F(Win32Test, AClipboardThatRefusesTheTextGivesTheErrorBoxAndFreesTheText) {
     ShowAt(1014);
     form_->Memo1->SetText(u"left");
-    refusedData = nullptr;
-    freedBlocks.clear();
-    BoxSeen box;
-    {
-        const ImportReplaced refuse("user32.dll", "SetClipboardData",
-                                    reinterpret_cast<const void*>(&RefuseClipboardData));
-        const ImportReplaced record("kernel32.dll", "GlobalFree",
-                                    reinterpret_cast<const void*>(&RecordGlobalFree));
-        ASSERT_TRUE(refuse.Replaced() && record.Replaced());
-        systemGlobalFree = record.Original<decltype(&GlobalFree)>();
-        ModalAnswers answers;
-        answers.Box(box);
-        driver::Click(*form_->SpeedButton4);
+    const struct {
+        const char* dll;
+        const char* function;
+        const void* standIn;
+        bool blockMade;
+    } cases[] = {
+        {"user32.dll", "SetClipboardData", reinterpret_cast<const void*>(&RefuseClipboardData),
+         true},
+        {"kernel32.dll", "GlobalAlloc", reinterpret_cast<const void*>(&FailGlobalAlloc), false},
+        {"kernel32.dll", "GlobalLock", reinterpret_cast<const void*>(&FailGlobalLock), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        failedBlock = nullptr;
+        freedBlocks.clear();
+        BoxSeen box;
+        {
+            const ImportReplaced fail(c.dll, c.function, c.standIn);
+            const ImportReplaced record("kernel32.dll", "GlobalFree",
+                                        reinterpret_cast<const void*>(&RecordGlobalFree));
+            ASSERT_TRUE(fail.Replaced() && record.Replaced());
+            systemGlobalFree = record.Original<decltype(&GlobalFree)>();
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton4);
+        }
+        ASSERT_TRUE(box.shown);
+        EXPECT_EQ(box.icon, TBoxIcon::Error);
+        EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
+        EXPECT_EQ(failedBlock != nullptr, c.blockMade);
+        EXPECT_EQ(freedBlocks,
+                  (c.blockMade ? std::vector<HGLOBAL>{failedBlock} : std::vector<HGLOBAL>{}));
+        EXPECT_EQ(form_->Memo1->Text(), u"left");
     }
-    ASSERT_TRUE(box.shown);
-    EXPECT_EQ(box.icon, TBoxIcon::Error);
-    EXPECT_EQ(box.text, u"Out of system resources.") << Show(box.text);
-    ASSERT_NE(refusedData, nullptr) << "the text was not handed to the clipboard";
-    EXPECT_EQ(std::count(freedBlocks.begin(), freedBlocks.end(), refusedData), 1);
-    EXPECT_EQ(form_->Memo1->Text(), u"left");
+}
+
+// The program's path as the stand-in for GetModuleFileNameW gives it: cut to a buffer too
+// small, with its terminating 0, and the buffer's size as the answer, as the system does.
+std::wstring modulePath;
+int moduleNameCalls = 0;
+DWORD WINAPI ModuleFileNameOfLength(HMODULE, LPWSTR buffer, DWORD size) {
+    // A caller that asks again and again with a buffer too small would never end: stop it.
+    if (++moduleNameCalls > 16 || size == 0) return 0;
+    const std::size_t length = std::min<std::size_t>(modulePath.size(), size - 1);
+    std::copy_n(modulePath.begin(), length, buffer);
+    buffer[length] = L'\0';
+    if (length == modulePath.size()) return static_cast<DWORD>(length);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// The program's own path whatever its length: below, at and past the 260 units of MAX_PATH
+// and far past them (a folder deep down, or a \\?\ path).
+TEST(Win32Application, TheProgramsPathIsReadWhole) {
+    for (const std::size_t length : {1u, 259u, 260u, 261u, 520u, 521u, 2000u}) {
+        SCOPED_TRACE(std::to_string(length) + " units");
+        modulePath.clear();
+        for (std::size_t i = 0; i < length; ++i)
+            modulePath += static_cast<wchar_t>(L'a' + i % 26);
+        moduleNameCalls = 0;
+        std::u16string path;
+        {
+            const ImportReplaced replaced("kernel32.dll", "GetModuleFileNameW",
+                                          reinterpret_cast<const void*>(&ModuleFileNameOfLength));
+            ASSERT_TRUE(replaced.Replaced());
+            path = ApplicationExePath();
+        }
+        EXPECT_LE(moduleNameCalls, 16) << "the path was asked for without end";
+        EXPECT_EQ(path.size(), length);
+        EXPECT_TRUE(path == std::u16string(modulePath.begin(), modulePath.end()));
+    }
+}
+
+// The stand-in for the system's file dialog: what it was handed, and how it answers.
+struct FileDialogCall {
+    std::wstring title;
+    std::wstring filter;  // every 0 of the list, its last two included
+    std::wstring offered;
+    DWORD filterIndex = 0;
+    DWORD flags = 0;
+    DWORD room = 0;
+    HWND owner = nullptr;
+};
+std::vector<FileDialogCall> fileDialogCalls;
+std::wstring fileDialogChoice;  // confirmed when not empty
+DWORD fileDialogError = 0;
+
+BOOL WINAPI AnswerFileDialog(OPENFILENAMEW* dialog) {
+    FileDialogCall call;
+    call.title = dialog->lpstrTitle != nullptr ? dialog->lpstrTitle : L"(none)";
+    if (dialog->lpstrFilter != nullptr) {
+        const wchar_t* end = dialog->lpstrFilter;
+        while (end[0] != L'\0' || end[1] != L'\0')
+            ++end;
+        call.filter.assign(dialog->lpstrFilter, end + 2);
+    }
+    call.offered = dialog->lpstrFile;
+    call.filterIndex = dialog->nFilterIndex;
+    call.flags = dialog->Flags;
+    call.room = dialog->nMaxFile;
+    call.owner = dialog->hwndOwner;
+    fileDialogCalls.push_back(call);
+    if (fileDialogChoice.empty()) return FALSE;
+    wcscpy(dialog->lpstrFile, fileDialogChoice.c_str());
+    return TRUE;
+}
+DWORD WINAPI FileDialogError() {
+    return fileDialogError;
+}
+
+// The read command hands the system's dialog the list of filters, the title and the name it
+// offers, accepts any name and adds no extension; it reads the name confirmed, does nothing
+// when the dialog is cancelled, and says so when the dialog fails, with the system's code.
+TEST_F(Win32Test, TheFileDialogIsAskedAndAnsweredAsTheSystemsDialog) {
+    ShowAt(1014);
+    const std::u16string file = PathIn(u"chosen.dfm");
+    WriteBytes(file, "chosen");
+    form_->Memo1->SetText(u"kept");
+    form_->OpenDialog1->FileName = u"C:\\forms\\offered.dfm";
+    struct Case {
+        const char* what;
+        std::wstring choice;
+        DWORD error;
+        std::u16string box;  // the error box, if any (a full stop follows no parenthesis)
+        std::u16string left;
+    };
+    const Case cases[] = {
+        {"cancelled", L"", 0, u"", u"kept"},
+        {"failed", L"", 0x3003, u"The file dialog failed (error 0x3003)", u"kept"},
+        {"failed otherwise", L"", 0xFFFF, u"The file dialog failed (error 0xFFFF)", u"kept"},
+        {"confirmed", std::wstring(file.begin(), file.end()), 0, u"", u"chosen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fileDialogCalls.clear();
+        fileDialogChoice = c.choice;
+        fileDialogError = c.error;
+        BoxSeen box;
+        {
+            const ImportReplaced dialog("comdlg32.dll", "GetOpenFileNameW",
+                                        reinterpret_cast<const void*>(&AnswerFileDialog));
+            const ImportReplaced error("comdlg32.dll", "CommDlgExtendedError",
+                                       reinterpret_cast<const void*>(&FileDialogError));
+            ASSERT_TRUE(dialog.Replaced() && error.Replaced());
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::Click(*form_->SpeedButton3);
+        }
+        ASSERT_EQ(fileDialogCalls.size(), 1u);
+        const FileDialogCall& call = fileDialogCalls.front();
+        const std::u16string& title = form_->OpenDialog1->Title;
+        EXPECT_TRUE(call.title == std::wstring(title.begin(), title.end()));
+        EXPECT_TRUE(call.filter == std::wstring(L"所有文件(*.*)\0*.*\0\0", 15));
+        EXPECT_EQ(call.filterIndex, 1u);
+        EXPECT_EQ(call.flags,
+                  DWORD{OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | OFN_ENABLESIZING});
+        EXPECT_EQ(call.room, 32768u);
+        EXPECT_EQ(call.owner, WindowOf(*form_));
+        EXPECT_TRUE(call.offered == L"C:\\forms\\offered.dfm");
+        EXPECT_EQ(box.shown, !c.box.empty());
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(form_->Memo1->Text(), c.left);
+    }
+    EXPECT_EQ(form_->OpenDialog1->FileName, file) << "the name confirmed, offered next time";
+}
+
+// The command line the stand-in for GetCommandLineW gives.
+const wchar_t* commandLine = L"";
+LPWSTR WINAPI GiveCommandLine() {
+    return const_cast<LPWSTR>(commandLine);
+}
+
+// The program's arguments are the command line's words after the program's own, quoted ones
+// whole, in any language.
+TEST(Win32Application, TheArgumentsAreTheCommandLinesWordsAfterTheProgram) {
+    const struct {
+        const wchar_t* line;
+        std::vector<std::u16string> arguments;
+    } cases[] = {
+        {L"corvalen.exe", {}},
+        {L"\"C:\\Program Files\\corvalen.exe\" form.dfm", {u"form.dfm"}},
+        {L"corvalen.exe \"C:\\中文 目录\\a b.dfm\" c.dfm   d.dfm",
+         {u"C:\\中文 目录\\a b.dfm", u"c.dfm", u"d.dfm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.line)));
+        commandLine = c.line;
+        std::vector<std::u16string> arguments;
+        {
+            const ImportReplaced replaced("kernel32.dll", "GetCommandLineW",
+                                          reinterpret_cast<const void*>(&GiveCommandLine));
+            ASSERT_TRUE(replaced.Replaced());
+            arguments = ApplicationArguments();
+        }
+        EXPECT_EQ(arguments, c.arguments);
+    }
+}
+
+// A window of the test's own that counts the WM_APP messages it is sent.
+int appMessages = 0;
+LRESULT CALLBACK CountAppMessages(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) ++appMessages;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A quit asked for while a command runs (and its messages are handled meanwhile) ends the
+// message loop as soon as the command returns to it, before it handles anything else; the
+// loop after that runs as ever until the next quit.
+TEST(Win32Application, AQuitSeenDuringACommandEndsTheMessageLoopAtOnce) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = CountAppMessages;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CorvalenTestCounter";
+    RegisterClassW(&windowClass);
+    HWND counter = CreateWindowExW(0, L"CorvalenTestCounter", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(counter, nullptr);
+    appMessages = 0;
+    PostQuitMessage(0);
+    ProcessMessages();  // as a command does
+    PostMessageW(counter, WM_APP, 0, 0);
+    PostQuitMessage(0);
+    RunApplication();
+    ASSERT_EQ(appMessages, 0) << "the loop went on after the quit";
+    RunApplication();
+    EXPECT_EQ(appMessages, 1) << "the next loop did not run";
+    DestroyWindow(counter);
 }
 
 // Counts the access violations raised in this thread, even those the system swallows inside a
@@ -350,6 +633,14 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     ShowAt(1014);
     form_->Memo2->SetFocus();
     ASSERT_EQ(GetFocus(), WindowOf(*form_->Memo2));
+    // The form takes its windows with it.
+    std::vector<HWND> windows;
+    for (const TControl* control :
+         {static_cast<const TControl*>(form_.get()), static_cast<const TControl*>(form_->Panel2),
+          static_cast<const TControl*>(form_->SpeedButton6),
+          static_cast<const TControl*>(form_->Splitter1),
+          static_cast<const TControl*>(form_->Memo1)})
+        windows.push_back(WindowOf(*control));
     accessViolations = 0;
     PVOID handler = AddVectoredExceptionHandler(1, CountAccessViolation);
     form_.reset();
@@ -357,6 +648,8 @@ TEST_F(Win32Test, ClosingTheWindowWithAPaneFocusedTouchesNoControlThatIsGone) {
     driver::ProcessEvents();
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(accessViolations, 0);
+    for (HWND window : windows)
+        EXPECT_FALSE(IsWindow(window)) << "a window left behind";
 }
 
 // The EDIT control's context menu: its Undo is enabled, and does, what Ctrl+Z does, a command's
@@ -368,19 +661,25 @@ TEST_F(Win32Test, TheContextMenusUndoDoesWhatCtrlZDoes) {
     ShowAt(1014);
     TMemo* pane = form_->Memo2;
     HWND edit = WindowOf(*pane);
-    const auto undoEnabled = [edit] {
+    // Whether the menu's first item, of this command, is enabled once the pane readied it.
+    const auto enabledAsFirst = [edit](UINT first) {
         HMENU menu = CreatePopupMenu();
-        AppendMenuW(menu, MF_STRING | MF_GRAYED, WM_UNDO, L"Undo");
+        AppendMenuW(menu, MF_STRING | MF_GRAYED, first, L"first");
         AppendMenuW(menu, MF_STRING, WM_CUT, L"Cut");
         SendMessageW(edit, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
         const bool enabled = !(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
         DestroyMenu(menu);
         return enabled;
     };
+    const auto undoEnabled = [&] { return enabledAsFirst(WM_UNDO); };
     EXPECT_FALSE(undoEnabled()) << "nothing to undo yet";
     pane->SetText(u"before");
     pane->SetText(u"after");  // as a read or a conversion replaces it
     EXPECT_TRUE(undoEnabled());
+    // Some systems' menus give Undo the command EM_UNDO; a menu whose first item is another
+    // command is left alone.
+    EXPECT_TRUE(enabledAsFirst(EM_UNDO));
+    EXPECT_FALSE(enabledAsFirst(WM_PASTE));
     SendMessageW(edit, WM_UNDO, 0, 0);
     EXPECT_EQ(pane->Text(), u"before");
     SendMessageW(edit, WM_UNDO, 0, 0);
@@ -507,24 +806,34 @@ class RecordingAnnotations final : public IAccPropServices {
 };
 
 // A screen reader asks a pane for its accessible object: the pane gives the annotation service
-// its name then, once.
+// its name then, once, and a new name once more.
 TEST_F(Win32Test, AScreenReaderAskingAPaneGetsItsName) {
     RecordingAnnotations annotations;
     ASSERT_TRUE(annotations.Registered());
     ShowAt(1014);
+    const auto ask = [](TMemo* pane) {
+        IAccessible* accessible = nullptr;
+        if (SUCCEEDED(AccessibleObjectFromWindow(WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT),
+                                                 __uuidof(IAccessible),
+                                                 reinterpret_cast<void**>(&accessible))))
+            accessible->Release();
+    };
     for (int round = 0; round < 2; ++round) {
-        for (TMemo* pane : {form_->Memo1, form_->Memo2}) {
-            IAccessible* accessible = nullptr;
-            if (SUCCEEDED(AccessibleObjectFromWindow(
-                    WindowOf(*pane), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                    reinterpret_cast<void**>(&accessible))))
-                accessible->Release();
-        }
+        for (TMemo* pane : {form_->Memo1, form_->Memo2})
+            ask(pane);
+    }
+    // A new name is given on the next question, once; a pane without a name gives none.
+    form_->Memo2->SetAccessibleName(u"新名");
+    form_->Memo1->SetAccessibleName(u"");
+    for (int round = 0; round < 2; ++round) {
+        for (TMemo* pane : {form_->Memo1, form_->Memo2})
+            ask(pane);
     }
     const auto client = static_cast<DWORD>(OBJID_CLIENT);
     EXPECT_EQ(annotations.names, (std::vector<RecordingAnnotations::Name>{
                                      {WindowOf(*form_->Memo1), client, CHILDID_SELF, L"左窗"},
-                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"右窗"}}));
+                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"右窗"},
+                                     {WindowOf(*form_->Memo2), client, CHILDID_SELF, L"新名"}}));
 }
 
 // Registers command as the program that opens mailto: links while it lives (in
@@ -593,9 +902,49 @@ TEST_F(Win32Test, TheMailLinkGoesToTheSystemsMailProgram) {
     }
 }
 
+// The stand-in for the system's shell: what it was asked to open, and its answer.
+struct ShellCall {
+    std::wstring verb;
+    std::wstring file;
+    int show;
+};
+std::vector<ShellCall> shellCalls;
+INT_PTR shellAnswer = 0;
+HINSTANCE WINAPI AnswerShell(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, INT show) {
+    shellCalls.push_back({verb != nullptr ? verb : L"(none)", file, show});
+    return reinterpret_cast<HINSTANCE>(shellAnswer);
+}
+
+// The shell's answer tells whether a program took the link: above 32 it did; 32 and below
+// are the shell's failures (32 itself: a library missing).
+TEST(Win32Services, ALinkIsTakenWhenTheShellsAnswerIsAbove32) {
+    const std::u16string link = u"mailto:someone@example.org?Subject=关于";
+    const struct {
+        INT_PTR answer;
+        bool taken;
+    } cases[] = {{33, true}, {42, true}, {32, false}, {31, false}, {2, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("the shell answers " + std::to_string(c.answer));
+        shellCalls.clear();
+        shellAnswer = c.answer;
+        bool taken = false;
+        {
+            const ImportReplaced shell("shell32.dll", "ShellExecuteW",
+                                       reinterpret_cast<const void*>(&AnswerShell));
+            ASSERT_TRUE(shell.Replaced());
+            taken = OpenLink(link);
+        }
+        EXPECT_EQ(taken, c.taken);
+        ASSERT_EQ(shellCalls.size(), 1u);
+        EXPECT_TRUE(shellCalls[0].verb == L"open");
+        EXPECT_TRUE(shellCalls[0].file == std::wstring(link.begin(), link.end()));
+        EXPECT_EQ(shellCalls[0].show, SW_SHOWNORMAL);
+    }
+}
+
 // The find dialog's own keys, pressed in its text box, reach it through the program's message
 // loop: Enter finds the next match (once more after Ctrl+F in the pane brought the open dialog
-// back), Tab moves to its next control, Esc closes it.
+// back), F3 and Shift+F3 find again, Tab moves to its next control, Esc closes it.
 TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     ShowAt(1014);
     TMemo& pane = *form_->Memo2;
@@ -619,6 +968,18 @@ TEST_F(Win32Test, TheFindDialogsOwnKeys) {
     ASSERT_EQ(GetFocus(), box);
     driver::PressKeyInFindDialog(find, VK_RETURN, TShiftState());
     EXPECT_EQ(pane.SelStart(), 12u);
+
+    // F3 finds again what the box holds now, as it is ticked (Shift+F3 upwards); with Ctrl or
+    // Alt held it finds nothing.
+    SetWindowTextW(box, L"TWO");
+    for (const TShiftState held : {TShiftState(ssCtrl), TShiftState(ssAlt)}) {
+        driver::PressKeyInFindDialog(find, VK_F3, held | ssShift);
+        EXPECT_EQ(pane.SelStart(), 12u);
+    }
+    driver::PressKeyInFindDialog(find, VK_F3, TShiftState(ssShift));
+    EXPECT_EQ(pane.SelStart(), 4u);
+    EXPECT_EQ(pane.SelLength(), 3u);
+    EXPECT_EQ(GetFocus(), box);
 
     driver::PressKeyInFindDialog(find, VK_TAB, TShiftState());
     EXPECT_NE(GetFocus(), box);
@@ -673,6 +1034,27 @@ int Brightness(COLORREF colour) {
     return GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
 }
 
+// The panel's face has a raised bevel one pixel wide: its top and left edges in the system's
+// highlight, its bottom and right ones in its shadow.
+TEST_F(Win32Test, ThePanelHasARaisedBevel) {
+    ShowAt(1014);
+    const TPanel& panel = *form_->Panel2;
+    RedrawWindow(WindowOf(panel), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels pixels(panel);
+    const int right = panel.Width() - 1;
+    const int bottom = panel.Height() - 1;
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    for (int x = 0; x < right; ++x) {
+        EXPECT_EQ(pixels.At(x, 0), light) << "top, at " << x;
+        EXPECT_EQ(pixels.At(x + 1, bottom), shadow) << "bottom, at " << x + 1;
+    }
+    for (int y = 0; y < bottom; ++y) {
+        EXPECT_EQ(pixels.At(0, y), light) << "left, at " << y;
+        EXPECT_EQ(pixels.At(right, y + 1), shadow) << "right, at " << y + 1;
+    }
+}
+
 // A button's face is raised, in the system's button colour, and its caption stands on it:
 // nothing inside the edges is lighter than the face. It sinks as soon as the mouse goes down on
 // it, and is raised again before its command runs (a long command would otherwise show it held
@@ -722,6 +1104,104 @@ TEST_F(Win32Test, AButtonsFaceSinksWhileHeldDownAndRisesBeforeItsCommandRuns) {
         expectFace("let go", false);
     }
     EXPECT_EQ(clicks, 1) << "let go elsewhere, the button runs nothing";
+}
+
+// Whether a button's face shows sunken: its top left corner darker than its bottom right one.
+bool LooksSunken(const TControl& button) {
+    const Pixels pixels(button);
+    return Brightness(pixels.At(0, 0)) <
+           Brightness(pixels.At(button.Width() - 1, button.Height() - 1));
+}
+
+// The face follows the mouse only while the button is held down: a mouse merely passing over
+// it leaves it raised, dragged off it rises and back on it sinks again; a button that lost the
+// mouse (another window took it) rises, and letting go then runs nothing.
+TEST_F(Win32Test, AButtonsFaceFollowsTheMouseOnlyWhileHeldDown) {
+    ShowAt(1014);
+    TSpeedButton& control = *form_->SpeedButton10;
+    HWND button = WindowOf(control);
+    int clicks = 0;
+    control.OnClick = [&](TObject*) { ++clicks; };
+    constexpr UINT kCaptureTaken = 0;  // not a message: the mouse's capture released
+    const LPARAM inside = MAKELPARAM(2, 2);
+    const LPARAM outside = MAKELPARAM(2, control.Height() + 40);
+    struct Step {
+        const char* what;
+        UINT message;
+        LPARAM where;
+        bool sunken;
+        int clicks;
+        bool holdsMouse;  // the button has the mouse's capture
+    };
+    const Step steps[] = {
+        {"passing over", WM_MOUSEMOVE, inside, false, 0, false},
+        {"pressed", WM_LBUTTONDOWN, inside, true, 0, true},
+        {"dragged off", WM_MOUSEMOVE, outside, false, 0, true},
+        {"dragged back", WM_MOUSEMOVE, inside, true, 0, true},
+        {"let go", WM_LBUTTONUP, inside, false, 1, false},
+        {"passing over after the click", WM_MOUSEMOVE, inside, false, 1, false},
+        {"let go without a press", WM_LBUTTONUP, inside, false, 1, false},
+        {"pressed again", WM_LBUTTONDOWN, inside, true, 1, true},
+        {"the mouse taken away", kCaptureTaken, 0, false, 1, false},
+        {"moved after that", WM_MOUSEMOVE, inside, false, 1, false},
+        {"let go after that", WM_LBUTTONUP, inside, false, 1, false},
+    };
+    ASSERT_FALSE(LooksSunken(control));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.message == kCaptureTaken) {
+            ReleaseCapture();
+        } else {
+            // The button is down in a press, and in a move while the button has the mouse.
+            const bool down = step.message == WM_LBUTTONDOWN ||
+                              (step.message == WM_MOUSEMOVE && GetCapture() == button);
+            SendMessageW(button, step.message, down ? MK_LBUTTON : 0, step.where);
+        }
+        EXPECT_EQ(LooksSunken(control), step.sunken);
+        EXPECT_EQ(clicks, step.clicks);
+        EXPECT_EQ(GetCapture() == button, step.holdsMouse);
+    }
+}
+
+// A button without a glyph shows its caption in the middle of its face: pixel for pixel the
+// face and the caption drawn there with the button's font.
+TEST_F(Win32Test, AButtonWithoutAGlyphShowsItsCaptionInTheMiddle) {
+    ShowAt(1014);
+    const TSpeedButton& button = *form_->SpeedButton3;
+    ASSERT_EQ(button.ShownGlyph(), nullptr);
+    HWND window = WindowOf(button);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels shown(button);
+    const int width = button.Width();
+    const int height = button.Height();
+    const std::wstring caption(button.Caption().begin(), button.Caption().end());
+    HDC screen = GetDC(window);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ oldFont =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(window, WM_GETFONT, 0, 0)));
+    RECT face{0, 0, width, height};
+    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    RECT place{(width - text.cx + 1) / 2, (height - text.cy + 1) / 2, width, height};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &place,
+              DT_SINGLELINE | DT_NOPREFIX | DT_LEFT | DT_TOP | DT_NOCLIP);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            differing += GetPixel(dc, x, y) != shown.At(x, y);
+    }
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(window, screen);
+    ASSERT_GT(text.cx, 0);
+    EXPECT_EQ(differing, 0);
 }
 
 // The glyph stands beside the caption, left or right of it as set, the button's spacing apart;
@@ -779,6 +1259,83 @@ TEST_F(Win32Test, TheGlyphStandsBesideTheCaptionCentredWithIt) {
     }
 }
 
+// A glyph's pixels over the face: a transparent one leaves the face, an opaque one replaces
+// it, and a partly covered one (of a resampled glyph) mixes the two in its proportion, each
+// colour rounded to the nearest (the last two pixels' colours lie half a step from one value).
+TEST_F(Win32Test, AGlyphsPartlyCoveredPixelsAreMixedWithTheFace) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    button.SetCaption(u"");
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const int faceRed = GetRValue(face);
+    const int faceGreen = GetGValue(face);
+    const int faceBlue = GetBValue(face);
+    struct Shade {
+        int alpha, red, green, blue;
+    };
+    const Shade shades[] = {
+        {0x00, 0x20, 0x40, 0xC0},
+        {0xFF, 0x20, 0x40, 0xC0},
+        {0x80, 0x20, 0x40, 0xC0},
+        {0xFE, 0x20, 0x40, 0xC0},
+        // One 255th of a colour whose difference from the face's is 127 or 128 (modulo 255):
+        // the exact mix ends in a half less or more than one 255th.
+        {0x01, (faceRed + 127) % 255, (faceGreen + 128) % 255, faceBlue},
+        {0x01, (faceRed + 128) % 255, (faceGreen + 127) % 255, 0},
+    };
+    std::vector<std::uint32_t> pixels;
+    for (const Shade& s : shades)
+        pixels.push_back(
+            static_cast<std::uint32_t>(s.alpha << 24 | s.red << 16 | s.green << 8 | s.blue));
+    const int width = static_cast<int>(pixels.size());
+    button.SetGlyph(TGlyph{width, 1, pixels}, false);
+    RedrawWindow(WindowOf(button), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Pixels shown(button);
+    const auto mix = [](int top, int bottom, int alpha) {
+        return (top * alpha + bottom * (255 - alpha) + 127) / 255;
+    };
+    const int left = (button.Width() - width + 1) / 2;
+    const int top = button.Height() / 2;
+    for (int i = 0; i < width; ++i) {
+        const Shade& s = shades[i];
+        SCOPED_TRACE("pixel " + std::to_string(i));
+        const COLORREF expected =
+            RGB(mix(s.red, faceRed, s.alpha), mix(s.green, faceGreen, s.alpha),
+                mix(s.blue, faceBlue, s.alpha));
+        EXPECT_EQ(shown.At(left + i, top), expected) << std::hex << shown.At(left + i, top);
+    }
+}
+
+// A shown button's new glyph, font or caption is drawn by the message loop, without anything
+// else asking for it: the glyph shows, moves left as the caption beside it widens, and stands
+// in the middle once the caption is gone.
+TEST_F(Win32Test, AButtonsNewGlyphFontAndCaptionAreDrawn) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    const COLORREF colour = RGB(0x20, 0x40, 0xC0);
+    // The glyph's leftmost column, or -1 where it does not show.
+    const auto glyphLeft = [&] {
+        const Pixels pixels(button);
+        for (int x = 0; x < button.Width(); ++x) {
+            for (int y = 0; y < button.Height(); ++y) {
+                if (pixels.At(x, y) == colour) return x;
+            }
+        }
+        return -1;
+    };
+    driver::ProcessEvents();
+    button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, false);
+    driver::ProcessEvents();
+    const int beside = glyphLeft();
+    EXPECT_GE(beside, 0) << "the new glyph is not drawn";
+    button.SetFont(TFont{u"Tahoma", -20});
+    driver::ProcessEvents();
+    EXPECT_LT(glyphLeft(), beside) << "the wider caption is not drawn";
+    button.SetCaption(u"");
+    driver::ProcessEvents();
+    EXPECT_EQ(glyphLeft(), (button.Width() - 8 + 1) / 2) << "the caption is still drawn";
+}
+
 // A glyph larger than its button is cut at the button's edges, raised and held down: it covers
 // the whole face, and nothing is drawn beyond it.
 TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
@@ -801,6 +1358,184 @@ TEST_F(Win32Test, AGlyphLargerThanItsButtonIsCutAtItsEdges) {
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(2, 100));
     RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(accessViolations, 0);
+}
+
+// While it lives, this program's calls that make, delete, borrow and give back GDI objects and
+// device contexts are recorded: what drawing makes must be deleted again, and a device context
+// deleted or given back with the objects it came with selected into it (an object left
+// selected cannot be deleted, and so is lost: a program that loses one at each paint runs out).
+class GdiLedger {
+  public:
+    GdiLedger() {
+        ledger_ = this;
+        Replace("gdi32.dll", "CreateDIBSection", &MadeDibSection, createDibSection_);
+        Replace("gdi32.dll", "CreateBitmap", &MadeBitmap, createBitmap_);
+        Replace("gdi32.dll", "CreatePatternBrush", &MadePatternBrush, createPatternBrush_);
+        Replace("gdi32.dll", "CreateCompatibleDC", &MadeDc, createCompatibleDc_);
+        Replace("gdi32.dll", "DeleteDC", &DeletedDc, deleteDc_);
+        Replace("gdi32.dll", "DeleteObject", &DeletedObject, deleteObject_);
+        Replace("user32.dll", "GetDC", &BorrowedDc, getDc_);
+        Replace("user32.dll", "GetDCEx", &BorrowedDcEx, getDcEx_);
+        Replace("user32.dll", "ReleaseDC", &GaveBackDc, releaseDc_);
+    }
+    ~GdiLedger() { ledger_ = nullptr; }
+    GdiLedger(const GdiLedger&) = delete;
+    GdiLedger& operator=(const GdiLedger&) = delete;
+
+    // The functions found in the program's imports, of those asked for.
+    int replaced = 0;
+    // How many objects and device contexts were made or borrowed.
+    int made = 0;
+    // Each rule broken, and each object or device context still held.
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> problems = problems_;
+        if (!objects_.empty())
+            problems.push_back(std::to_string(objects_.size()) + " objects never deleted");
+        if (!dcs_.empty())
+            problems.push_back(std::to_string(dcs_.size()) + " device contexts kept");
+        return problems;
+    }
+
+  private:
+    // The objects of each kind a device context holds.
+    struct Selected {
+        HGDIOBJ bitmap, font, brush, pen;
+        explicit Selected(HDC dc)
+            : bitmap(GetCurrentObject(dc, OBJ_BITMAP)),
+              font(GetCurrentObject(dc, OBJ_FONT)),
+              brush(GetCurrentObject(dc, OBJ_BRUSH)),
+              pen(GetCurrentObject(dc, OBJ_PEN)) {}
+        bool operator==(const Selected&) const = default;
+    };
+
+    template <class Function>
+    void Replace(const char* dll, const char* name, Function standIn, Function& original) {
+        imports_.push_back(
+            std::make_unique<ImportReplaced>(dll, name, reinterpret_cast<const void*>(standIn)));
+        if (!imports_.back()->Replaced()) return;
+        original = imports_.back()->Original<Function>();
+        ++replaced;
+    }
+
+    static void Made(HGDIOBJ object) {
+        if (object == nullptr) return;
+        ++ledger_->made;
+        ledger_->objects_.insert(object);
+    }
+    static void Took(HDC dc) {
+        if (dc == nullptr) return;
+        ++ledger_->made;
+        ledger_->dcs_.emplace(dc, Selected(dc));
+    }
+    static void Gave(HDC dc, const char* how) {
+        const auto found = ledger_->dcs_.find(dc);
+        if (found == ledger_->dcs_.end()) return;
+        if (!(Selected(dc) == found->second))
+            ledger_->problems_.push_back(std::string(how) +
+                                         " with an object of its own still selected");
+        ledger_->dcs_.erase(found);
+    }
+
+    static HBITMAP WINAPI MadeDibSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                         HANDLE section, DWORD offset) {
+        HBITMAP made = ledger_->createDibSection_(dc, info, usage, bits, section, offset);
+        Made(made);
+        return made;
+    }
+    static HBITMAP WINAPI MadeBitmap(int width, int height, UINT planes, UINT depth,
+                                     const void* bits) {
+        HBITMAP made = ledger_->createBitmap_(width, height, planes, depth, bits);
+        Made(made);
+        return made;
+    }
+    static HBRUSH WINAPI MadePatternBrush(HBITMAP pattern) {
+        HBRUSH made = ledger_->createPatternBrush_(pattern);
+        Made(made);
+        return made;
+    }
+    static HDC WINAPI MadeDc(HDC like) {
+        HDC dc = ledger_->createCompatibleDc_(like);
+        Took(dc);
+        return dc;
+    }
+    static HDC WINAPI BorrowedDc(HWND window) {
+        HDC dc = ledger_->getDc_(window);
+        Took(dc);
+        return dc;
+    }
+    static HDC WINAPI BorrowedDcEx(HWND window, HRGN clip, DWORD flags) {
+        HDC dc = ledger_->getDcEx_(window, clip, flags);
+        Took(dc);
+        return dc;
+    }
+    static BOOL WINAPI DeletedDc(HDC dc) {
+        Gave(dc, "a device context deleted");
+        return ledger_->deleteDc_(dc);
+    }
+    static int WINAPI GaveBackDc(HWND window, HDC dc) {
+        Gave(dc, "a device context given back");
+        return ledger_->releaseDc_(window, dc);
+    }
+    static BOOL WINAPI DeletedObject(HGDIOBJ object) {
+        for (const auto& [dc, before] : ledger_->dcs_) {
+            const Selected now(dc);
+            if (now.bitmap == object || now.font == object || now.brush == object ||
+                now.pen == object)
+                ledger_->problems_.push_back("an object deleted while it is selected");
+        }
+        ledger_->objects_.erase(object);
+        const BOOL deleted = ledger_->deleteObject_(object);
+        if (!deleted) ledger_->problems_.push_back("an object that could not be deleted");
+        return deleted;
+    }
+
+    static inline GdiLedger* ledger_ = nullptr;
+    std::vector<std::unique_ptr<ImportReplaced>> imports_;
+    decltype(&CreateDIBSection) createDibSection_ = nullptr;
+    decltype(&CreateBitmap) createBitmap_ = nullptr;
+    decltype(&CreatePatternBrush) createPatternBrush_ = nullptr;
+    decltype(&CreateCompatibleDC) createCompatibleDc_ = nullptr;
+    decltype(&DeleteDC) deleteDc_ = nullptr;
+    decltype(&DeleteObject) deleteObject_ = nullptr;
+    decltype(&GetDC) getDc_ = nullptr;
+    decltype(&GetDCEx) getDcEx_ = nullptr;
+    decltype(&ReleaseDC) releaseDc_ = nullptr;
+    std::set<HGDIOBJ> objects_;
+    std::map<HDC, Selected> dcs_;
+    std::vector<std::string> problems_;
+};
+
+// Drawing keeps nothing: a button's face raised and held down, with its glyph and caption, the
+// splitter's line while it is dragged, the panel's bevel, and the system's density asked where
+// the window cannot tell its own.
+TEST_F(Win32Test, DrawingLeavesNoObjectOrDeviceContextBehind) {
+    ShowAt(1014);
+    TSpeedButton& button = *form_->SpeedButton6;
+    button.SetGlyph(TGlyph{8, 8, std::vector<std::uint32_t>(8 * 8, 0xFF2040C0)}, false);
+    HWND face = WindowOf(button);
+    HWND bar = WindowOf(*form_->Splitter1);
+    std::vector<std::string> problems;
+    {
+        GdiLedger ledger;
+        ASSERT_EQ(ledger.replaced, 9);
+        RedrawWindow(face, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageW(face, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(face, WM_LBUTTONUP, 0, MAKELPARAM(2, 200));
+        SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 100));
+        SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-200, 100));
+        SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(3, 100));
+        RedrawWindow(WindowOf(*form_->Panel2), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        UseWindows7DensityForTests(true);
+        EXPECT_EQ(form_->Window().PixelsPerInch(), 96);
+        UseWindows7DensityForTests(false);
+        // Each of the face's three paints makes a bitmap and a device context; each of the
+        // four lines drawn borrows one and makes a pattern and a brush; the density borrows the
+        // screen's.
+        EXPECT_GE(ledger.made, 3 * 2 + 4 * 3 + 1);
+        problems = ledger.Problems();
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 // Ctrl+F while the find dialog shows brings it back with the dialog's fields: what was typed,
@@ -845,6 +1580,16 @@ TEST_F(Win32Test, CtrlFBringsTheOpenFindDialogBackWithItsFields) {
                      reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(start, 0u);
         EXPECT_EQ(end, 3u);
+    }
+    // Its find button is enabled only with a text to find.
+    for (const std::u16string text : {u"", u"b"}) {
+        SCOPED_TRACE(text.empty() ? "no text" : "a text");
+        find.FindText = text;
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        driver::PressKey(pane, 'F', ssCtrl);
+        EXPECT_EQ(driver::LookAtFindDialog(find).text, text);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE, !text.empty());
     }
     driver::CancelFindDialog(find);
 }
@@ -903,6 +1648,9 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
             ASSERT_TRUE(form_->Window().IsMaximized());
         }
         form_->ShowNormal(c.width, c.height);
+        // Drawn at once, before the program goes on (a command that follows, such as reading
+        // the files named on the command line, would leave it undrawn meanwhile).
+        EXPECT_FALSE(GetUpdateRect(WindowOf(*form_), nullptr, FALSE));
         const TRect outer = driver::OuterRect(*form_);
         EXPECT_FALSE(form_->Window().IsMaximized());
         EXPECT_EQ(form_->ClientWidth(), c.width);
@@ -912,6 +1660,130 @@ TEST_F(Win32Test, ShownRestoredTheWindowHasTheClientSizeCentred) {
         EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
         EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
     }
+}
+
+// Laid out anew, the window is drawn anew: after a resize the bar shows its face where it now
+// stands, over what the panes showed there before.
+TEST_F(Win32Test, AResizedWindowIsDrawnAtItsNewLayout) {
+    ShowAt(1014);
+    form_->SetOuterMinimumSize(0, 0);
+    driver::ResizeClient(*form_, 800, 600);
+    const TSplitter& bar = *form_->Splitter1;
+    ASSERT_EQ(bar.Left(), (800 - bar.Width()) / 2);
+    HWND form = WindowOf(*form_);
+    HDC dc = GetDCEx(form, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    int face = 0;
+    for (int x = bar.Left(); x < bar.Left() + bar.Width(); ++x)
+        face += GetPixel(dc, x, bar.Top() + 100) == GetSysColor(COLOR_BTNFACE);
+    ReleaseDC(form, dc);
+    EXPECT_EQ(face, bar.Width());
+}
+
+// Shown maximised, the window is restored (by its caption's button) to the client size it had,
+// centred on the work area of its screen; a size given while it is maximised leaves it so, and
+// one given once it is restored is its new client size.
+TEST_F(Win32Test, AWindowShownMaximisedIsRestoredCentred) {
+    form_->SetOuterMinimumSize(0, 0);
+    {
+        // Without a smallest size of its own, the window keeps the system's.
+        MINMAXINFO limits{};
+        limits.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+        SendMessageW(WindowOf(*form_), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_EQ(limits.ptMinTrackSize.x, GetSystemMetrics(SM_CXMINTRACK));
+        EXPECT_EQ(limits.ptMinTrackSize.y, GetSystemMetrics(SM_CYMINTRACK));
+    }
+    form_->SetBounds({0, 0, 800, 600});
+    form_->Show();
+    driver::ProcessEvents();
+    HWND window = WindowOf(*form_);
+    ASSERT_TRUE(IsZoomed(window));
+    const TRect maximised = driver::OuterRect(*form_);
+    form_->SetBounds({0, 0, 500, 400});
+    EXPECT_TRUE(IsZoomed(window));
+    EXPECT_EQ(driver::OuterRect(*form_), maximised);
+    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    driver::ProcessEvents();
+    ASSERT_FALSE(IsZoomed(window));
+    EXPECT_EQ(form_->ClientWidth(), 800);
+    EXPECT_EQ(form_->ClientHeight(), 600);
+    const TRect outer = driver::OuterRect(*form_);
+    const TRect work = form_->Window().ScreenWorkArea();
+    EXPECT_EQ(outer.Left, work.Left + (work.Width - outer.Width) / 2);
+    EXPECT_EQ(outer.Top, work.Top + (work.Height - outer.Height) / 2);
+    // Restored, a size given is the window's client size, with one side changed or the other.
+    for (const TRect& size : {TRect{0, 0, 800, 500}, TRect{0, 0, 700, 500}}) {
+        form_->SetBounds(size);
+        driver::ProcessEvents();
+        RECT client{};
+        GetClientRect(window, &client);
+        EXPECT_EQ(client.right, size.Width);
+        EXPECT_EQ(client.bottom, size.Height);
+    }
+}
+
+// The form is laid out (its OnResize runs) once for each change of its size or density while it
+// shows, at its new client size; never while it is hidden, before it first shows, minimised
+// or after it was closed; and once again when it shows again. Closed, its window is hidden and,
+// the last form of the program, the program is told to end.
+TEST_F(Win32Test, TheFormIsLaidOutOnceForEachChangeOnlyWhileItShows) {
+    form_->SetOuterMinimumSize(0, 0);
+    HWND window = WindowOf(*form_);
+    std::vector<int> layouts;  // the client width at each
+    bool quitAsked = false;    // the program's end, with its last form closed
+    const auto resize = form_->OnResize;
+    form_->OnResize = [&](TObject* sender) {
+        layouts.push_back(form_->ClientWidth());
+        resize(sender);
+    };
+    // The system tells the window of a screen of this density, suggesting a rectangle wider or
+    // narrower by grow pixels where it stands.
+    const auto moveToDensity = [window](int pixelsPerInch, int grow) {
+        RECT suggested{};
+        GetWindowRect(window, &suggested);
+        suggested.right += grow;
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(pixelsPerInch, pixelsPerInch),
+                     reinterpret_cast<LPARAM>(&suggested));
+        driver::ProcessEvents();
+    };
+    const auto resizeHidden = [window](int width) {
+        SetWindowPos(window, nullptr, 0, 0, width, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        driver::ProcessEvents();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> layouts;
+        bool shows;
+    };
+    const Step steps[] = {
+        {"resized before it shows", [&] { resizeHidden(640); }, {}, false},
+        {"a density before it shows", [&] { moveToDensity(96, 20); }, {}, false},
+        {"shown", [&] { ShowAt(800, 600); }, {800}, true},
+        {"resized", [&] { driver::ResizeClient(*form_, 700, 500); }, {700}, true},
+        {"a new density and size", [&] { moveToDensity(144, -10); }, {690}, true},
+        {"a new density, the same size", [&] { moveToDensity(96, 0); }, {690}, true},
+        {"minimised", [&] { ShowWindow(window, SW_MINIMIZE); }, {}, true},
+        {"restored", [&] { ShowWindow(window, SW_RESTORE); }, {690}, true},
+        {"closed",
+         [&] {
+             form_->Close();
+             MSG quit;
+             quitAsked = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+         },
+         {},
+         false},
+        {"resized while closed", [&] { resizeHidden(660); }, {}, false},
+        {"a density while closed", [&] { moveToDensity(96, 30); }, {}, false},
+        {"shown again", [&] { ShowAt(900, 600); }, {900}, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        layouts.clear();
+        step.act();
+        EXPECT_EQ(layouts, step.layouts);
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, step.shows);
+    }
+    EXPECT_TRUE(quitAsked);
 }
 
 #ifdef CORVALEN_WINDOW_EXE
@@ -1013,11 +1885,19 @@ TEST_F(Win32Test, TheProgramReadsTheFilesNamedOnItsCommandLine) {
         EXPECT_EQ(panes.size(), 2u) << "the program's window with its two panes";
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(right, c.right);
-        if (panes.empty() || !PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) ||
-            WaitForSingleObject(started.hProcess, 20000) != WAIT_OBJECT_0) {
+        // Closing the window ends the program, with success.
+        const bool ended = !panes.empty() &&
+                           PostMessageW(GetAncestor(panes[0], GA_ROOT), WM_CLOSE, 0, 0) &&
+                           WaitForSingleObject(started.hProcess, 20000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "the program goes on after its window was closed";
+        DWORD status = 1;
+        if (ended) {
+            GetExitCodeProcess(started.hProcess, &status);
+        } else {
             TerminateProcess(started.hProcess, 1);
             WaitForSingleObject(started.hProcess, 20000);
         }
+        EXPECT_EQ(status, 0u);
         CloseHandle(started.hThread);
         CloseHandle(started.hProcess);
     }
@@ -1128,6 +2008,41 @@ TEST_F(Win32Test, TheDraggedBarShowsAHatchedLine) {
     SendMessageW(bar, WM_LBUTTONUP, 0, at(barX));
     EXPECT_EQ(area(barX), barBefore) << "the line stays after the drag";
     EXPECT_EQ(form_->Splitter1->Left(), barX);
+    EXPECT_EQ(GetCapture(), nullptr) << "the bar keeps the mouse after the drag";
+    // A drag that loses the mouse (another window takes it) ends there: its line goes, and the
+    // mouse let go afterwards moves nothing.
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at(barX));
+    SendMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, at(lineX));
+    ASSERT_EQ(GetCapture(), bar);
+    ReleaseCapture();
+    EXPECT_EQ(area(lineX), lineBefore) << "the line stays after the drag lost the mouse";
+    SendMessageW(bar, WM_LBUTTONUP, 0, at(lineX));
+    EXPECT_EQ(form_->Splitter1->Left(), barX);
+    EXPECT_EQ(area(lineX), lineBefore);
+}
+
+// The bar shows the cursor for sizing left and right, and the face of a button; the panel and
+// the buttons the arrow.
+TEST_F(Win32Test, TheBarShowsTheSizingCursorAndTheButtonFace) {
+    ShowAt(1014);
+    const struct {
+        const TControl* control;
+        LPCWSTR cursor;
+    } cases[] = {{form_->Splitter1, IDC_SIZEWE},
+                 {form_->Panel2, IDC_ARROW},
+                 {form_->SpeedButton6, IDC_ARROW}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->Name());
+        HWND window = WindowOf(*c.control);
+        SetCursor(nullptr);
+        SendMessageW(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
+    }
+    const TControl& bar = *form_->Splitter1;
+    RedrawWindow(WindowOf(bar), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const Pixels pixels(bar);
+    EXPECT_EQ(pixels.Count(GetSysColor(COLOR_BTNFACE)), bar.Width() * bar.Height());
 }
 
 }  // namespace

@@ -220,17 +220,33 @@ void ModalAnswers::Watch::AnswerNext(ModalAnswers& owner) {
     busy = false;
 }
 
+namespace {
+
+// Handles the messages waiting, as the program's loop does. A modal window that the test gives
+// no answer for would wait for ever: one that shows while no answers are set up is closed after
+// a while, as an unexpected one among them is, and the test fails at once.
+void Pump() {
+    if (!Watches().empty()) {
+        ProcessMessages();
+        return;
+    }
+    const ModalAnswers none;
+    ProcessMessages();
+}
+
+}  // namespace
+
 namespace driver {
 
 void ProcessEvents() {
-    ProcessMessages();
+    Pump();
 }
 
 void ShowAt(TForm& form, int clientWidth, int clientHeight) {
     form.ShowNormal(clientWidth, clientHeight);
     SetForegroundWindow(WindowOf(form));
     SetActiveWindow(WindowOf(form));
-    ProcessMessages();
+    Pump();
     ASSERT_EQ(GetActiveWindow(), WindowOf(form));
 }
 
@@ -250,11 +266,11 @@ void ResizeClient(TForm& form, int clientWidth, int clientHeight) {
     const int height = std::max<int>(outer.bottom - outer.top, limits.ptMinTrackSize.y);
     SetWindowPos(window, nullptr, 0, 0, width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
-    ProcessMessages();
+    Pump();
 }
 
 TRect OuterRect(TForm& form) {
-    ProcessMessages();
+    Pump();
     return form.Window().OuterRect();
 }
 
@@ -271,7 +287,7 @@ void Click(TSpeedButton& button) {
     const LPARAM centre = MAKELPARAM(button.Width() / 2, button.Height() / 2);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     PostMessageW(window, WM_LBUTTONUP, 0, centre);
-    ProcessMessages();
+    Pump();
 }
 
 namespace {
@@ -297,10 +313,10 @@ void PostKey(HWND window, std::uint16_t virtualKey, TShiftState shift) {
     const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     const LPARAM down = 1 | static_cast<LPARAM>(scan << 16) | (shift.Contains(ssAlt) ? 1 << 29 : 0);
     PostMessageW(window, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
-    ProcessMessages();  // translating the key-down queues what it types
+    Pump();  // translating the key-down queues what it types
     PostMessageW(window, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
                  down | static_cast<LPARAM>(0xC0000000u));
-    ProcessMessages();
+    Pump();
     SetKeyboardState(saved);
 }
 
@@ -365,7 +381,7 @@ bool ContextMenuUndo(TMemo& pane, bool choose) {
     const LPARAM at = MAKELPARAM(10, 10);
     PostMessageW(window, WM_RBUTTONDOWN, MK_RBUTTON, at);
     PostMessageW(window, WM_RBUTTONUP, 0, at);
-    ProcessMessages();
+    Pump();
     KillTimer(nullptr, timer);
     menuWatch = nullptr;
     if (!watch.seen) ADD_FAILURE() << "no context menu with Undo opened";
@@ -374,7 +390,7 @@ bool ContextMenuUndo(TMemo& pane, bool choose) {
 
 bool SelectionDrawn(TMemo& pane) {
     HWND window = WindowOf(pane);
-    ProcessMessages();
+    Pump();
     RECT client{};
     GetClientRect(window, &client);
     // The control draws itself into a bitmap of ours, as it draws on the screen.
@@ -451,7 +467,7 @@ void TypeText(TMemo& pane, std::u16string_view text) {
             PostKey(window, LOBYTE(key), shift);
         } else {
             PostMessageW(window, WM_CHAR, unit, 1);
-            ProcessMessages();
+            Pump();
         }
     }
 }
@@ -468,7 +484,7 @@ void DragSplitter(TSplitter& bar, int x) {
     SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((grab.x + endX) / 2, grab.y));
     SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(endX, grab.y));
     SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(endX, grab.y));
-    ProcessMessages();
+    Pump();
 }
 
 bool DropFile(TMemo& pane, std::u16string_view path) {
@@ -485,7 +501,7 @@ bool DropFile(TMemo& pane, std::u16string_view path) {
                 path.size() * sizeof(wchar_t));
     GlobalUnlock(memory);
     PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
-    ProcessMessages();
+    Pump();
     return true;
 }
 
@@ -556,7 +572,7 @@ int HorizontalScroll(TMemo& pane) {
 
 void ScrollToRightEnd(TMemo& pane) {
     SendMessageW(WindowOf(pane), WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
-    ProcessMessages();
+    Pump();
 }
 
 void Wheel(TMemo& pane, int notches) {
@@ -568,7 +584,7 @@ void Wheel(TMemo& pane, int notches) {
     for (int i = 0; i < notches; ++i) {
         PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
                      MAKELPARAM(centre.x, centre.y));
-        ProcessMessages();
+        Pump();
     }
 }
 
@@ -577,11 +593,11 @@ void ClickScrollBarBelowThumb(TMemo& pane) {
     HWND window = WindowOf(pane);
     PostMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
     PostMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
-    ProcessMessages();
+    Pump();
 }
 
 FindDialogSeen LookAtFindDialog(TFindDialog& dialog) {
-    ProcessMessages();
+    Pump();
     FindDialogSeen seen;
     auto* window = static_cast<HWND>(dialog.Handle());
     if (window == nullptr || !IsWindowVisible(window)) return seen;
@@ -609,7 +625,7 @@ void FindWithDialog(TFindDialog& dialog, std::u16string_view text, bool matchCas
     ASSERT_TRUE(IsWindowEnabled(GetDlgItem(window, IDOK))) << "find next is disabled";
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IDOK)));
-    ProcessMessages();
+    Pump();
 }
 
 void CancelFindDialog(TFindDialog& dialog) {
@@ -617,7 +633,7 @@ void CancelFindDialog(TFindDialog& dialog) {
     if (window == nullptr) return;
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
-    ProcessMessages();
+    Pump();
 }
 
 bool CaretVisible(TMemo& pane) {
