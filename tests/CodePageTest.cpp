@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,9 +126,8 @@ TEST(CodePage, ExactWritingNamesTheFirstCharacterNotHeld) {
     };
     const Case cases[] = {
         {"ja_JP.WINDOWS-31J", u"ab\u00A5", 2},  // written as 5C, which reads back as a backslash
-        {"ja_JP.WINDOWS-31J", u"中\u00A5x", 1},
-        {"zh_CN.GBK", u"a中\U0001F600", 2},
-        {"zh_CN.GBK", u"\u0E01", 0},
+        {"ja_JP.WINDOWS-31J", u"中\u00A5x", 1},      {"ja_JP.WINDOWS-31J", u"\u00A5ab", 0},
+        {"zh_CN.GBK", u"a中\U0001F600", 2},          {"zh_CN.GBK", u"\u0E01", 0},
         {"en_US.ISO-8859-1", u"caf\u00E9\u4E2D", 4},
     };
     for (const Case& c : cases) {
@@ -172,6 +176,177 @@ TEST(CodePage, StrictReadingKeepsTheLastLetterWhereAccentsJoin) {
     }
 }
 
+// Exact writing converts long texts in pieces: a pair across the edge of a piece is written
+// whole, and the first character not held is named by its place in the whole text, whether the
+// conversion fails on it or its bytes read back as another character.
+TEST(CodePage, ExactWritingOfTextsLongerThanOnePiece) {
+    constexpr std::size_t kLong = 70000;  // past the first piece of 65,536 units
+    struct Case {
+        const char* locale;
+        std::u16string tail;
+        std::size_t index;  // npos: held
+    };
+    const Case cases[] = {
+        {"zh_CN.GB18030", u"\U0001F600b", std::u16string::npos},
+        {"zh_CN.GBK", u"\u0E01", kLong},
+        {"ja_JP.WINDOWS-31J", u"\u00A5", kLong},
+        {"ja_JP.WINDOWS-31J", u"\u00A5ab", kLong},
+    };
+    for (const Case& c : cases) {
+        if (!testing::ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(c.locale);
+        // The first: a pair whose high half is the last unit of the first piece.
+        const std::size_t lead = c.index == std::u16string::npos ? 65535 : kLong;
+        const std::u16string text = std::u16string(lead, u'a') + c.tail;
+        SCOPED_TRACE(std::string(c.locale) + ": " + Show(c.tail));
+        std::size_t index = 99;
+        const std::optional<std::string> bytes = Utf16ToAnsiExact(text, &index);
+        if (c.index == std::u16string::npos) {
+            ASSERT_TRUE(bytes.has_value());
+            EXPECT_EQ(*bytes, Utf16ToAnsi(text));
+            EXPECT_EQ(Show(AnsiToUtf16(*bytes)), Show(text));
+        } else {
+            EXPECT_FALSE(bytes.has_value());
+            EXPECT_EQ(index, c.index);
+        }
+    }
+}
+
+// Strict reading gives the offset of the first byte the code page does not define.
+TEST(CodePage, StrictReadingNamesTheFirstUndefinedByte) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {"zh_CN.GBK", "ab\xFF", 2},
+        {"zh_CN.GBK", "\xD6\xD0\xD6", 2},  // a lead byte cut short by the end
+        {"zh_CN.GBK", Bytes("D6 7F"), 0},
+        {"zh_CN.GBK", std::string(20, 'x') + "\xFF" + std::string(20, 'y'), 20},
+        {"C.UTF-8", "ab\xFF", 2},
+        {"C.UTF-8", "\xE4\xB8\xAD\xE4", 3},
+    };
+    for (const Case& c : cases) {
+        testing::ScopedLocale locale(c.locale);
+        SCOPED_TRACE(std::string(c.locale) + ": " + Hex(c.bytes));
+        std::size_t offset = 99;
+        EXPECT_EQ(AnsiToUtf16Exact(c.bytes, &offset), std::nullopt);
+        EXPECT_EQ(offset, c.offset);
+        // What comes before it is read.
+        EXPECT_EQ(AnsiToUtf16Exact(c.bytes.substr(0, c.offset)),
+                  AnsiToUtf16(c.bytes.substr(0, c.offset)));
+    }
+}
+
+// Vietnamese code pages hold the last letter back in the lenient conversions too.
+TEST(CodePage, LenientConversionsKeepTheLastLetterWhereAccentsJoin) {
+    for (const char* name : {"vi_VN.TCVN", "vi_VN.CP1258"}) {
+        if (!testing::ScopedLocale::Installed(name)) {
+            ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(name);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Show(AnsiToUtf16("Cap")), Show(u"Cap"));
+        EXPECT_EQ(Utf16ToAnsi(u"Cap"), "Cap");
+        EXPECT_TRUE(AnsiCodePageJoins());
+    }
+    if (testing::ScopedLocale::Installed("vi_VN.CP1258")) {
+        testing::ScopedLocale locale("vi_VN.CP1258");
+        EXPECT_EQ(Show(AnsiToUtf16("a\xEC")), Show(u"\u00E1"));
+    }
+}
+
+// The character set is the locale's that LC_ALL, LC_CTYPE or LANG names, the first of them
+// that is set and not empty; a change of the environment is seen at the next call.
+TEST(CodePage, LocaleFromTheFirstVariableSet) {
+    class ScopedVariable {
+      public:
+        ScopedVariable(const char* name, const char* value) : name_(name) {
+            if (const char* old = std::getenv(name)) old_ = old;
+            if (value) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        ~ScopedVariable() {
+            if (old_) {
+                ::setenv(name_, old_->c_str(), 1);
+            } else {
+                ::unsetenv(name_);
+            }
+        }
+        ScopedVariable(const ScopedVariable&) = delete;
+        ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+      private:
+        const char* name_;
+        std::optional<std::string> old_;
+    };
+    struct Case {
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        std::string charset;
+    };
+    const Case cases[] = {
+        {"zh_CN.GBK", nullptr, nullptr, "GBK"},
+        {"", "zh_CN.GBK", "en_US.ISO-8859-1", "GBK"},
+        {nullptr, nullptr, "zh_CN.GBK", "GBK"},
+        {nullptr, "", "en_US.ISO-8859-1", "ISO-8859-1"},
+        {"C", "zh_CN.GBK", nullptr, "UTF-8"},
+        {nullptr, "POSIX", "zh_CN.GBK", "UTF-8"},
+        {nullptr, "C.UTF-8", "zh_CN.GBK", "UTF-8"},
+        {"zh_CN.utf8", "zh_CN.GBK", nullptr, "UTF-8"},
+        {"zh_CN.GB18030", nullptr, nullptr, "GB18030"},
+        {"zh_TW.BIG5", nullptr, nullptr, "BIG5"},
+        {nullptr, nullptr, nullptr, "UTF-8"},
+        {"en_US.ISO-8859-1", nullptr, nullptr, "ISO-8859-1"},
+        {"zh_CN.GBK", nullptr, nullptr, "GBK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + (c.all ? c.all : "(unset)") + " LC_CTYPE=" +
+                     (c.ctype ? c.ctype : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)"));
+        const ScopedVariable all("LC_ALL", c.all), ctype("LC_CTYPE", c.ctype), lang("LANG", c.lang);
+        EXPECT_EQ(AnsiCodePageName(), c.charset);
+        EXPECT_EQ(Utf16ToAnsi(u"\u4E2D"), c.charset == "UTF-8"        ? "\xE4\xB8\xAD"
+                                          : c.charset == "ISO-8859-1" ? "?"
+                                          : c.charset == "BIG5"       ? "\xA4\xA4"
+                                                                      : "\xD6\xD0");
+    }
+}
+
+// A single-byte code page reads each byte alone as one unit; UTF-8 and the multi-byte code pages
+// have no such table.
+TEST(CodePage, UnitOfEachByteInASingleByteCodePage) {
+    {
+        testing::ScopedLocale locale("en_US.ISO-8859-1");
+        const std::array<std::int32_t, 256> units = AnsiByteUnits();
+        for (int byte = 0; byte < 256; ++byte)
+            EXPECT_EQ(units[byte], byte) << byte;
+        EXPECT_FALSE(AnsiCodePageJoins());
+    }
+    for (const char* name : {"C.UTF-8", "C"}) {
+        testing::ScopedLocale locale(name);
+        const std::array<std::int32_t, 256> units = AnsiByteUnits();
+        EXPECT_EQ(std::count(units.begin(), units.end(), -1), 256) << name;
+        EXPECT_FALSE(AnsiCodePageJoins()) << name;
+    }
+    {
+        testing::ScopedLocale locale("zh_CN.GBK");
+        EXPECT_FALSE(AnsiCodePageJoins());
+        const std::array<std::int32_t, 256> units = AnsiByteUnits();
+        EXPECT_EQ(units['A'], 'A');
+        EXPECT_EQ(units[0xD6], -1);  // a lead byte alone is no character
+        EXPECT_EQ(units[0xFF], -1);  // nor is a byte GBK does not define
+    }
+}
+
 // How a code page's bytes make characters, which decides how the tool may scan them.
 TEST(CodePage, KindOfTheCodePage) {
     const std::pair<const char*, CodePageKind> cases[] = {
@@ -180,6 +355,8 @@ TEST(CodePage, KindOfTheCodePage) {
         {"en_US.ISO-8859-1", CodePageKind::SingleByte},
         {"zh_CN.GBK", CodePageKind::MultiByte},
         {"zh_TW.BIG5", CodePageKind::MultiByte},
+        {"vi_VN.TCVN", CodePageKind::MultiByte},
+        {"en_US.ISO-8859-1", CodePageKind::SingleByte},  // again, after the others
     };
     for (const auto& [name, kind] : cases) {
         if (!testing::ScopedLocale::Installed(name)) {
