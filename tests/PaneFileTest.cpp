@@ -1201,7 +1201,8 @@ TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
-// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone;
+// unasked (a save), it replaces the file all the same.
 TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
@@ -1224,6 +1225,11 @@ TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     EXPECT_NE(times(), before);
     EXPECT_EQ(ReadBytes(path), changed);
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+
+    const auto written = times();
+    WriteFileAtomically(path, changed);
+    EXPECT_NE(times(), written);
+    EXPECT_EQ(ReadBytes(path), changed);
 }
 
 // Our own processes lock a file from the read to the replace: another waits, then fails naming
