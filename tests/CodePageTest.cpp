@@ -12,6 +12,44 @@
 
 #include "PaneTestSupport.h"
 
+#ifndef _WIN32
+#include <dlfcn.h>
+#include <iconv.h>
+#include <locale.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// How many locales the process has loaded: knowing UTF-8 and the C locale by their names, and
+// remembering the character set of an environment, spare the loading.
+std::atomic<int> localesLoaded{0};
+// While set, the system cannot convert to (or from) this character set.
+std::atomic<const char*> refusedTo{nullptr};
+std::atomic<const char*> refusedFrom{nullptr};
+}  // namespace
+
+extern "C" iconv_t iconv_open(const char* to, const char* from) {
+    static const auto real =
+        reinterpret_cast<iconv_t (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "iconv_open"));
+    const char* badTo = refusedTo;
+    const char* badFrom = refusedFrom;
+    if ((badTo && std::strcmp(to, badTo) == 0) || (badFrom && std::strcmp(from, badFrom) == 0)) {
+        errno = EINVAL;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return real(to, from);
+}
+
+extern "C" locale_t newlocale(int mask, const char* name, locale_t base) noexcept {
+    static const auto real =
+        reinterpret_cast<locale_t (*)(int, const char*, locale_t)>(::dlsym(RTLD_NEXT, "newlocale"));
+    ++localesLoaded;
+    return real(mask, name, base);
+}
+#endif
+
 namespace corvalen {
 namespace {
 
@@ -319,6 +357,66 @@ TEST(CodePage, LocaleFromTheFirstVariableSet) {
                                           : c.charset == "BIG5"       ? "\xA4\xA4"
                                                                       : "\xD6\xD0");
     }
+}
+
+// UTF-8 and the C locale are known by the locale's name without loading it; another locale is
+// loaded once for an environment, and again only when the environment changes.
+TEST(CodePage, LocaleLoadedOnlyWhenItsNameCannotTell) {
+    for (const char* name : {"C", "POSIX", "C.UTF-8", "C.utf8", "zh_CN.UTF-8", "en_US.utf8@euro",
+                             "xx_YY.UTF-8@latin"}) {
+        testing::ScopedLocale locale(name);
+        const int before = localesLoaded;
+        EXPECT_EQ(AnsiCodePageName(), "UTF-8") << name;
+        EXPECT_EQ(Utf16ToAnsi(u"\u4E2D"), "\xE4\xB8\xAD") << name;
+        EXPECT_EQ(localesLoaded - before, 0) << name;
+    }
+    for (const char* name : {"zh_CN.GBK", "en_US.ISO-8859-1"}) {
+        {
+            testing::ScopedLocale other("zh_TW.BIG5");
+            EXPECT_EQ(AnsiCodePageName(), "BIG5");
+        }
+        testing::ScopedLocale locale(name);
+        int before = localesLoaded;
+        EXPECT_EQ(AnsiCodePageName(), name + std::string_view(name).find('.') + 1);
+        EXPECT_EQ(localesLoaded - before, 1) << name;
+        before = localesLoaded;
+        EXPECT_EQ(AnsiCodePageName(), name + std::string_view(name).find('.') + 1);
+        EXPECT_EQ(localesLoaded - before, 0) << name;
+    }
+}
+
+// A character set the system cannot convert is taken as UTF-8 by every conversion; exact
+// writing, which converts both ways, takes it so when either way is missing.
+TEST(CodePage, CharacterSetTheSystemCannotConvertIsTakenAsUtf8) {
+    const std::pair<const char*, const char*> refusals[] = {
+        {"GBK", "GBK"}, {"GBK", nullptr}, {nullptr, "GBK"}};
+    // Another character set in use first, so that the conversions open their converters anew.
+    const auto useAnother = [] {
+        testing::ScopedLocale big5("zh_TW.BIG5");
+        EXPECT_EQ(Utf16ToAnsiExact(u"\u4E2D"), "\xA4\xA4");
+    };
+    for (const auto& [to, from] : refusals) {
+        SCOPED_TRACE(std::string("refused: to ") + (to ? to : "-") + ", from " +
+                     (from ? from : "-"));
+        useAnother();
+        testing::ScopedLocale locale("zh_CN.GBK");
+        refusedTo = to;
+        refusedFrom = from;
+        std::size_t at = 99;
+        EXPECT_EQ(Utf16ToAnsiExact(u"\u4E2D"), "\xE4\xB8\xAD");
+        EXPECT_EQ(Utf16ToAnsiExact(u"a\xD800", &at), std::nullopt);
+        EXPECT_EQ(at, 1u);
+        if (to && from) {
+            EXPECT_EQ(Show(AnsiToUtf16("\xE4\xB8\xAD\xFF")), Show(u"\u4E2D\uFFFD"));
+            EXPECT_EQ(Hex(Utf16ToAnsi(u"\u4E2D\xD800")), Hex("\xE4\xB8\xAD?"));
+            EXPECT_EQ(AnsiToUtf16Exact("\xE4\xB8\xAD"), u"\u4E2D");
+            EXPECT_EQ(AnsiToUtf16Exact("a\xD6\xD0", &at), std::nullopt);
+            EXPECT_EQ(at, 1u);
+        }
+        refusedTo = nullptr;
+        refusedFrom = nullptr;
+    }
+    useAnother();
 }
 
 // A single-byte code page reads each byte alone as one unit; UTF-8 and the multi-byte code pages

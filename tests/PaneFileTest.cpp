@@ -114,6 +114,8 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
         {Bytes("FF FE 78"), "UTF-16 text with an odd number of bytes (1 after the mark)"},
         {Bytes("FF FE 00 00"), "Contains a NUL character at byte 2"},
         {Bytes("FE FF 00 61 00 00"), "Contains a NUL character at byte 4"},
+        {Bytes("FF FE 61 00 00 00 62"),
+         "Contains a NUL character at byte 4"},  // before the odd byte
         {Bytes("61 62 00"), "Contains a NUL character at byte 2"},
         {Bytes("EF BB BF 61 00 62"), "Contains a NUL character at byte 4"},
         {Bytes("00"), "Contains a NUL character at byte 0"},
@@ -1345,10 +1347,11 @@ TEST(LoadPaneText, SaysWhereTheCodePageLeftBytesUndefined) {
         {"\xE4\xB8\xAD", std::nullopt},
         {"\xEF\xBB\xBF\xE4\xB8\xAD", std::nullopt},  // UTF-8 behind its mark is no code page
     };
+    // One answer for all the loads: each load says anew, with nothing left from the one before.
+    std::optional<UndefinedBytes> undefined;
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         WriteBytes(path, c.bytes);
-        std::optional<UndefinedBytes> undefined;
         const std::u16string text = LoadPaneText(path, &undefined);
         ASSERT_EQ(undefined.has_value(), c.offset.has_value());
         if (!c.offset) continue;
