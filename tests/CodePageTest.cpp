@@ -42,10 +42,17 @@ extern "C" iconv_t iconv_open(const char* to, const char* from) {
     return real(to, from);
 }
 
+// Stands in for locales whose names do not tell their character set: the environment's locale
+// "xx_UTF" is C.UTF-8 and "xx_ASCII" is C.
 extern "C" locale_t newlocale(int mask, const char* name, locale_t base) noexcept {
     static const auto real =
         reinterpret_cast<locale_t (*)(int, const char*, locale_t)>(::dlsym(RTLD_NEXT, "newlocale"));
     ++localesLoaded;
+    const char* all = std::getenv("LC_ALL");
+    if (name && *name == '\0' && all) {
+        if (std::strcmp(all, "xx_UTF") == 0) return real(mask, "C.UTF-8", base);
+        if (std::strcmp(all, "xx_ASCII") == 0) return real(mask, "C", base);
+    }
     return real(mask, name, base);
 }
 #endif
@@ -346,6 +353,8 @@ TEST(CodePage, LocaleFromTheFirstVariableSet) {
         {nullptr, nullptr, nullptr, "UTF-8"},
         {"en_US.ISO-8859-1", nullptr, nullptr, "ISO-8859-1"},
         {"zh_CN.GBK", nullptr, nullptr, "GBK"},
+        // A locale that is not installed, though the values run together as the last ones do.
+        {"zh_CN.GB", "K", nullptr, "UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("LC_ALL=") + (c.all ? c.all : "(unset)") + " LC_CTYPE=" +
@@ -369,6 +378,16 @@ TEST(CodePage, LocaleLoadedOnlyWhenItsNameCannotTell) {
         EXPECT_EQ(AnsiCodePageName(), "UTF-8") << name;
         EXPECT_EQ(Utf16ToAnsi(u"\u4E2D"), "\xE4\xB8\xAD") << name;
         EXPECT_EQ(localesLoaded - before, 0) << name;
+    }
+    // The names of these two cannot tell: loaded, they are UTF-8 and the C locale, taken as
+    // UTF-8 with our own conversions.
+    for (const char* name : {"xx_UTF", "xx_ASCII"}) {
+        testing::ScopedLocale locale(name);
+        const int before = localesLoaded;
+        EXPECT_EQ(AnsiCodePageName(), "UTF-8") << name;
+        EXPECT_EQ(localesLoaded - before, 1) << name;
+        EXPECT_EQ(AnsiCodePageKind(), CodePageKind::Utf8) << name;
+        EXPECT_EQ(Show(AnsiToUtf16("a\xE4\xB8")), Show(u"a\uFFFD")) << name;
     }
     for (const char* name : {"zh_CN.GBK", "en_US.ISO-8859-1"}) {
         {

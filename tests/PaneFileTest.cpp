@@ -12,8 +12,10 @@
 
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FileSystemErrors.h"
 #include "PaneTestSupport.h"
 #include "PaneTextErrors.h"
+#include "TextFaults.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -205,6 +207,71 @@ TEST(DecodeFileBytes, CodePageReadStrictlyOrLeniently) {
 
 #endif
 
+// The faults of a text, worded once: as a file's message gives them, and as a stream's, which
+// starts small after the stream's name unless the first word is an abbreviation.
+TEST(TextFaults, WordingForFilesAndStreams) {
+    EXPECT_EQ(NulFault(6), "Contains a NUL character at byte 6; a binary form file is not text");
+    EXPECT_EQ(NotUtf8Fault(0), "Not valid UTF-8 at byte 0");
+    EXPECT_EQ(OddUtf16Fault(3, true), "UTF-16 text with an odd number of bytes (3 after the mark)");
+    EXPECT_EQ(OddUtf16Fault(5, false), "UTF-16 input with an odd number of bytes (5)");
+    EXPECT_EQ(NotInCodePageFault(12), "is not valid " + AnsiCodePageName() + " at byte 12");
+    const std::pair<std::string, std::string> streams[] = {
+        {"Contains a NUL", "contains a NUL"},
+        {"UTF-16 input", "UTF-16 input"},
+        {"A", "a"},
+        {"Z", "z"},
+        {"AB", "AB"},
+        {"AZ", "AZ"},
+        {"Ab", "ab"},
+        {"A@", "a@"},
+        {"Z[", "z["},
+        {"@x", "@x"},
+        {"[x", "[x"},
+        {"not", "not"},
+        {"", ""},
+    };
+    for (const auto& [fault, inStream] : streams)
+        EXPECT_EQ(InStreamMessage(fault), inStream) << '"' << fault << '"';
+}
+
+// The file layer's failures: each its own exception, the full path quoted, then the reason.
+TEST(FileLayerErrors, MessagesNameTheFileAndTheReason) {
+    const fs::path path = "/forms/unit.dfm";
+    const std::string quoted = "\"" + FullPathText(path) + "\"";
+    const std::string missing = SystemErrorText(ENOENT);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowOpenError(path, ENOENT); }),
+              "Cannot open file " + quoted + ". " + missing);
+    EXPECT_EQ(MessageOf<EFReadError>([&] { ThrowReadError(path, ENOENT); }),
+              "Cannot read file " + quoted + ". " + missing);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowCreateError(path, ENOENT); }),
+              "Cannot create file " + quoted + ". " + missing);
+    try {
+        ThrowWriteError(path, ENOENT);
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.path(), FullPathText(path));
+        EXPECT_EQ(error.reason(), missing);
+        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched);
+    }
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowNotRegularOpen(path); }),
+              "Cannot open file " + quoted + ". Not a regular file");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowNotRegularCreate(path); }),
+              "Cannot create file " + quoted + ". Not a regular file");
+    EXPECT_EQ(MessageOf<EFChangedError>([&] { ThrowChanged(path); }),
+              quoted + " changed after it was read; it was left as it now is");
+    // The wait in whole seconds, rounded up.
+    const std::pair<int, std::string> waits[] = {{0, "0"},    {1, "1"},    {999, "1"},
+                                                 {1000, "1"}, {1001, "2"}, {10000, "10"}};
+    for (const auto& [milliseconds, seconds] : waits) {
+        const std::string reason =
+            ". Another Corvalen program is writing it (waited " + seconds + " s)";
+        const std::chrono::milliseconds wait(milliseconds);
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowLockedOpen(path, wait); }),
+                  "Cannot open file " + quoted + reason);
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowLockedCreate(path, wait); }),
+                  "Cannot create file " + quoted + reason);
+    }
+}
+
 struct ForcedCase {
     std::string bytes;
     TextEncoding forced;
@@ -256,6 +323,8 @@ TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf) {
         {u"a\r", u"a\r\n"},
         {u"a\n\r\nb\r\r\nc", u"a\r\n\r\nb\r\n\r\nc"},
         {u"中\u2028\u0085x", u"中\u2028\u0085x"},  // no other unit is a line break
+        {u"\t\v\f\x0E\x01", u"\t\v\f\x0E\x01"},    // nor a control character near them
+        {u"\f\n\t", u"\f\r\n\t"},
     };
     for (const auto& [text, normalized] : cases) {
         EXPECT_EQ(Show(NormalizeLineBreaks(text)), Show(normalized)) << Show(text);
@@ -294,8 +363,8 @@ TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
         return out;
     };
     std::mt19937 random(11);
-    const char16_t alphabet[] = {u'a', u'\r', u'\n', u'中', u'b'};
-    std::uniform_int_distribution<int> pick(0, 4), length(0, 30);
+    const char16_t alphabet[] = {u'a', u'\r', u'\n', u'中', u'b', u'\t', u'\x0E'};
+    std::uniform_int_distribution<int> pick(0, 6), length(0, 30);
     for (int round = 0; round < 20000; ++round) {
         std::u16string text;
         for (int n = length(random); n > 0; --n)
