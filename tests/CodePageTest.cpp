@@ -15,6 +15,7 @@
 #ifndef _WIN32
 #include <dlfcn.h>
 #include <iconv.h>
+#include <langinfo.h>
 #include <locale.h>
 
 #include <atomic>
@@ -28,6 +29,12 @@ std::atomic<int> localesLoaded{0};
 // While set, the system cannot convert to (or from) this character set.
 std::atomic<const char*> refusedTo{nullptr};
 std::atomic<const char*> refusedFrom{nullptr};
+
+// Whether the environment's locale is name.
+bool EnvironmentLocaleIs(const char* name) {
+    const char* all = std::getenv("LC_ALL");
+    return all && std::strcmp(all, name) == 0;
+}
 }  // namespace
 
 extern "C" iconv_t iconv_open(const char* to, const char* from) {
@@ -42,18 +49,27 @@ extern "C" iconv_t iconv_open(const char* to, const char* from) {
     return real(to, from);
 }
 
-// Stands in for locales whose names do not tell their character set: the environment's locale
-// "xx_UTF" is C.UTF-8 and "xx_ASCII" is C.
+// Stands in for locales that are not installed here: "xx_UTF" and "xx_ASCII", whose names do not
+// tell their character sets (UTF-8 and the C locale's), and "xx_CP1252", a single-byte code page
+// that leaves bytes undefined.
 extern "C" locale_t newlocale(int mask, const char* name, locale_t base) noexcept {
     static const auto real =
         reinterpret_cast<locale_t (*)(int, const char*, locale_t)>(::dlsym(RTLD_NEXT, "newlocale"));
     ++localesLoaded;
-    const char* all = std::getenv("LC_ALL");
-    if (name && *name == '\0' && all) {
-        if (std::strcmp(all, "xx_UTF") == 0) return real(mask, "C.UTF-8", base);
-        if (std::strcmp(all, "xx_ASCII") == 0) return real(mask, "C", base);
+    if (name && *name == '\0') {
+        if (EnvironmentLocaleIs("xx_UTF")) return real(mask, "C.UTF-8", base);
+        if (EnvironmentLocaleIs("xx_ASCII") || EnvironmentLocaleIs("xx_CP1252"))
+            return real(mask, "C", base);
     }
     return real(mask, name, base);
+}
+
+extern "C" char* nl_langinfo_l(nl_item item, locale_t locale) {
+    static const auto real =
+        reinterpret_cast<char* (*)(nl_item, locale_t)>(::dlsym(RTLD_NEXT, "nl_langinfo_l"));
+    static char cp1252[] = "CP1252";
+    if (item == CODESET && EnvironmentLocaleIs("xx_CP1252")) return cp1252;
+    return real(item, locale);
 }
 #endif
 
@@ -462,6 +478,32 @@ TEST(CodePage, UnitOfEachByteInASingleByteCodePage) {
         EXPECT_EQ(units[0xD6], -1);  // a lead byte alone is no character
         EXPECT_EQ(units[0xFF], -1);  // nor is a byte GBK does not define
     }
+}
+
+// A single-byte code page that leaves bytes undefined (Windows-1252: 81, 8D, 8F, 90, 9D): each
+// defined byte one character, the others U+FFFD when read leniently and refused when strictly.
+TEST(CodePage, SingleByteCodePageWithUndefinedBytes) {
+    testing::ScopedLocale locale("xx_CP1252");
+    EXPECT_EQ(AnsiCodePageName(), "CP1252");
+    EXPECT_EQ(AnsiCodePageKind(), CodePageKind::SingleByte);
+    EXPECT_FALSE(AnsiCodePageJoins());
+    const std::array<std::int32_t, 256> units = AnsiByteUnits();
+    const std::pair<int, std::int32_t> bytes[] = {
+        {0x00, 0x00}, {0x41, 0x41}, {0x7F, 0x7F}, {0x80, 0x20AC}, {0x81, -1},   {0x8D, -1},
+        {0x8F, -1},   {0x90, -1},   {0x9D, -1},   {0x9F, 0x178},  {0xA0, 0xA0}, {0xFF, 0xFF}};
+    for (const auto& [byte, unit] : bytes)
+        EXPECT_EQ(units[byte], unit) << byte;
+    EXPECT_EQ(std::count(units.begin(), units.end(), -1), 5);
+
+    EXPECT_EQ(Show(AnsiToUtf16("a\x80\x81z")), Show(u"a\u20AC\uFFFDz"));
+    std::size_t at = 99;
+    EXPECT_EQ(AnsiToUtf16Exact("a\x80\x81z", &at), std::nullopt);
+    EXPECT_EQ(at, 2u);
+    EXPECT_EQ(AnsiToUtf16Exact("a\x80\x9F"), u"a\u20AC\u0178");
+    EXPECT_EQ(Utf16ToAnsi(u"\u20AC\u4E2D"), "\x80?");
+    EXPECT_EQ(Utf16ToAnsiExact(u"a\u20AC\u4E2D", &at), std::nullopt);
+    EXPECT_EQ(at, 2u);
+    EXPECT_EQ(Utf16ToAnsiExact(u"a\u20AC"), "a\x80");
 }
 
 // How a code page's bytes make characters, which decides how the tool may scan them.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PaneTestSupport.h"
+#include "Utf8Reference.h"
 
 namespace corvalen {
 namespace {
@@ -78,30 +79,19 @@ TEST(Utf16, PairTestsStopAtTheEndOfAView) {
     EXPECT_EQ(CharacterNameAt(whole, 1), "U+1F600");
 }
 
-// The reference: a sequence's code point from its bit patterns alone, then the rules on its
-// value (shortest form, no surrogate, at most U+10FFFF); 0 when the bytes are no sequence.
+// The length of the sequence that starts bytes as the reference decoder reads it: the length its
+// lead byte names when those bytes are whole and decode, else 0.
 std::size_t ReferenceSequenceLength(const unsigned char* bytes, std::size_t size) {
     const unsigned char lead = bytes[0];
-    std::size_t length;
-    char32_t code;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (size < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((bytes[k] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (bytes[k] & 0x3F);
-    }
-    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return length;
+    const std::size_t length = lead < 0x80             ? 1
+                               : (lead & 0xE0) == 0xC0 ? 2
+                               : (lead & 0xF0) == 0xE0 ? 3
+                               : (lead & 0xF8) == 0xF0 ? 4
+                                                       : 0;
+    std::size_t error = 0;
+    if (length == 0 || size < length) return 0;
+    const std::string_view sequence(reinterpret_cast<const char*>(bytes), length);
+    return testing::ReferenceUtf8ToUtf16(sequence, error) ? length : 0;
 }
 
 // Every lead byte with every second byte, the later bytes at the edges of a continuation byte,
