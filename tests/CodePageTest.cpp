@@ -160,21 +160,24 @@ TEST(CodePage, MultiByteLocaleWithUndefinedBytes) {
     EXPECT_EQ(Utf16ToAnsi(u"C = \U0001F600"), "C = ?");
 }
 
-// GB18030 writes a Hangul syllable in four bytes, twice what its UTF-16 unit takes: a text of
-// many comes out whole, and so does one that ends in a substitute.
+// GB18030 writes a Hangul syllable in four bytes, twice what its UTF-16 unit takes: texts of
+// every length up to many come out whole, and so do those that end in a substitute, however
+// close their bytes come to filling the room first made for them.
 TEST(CodePage, CharactersWrittenInMoreBytesThanTheirUnits) {
     if (!testing::ScopedLocale::Installed("zh_CN.GB18030")) {
         GTEST_SKIP() << "zh_CN.GB18030 is not installed (scripts/setup.sh makes it)";
     }
     testing::ScopedLocale locale("zh_CN.GB18030");
-    std::u16string text = u"a";
-    std::string bytes = "a";
-    for (int i = 0; i < 100; ++i) {
+    std::u16string text;
+    std::string bytes;
+    for (int i = 0; i <= 100; ++i) {
+        SCOPED_TRACE(std::to_string(i) + " syllables");
+        ExpectBothWays({{bytes, text}});
+        EXPECT_EQ(Hex(Utf16ToAnsi(text + u"\xD800")), Hex(bytes + "?"));
+        EXPECT_EQ(Hex(Utf16ToAnsi(u"a" + text + u"\xD800")), Hex("a" + bytes + "?"));
         text += u"가";
         bytes += "\x82\x37\xCF\x35";
     }
-    ExpectBothWays({{bytes, text}});
-    EXPECT_EQ(Hex(Utf16ToAnsi(text + u"\xD800")), Hex(bytes + "?"));
 }
 
 // Exact writing names the first character the code page cannot hold: one it lacks, or one whose
@@ -303,8 +306,10 @@ TEST(CodePage, StrictReadingNamesTheFirstUndefinedByte) {
     }
 }
 
-// Vietnamese code pages hold the last letter back in the lenient conversions too.
-TEST(CodePage, LenientConversionsKeepTheLastLetterWhereAccentsJoin) {
+// Vietnamese code pages hold the last letter back in the other conversions too: lenient
+// reading and writing, and exact writing, which reads its bytes back. A letter held back by a
+// strict reading that failed is gone by the next conversion.
+TEST(CodePage, ConversionsKeepTheLastLetterWhereAccentsJoin) {
     for (const char* name : {"vi_VN.TCVN", "vi_VN.CP1258"}) {
         if (!testing::ScopedLocale::Installed(name)) {
             ADD_FAILURE() << name << " is not installed (scripts/setup.sh makes it)";
@@ -314,11 +319,18 @@ TEST(CodePage, LenientConversionsKeepTheLastLetterWhereAccentsJoin) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Show(AnsiToUtf16("Cap")), Show(u"Cap"));
         EXPECT_EQ(Utf16ToAnsi(u"Cap"), "Cap");
+        EXPECT_EQ(Utf16ToAnsiExact(u"Cap"), "Cap");
         EXPECT_TRUE(AnsiCodePageJoins());
     }
     if (testing::ScopedLocale::Installed("vi_VN.CP1258")) {
         testing::ScopedLocale locale("vi_VN.CP1258");
         EXPECT_EQ(Show(AnsiToUtf16("a\xEC")), Show(u"\u00E1"));
+        std::size_t at = 99;
+        EXPECT_EQ(AnsiToUtf16Exact("Ca\x81", &at), std::nullopt);  // 81: undefined
+        EXPECT_EQ(at, 2u);
+        EXPECT_EQ(AnsiToUtf16Exact("b"), u"b");
+        EXPECT_EQ(AnsiToUtf16Exact("Ca\x81"), std::nullopt);
+        EXPECT_EQ(Utf16ToAnsiExact(u"b"), "b");
     }
 }
 
