@@ -175,6 +175,8 @@ TEST(CodePage, CharactersWrittenInMoreBytesThanTheirUnits) {
         ExpectBothWays({{bytes, text}});
         EXPECT_EQ(Hex(Utf16ToAnsi(text + u"\xD800")), Hex(bytes + "?"));
         EXPECT_EQ(Hex(Utf16ToAnsi(u"a" + text + u"\xD800")), Hex("a" + bytes + "?"));
+        EXPECT_EQ(Hex(Utf16ToAnsi(text + std::u16string(40, 0xDC00))),
+                  Hex(bytes + std::string(40, '?')));
         text += u"가";
         bytes += "\x82\x37\xCF\x35";
     }
