@@ -341,6 +341,7 @@ TEST(NormalizeLineBreaks, ReadsOnlyItsView) {
         {std::u16string_view(whole).substr(1, 1), u"a"},
         {std::u16string_view(whole).substr(2, 2), u"\r\nb"},
         {std::u16string_view(whole).substr(0, 0), u""},
+        {std::u16string_view(u"a\r\nb").substr(0, 2), u"a\r\n"},  // a CR before an LF outside
     };
     for (const auto& [view, normalized] : cases) {
         EXPECT_EQ(Show(NormalizeLineBreaks(view)), Show(normalized)) << Show(view);

@@ -50,6 +50,11 @@ TEST(FindInText, ForwardFromAPlaceAndBackwardToIt) {
         {pairs, std::u16string(1, char16_t(0xDE00)), 0, kForward, kNone},
         {pairs, std::u16string(1, char16_t(0xD83D)), 6, kBackward, kNone},
         {pairs, u"a" + std::u16string(1, char16_t(0xD83D)), 0, kForward, kNone},
+        // Backward past a candidate that is half of a pair, to a whole match before it.
+        {std::u16string{0xDE00, u'a', 0xD83D, 0xDE00}, std::u16string(1, char16_t(0xDE00)), 4,
+         kBackward, 0},
+        {std::u16string{0xD83D, 0xD83D, 0xD83D, 0xDE00}, std::u16string{0xD83D, 0xD83D}, 4,
+         kBackward, 0},
         // A lone surrogate is a unit like any other.
         {std::u16string{u'x', char16_t(0xD83D), u'y'}, std::u16string(1, char16_t(0xD83D)), 0,
          kForward, 1},
@@ -114,6 +119,18 @@ TEST(FindInFormText, FindsTheTextAsWrittenOrAsAValueReads) {
                      std::to_string(c.from) + (c.direction == kForward ? " forward" : " backward"));
         EXPECT_EQ(FindInFormText(form, c.what, c.from, c.direction), c.expected);
     }
+}
+
+// A match as written and one in a value that start at the same place: the one as written wins,
+// in both directions.
+TEST(FindInFormText, MatchAsWrittenWinsATie) {
+    const std::u16string form = u"object Form1: TForm1\r\n  Caption = 'a''b'\r\nend\r\n";
+    const std::size_t a = form.find(u"a''b");
+    // As written "a'" is the a and the first apostrophe; in the value, the a and both.
+    EXPECT_EQ(FindInFormText(form, u"a'", 0, SearchDirection::Forward), (TextMatch{a, 2}));
+    EXPECT_EQ(FindInFormText(form, u"a'", form.size(), SearchDirection::Backward),
+              (TextMatch{a, 2}));
+    EXPECT_EQ(FindInFormText(form, u"a'b", 0, SearchDirection::Forward), (TextMatch{a, 4}));
 }
 
 TEST(FindInFormText, FoldedTextsIgnoreCase) {
