@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -11,8 +12,10 @@
 
 #include "CodePage.h"
 #include "FileSystem.h"
+#include "FileSystemErrors.h"
 #include "PaneTestSupport.h"
 #include "PaneTextErrors.h"
+#include "TextFaults.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -113,6 +116,8 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
         {Bytes("FF FE 78"), "UTF-16 text with an odd number of bytes (1 after the mark)"},
         {Bytes("FF FE 00 00"), "Contains a NUL character at byte 2"},
         {Bytes("FE FF 00 61 00 00"), "Contains a NUL character at byte 4"},
+        {Bytes("FF FE 61 00 00 00 62"),
+         "Contains a NUL character at byte 4"},  // before the odd byte
         {Bytes("61 62 00"), "Contains a NUL character at byte 2"},
         {Bytes("EF BB BF 61 00 62"), "Contains a NUL character at byte 4"},
         {Bytes("00"), "Contains a NUL character at byte 0"},
@@ -131,6 +136,139 @@ TEST(DecodeFileBytes, RefusesWhatThePaneCannotHoldWhole) {
         std::string expected = "Cannot read file \"" + FullPathText(kNamedPath) + "\". " + c.why;
         if (c.why.starts_with("Contains")) expected += "; a binary form file is not text";
         EXPECT_EQ(MessageOf<EFReadError>([&] { DecodeFileBytes(c.bytes, kNamedPath); }), expected);
+    }
+}
+
+#ifndef _WIN32
+
+// The tool reads the code page strictly: a byte it does not define is refused, naming the code
+// page and the byte's offset, unless a NUL comes first. The pane refuses a NUL anywhere, reads
+// such a byte as U+FFFD and is told where the first one was.
+TEST(DecodeFileBytes, CodePageReadStrictlyOrLeniently) {
+    struct Case {
+        const char* locale;
+        std::string bytes;
+        std::string strictRefusal;   // empty: read
+        std::string lenientRefusal;  // empty: read
+        std::optional<std::size_t> undefined;
+    };
+    const std::string nulAt1 = "Contains a NUL character at byte 1";
+    const std::string far = std::string(5000, 'x');  // past the blocks U+FFFD is looked for in
+    const Case cases[] = {
+        {"zh_CN.GBK", "\xD6\xD0\xCE\xC4", "", "", std::nullopt},
+        {"zh_CN.GBK", "ab\xFF", "is not valid GBK at byte 2", "", 2},
+        {"zh_CN.GBK", "\xFF", "is not valid GBK at byte 0", "", 0},
+        {"zh_CN.GBK", far + "\xFF", "is not valid GBK at byte 5000", "", 5000},
+        {"zh_CN.GBK", far + "\xD6\xD0\xD6", "is not valid GBK at byte 5002", "", 5002},
+        {"zh_CN.GBK", std::string("a\xFF\0", 3), "is not valid GBK at byte 1",
+         "Contains a NUL character at byte 2", std::nullopt},
+        {"zh_CN.GBK", std::string("a\0\xFF", 3), nulAt1, nulAt1, std::nullopt},
+        {"C.UTF-8", "ab\xFF", "is not valid UTF-8 at byte 2", "", 2},
+        // A U+FFFD of the file's own is no undefined byte.
+        {"C.UTF-8", "a\xEF\xBF\xBD", "", "", std::nullopt},
+        {"C.UTF-8", std::string("a\0", 2), nulAt1, nulAt1, std::nullopt},
+    };
+    const std::string quoted = "\"" + FullPathText(kNamedPath) + "\"";
+    const auto refusal = [&](const std::string& why) {
+        return why.starts_with("Contains")
+                   ? "Cannot read file " + quoted + ". " + why + "; a binary form file is not text"
+                   : quoted + " " + why;
+    };
+    for (const Case& c : cases) {
+        if (!testing::ScopedLocale::Installed(c.locale)) {
+            ADD_FAILURE() << c.locale << " is not installed (scripts/setup.sh makes it)";
+            continue;
+        }
+        testing::ScopedLocale locale(c.locale);
+        SCOPED_TRACE(
+            std::string(c.locale) + ": " + std::to_string(c.bytes.size()) + " bytes ending " +
+            Hex(c.bytes.substr(c.bytes.size() - std::min<std::size_t>(c.bytes.size(), 4))));
+        const auto strict = [&] {
+            return DecodeFileBytes(c.bytes, kNamedPath, {}, Reading::Strict);
+        };
+        const auto lenient = [&] { return DecodeFileBytes(c.bytes, kNamedPath); };
+        if (c.strictRefusal.empty()) {
+            const DecodedText decoded = strict();
+            EXPECT_EQ(decoded.encoding, TextEncoding::Ansi);
+            EXPECT_EQ(Show(decoded.text), Show(AnsiToUtf16(c.bytes)));
+        } else {
+            EXPECT_EQ(MessageOf<EFReadError>(strict), refusal(c.strictRefusal));
+        }
+        if (c.lenientRefusal.empty()) {
+            const DecodedText decoded = lenient();
+            EXPECT_EQ(decoded.encoding, TextEncoding::Ansi);
+            EXPECT_EQ(decoded.undefinedByte, c.undefined);
+            EXPECT_EQ(Show(decoded.text), Show(AnsiToUtf16(c.bytes)));
+        } else {
+            EXPECT_EQ(MessageOf<EFReadError>(lenient), refusal(c.lenientRefusal));
+        }
+    }
+}
+
+#endif
+
+// The faults of a text, worded once: as a file's message gives them, and as a stream's, which
+// starts small after the stream's name unless the first word is an abbreviation.
+TEST(TextFaults, WordingForFilesAndStreams) {
+    EXPECT_EQ(NulFault(6), "Contains a NUL character at byte 6; a binary form file is not text");
+    EXPECT_EQ(NotUtf8Fault(0), "Not valid UTF-8 at byte 0");
+    EXPECT_EQ(OddUtf16Fault(3, true), "UTF-16 text with an odd number of bytes (3 after the mark)");
+    EXPECT_EQ(OddUtf16Fault(5, false), "UTF-16 input with an odd number of bytes (5)");
+    EXPECT_EQ(NotInCodePageFault(12), "is not valid " + AnsiCodePageName() + " at byte 12");
+    const std::pair<std::string, std::string> streams[] = {
+        {"Contains a NUL", "contains a NUL"},
+        {"UTF-16 input", "UTF-16 input"},
+        {"A", "a"},
+        {"Z", "z"},
+        {"AB", "AB"},
+        {"AZ", "AZ"},
+        {"Ab", "ab"},
+        {"A@", "a@"},
+        {"Z[", "z["},
+        {"@x", "@x"},
+        {"[x", "[x"},
+        {"not", "not"},
+        {"", ""},
+    };
+    for (const auto& [fault, inStream] : streams)
+        EXPECT_EQ(InStreamMessage(fault), inStream) << '"' << fault << '"';
+}
+
+// The file layer's failures: each its own exception, the full path quoted, then the reason.
+TEST(FileLayerErrors, MessagesNameTheFileAndTheReason) {
+    const fs::path path = "/forms/unit.dfm";
+    const std::string quoted = "\"" + FullPathText(path) + "\"";
+    const std::string missing = SystemErrorText(ENOENT);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowOpenError(path, ENOENT); }),
+              "Cannot open file " + quoted + ". " + missing);
+    EXPECT_EQ(MessageOf<EFReadError>([&] { ThrowReadError(path, ENOENT); }),
+              "Cannot read file " + quoted + ". " + missing);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowCreateError(path, ENOENT); }),
+              "Cannot create file " + quoted + ". " + missing);
+    try {
+        ThrowWriteError(path, ENOENT);
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(error.path(), FullPathText(path));
+        EXPECT_EQ(error.reason(), missing);
+        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched);
+    }
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowNotRegularOpen(path); }),
+              "Cannot open file " + quoted + ". Not a regular file");
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowNotRegularCreate(path); }),
+              "Cannot create file " + quoted + ". Not a regular file");
+    EXPECT_EQ(MessageOf<EFChangedError>([&] { ThrowChanged(path); }),
+              quoted + " changed after it was read; it was left as it now is");
+    // The wait in whole seconds, rounded up.
+    const std::pair<int, std::string> waits[] = {{0, "0"},    {1, "1"},    {999, "1"},
+                                                 {1000, "1"}, {1001, "2"}, {10000, "10"}};
+    for (const auto& [milliseconds, seconds] : waits) {
+        const std::string reason =
+            ". Another Corvalen program is writing it (waited " + seconds + " s)";
+        const std::chrono::milliseconds wait(milliseconds);
+        EXPECT_EQ(MessageOf<EFOpenError>([&] { ThrowLockedOpen(path, wait); }),
+                  "Cannot open file " + quoted + reason);
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { ThrowLockedCreate(path, wait); }),
+                  "Cannot create file " + quoted + reason);
     }
 }
 
@@ -185,9 +323,28 @@ TEST(NormalizeLineBreaks, EveryBreakBecomesCrLf) {
         {u"a\r", u"a\r\n"},
         {u"a\n\r\nb\r\r\nc", u"a\r\n\r\nb\r\n\r\nc"},
         {u"中\u2028\u0085x", u"中\u2028\u0085x"},  // no other unit is a line break
+        {u"\t\v\f\x0E\x01", u"\t\v\f\x0E\x01"},    // nor a control character near them
+        {u"\f\n\t", u"\f\r\n\t"},
     };
     for (const auto& [text, normalized] : cases) {
         EXPECT_EQ(Show(NormalizeLineBreaks(text)), Show(normalized)) << Show(text);
+    }
+}
+
+// A view that ends in a CR ends in a lone CR, and one that ends before an LF ends there: what
+// lies past the view's end is never read.
+TEST(NormalizeLineBreaks, ReadsOnlyItsView) {
+    const std::u16string whole = u"\na\rb\nc";
+    const std::pair<std::u16string_view, std::u16string> cases[] = {
+        {std::u16string_view(whole).substr(0, 3), u"\r\na\r\n"},
+        {std::u16string_view(whole).substr(1, 3), u"a\r\nb"},
+        {std::u16string_view(whole).substr(1, 1), u"a"},
+        {std::u16string_view(whole).substr(2, 2), u"\r\nb"},
+        {std::u16string_view(whole).substr(0, 0), u""},
+        {std::u16string_view(u"a\r\nb").substr(0, 2), u"a\r\n"},  // a CR before an LF outside
+    };
+    for (const auto& [view, normalized] : cases) {
+        EXPECT_EQ(Show(NormalizeLineBreaks(view)), Show(normalized)) << Show(view);
     }
 }
 
@@ -207,8 +364,8 @@ TEST(NormalizeLineBreaks, AgreesWithReferenceOnRandomText) {
         return out;
     };
     std::mt19937 random(11);
-    const char16_t alphabet[] = {u'a', u'\r', u'\n', u'中', u'b'};
-    std::uniform_int_distribution<int> pick(0, 4), length(0, 30);
+    const char16_t alphabet[] = {u'a', u'\r', u'\n', u'中', u'b', u'\t', u'\x0E'};
+    std::uniform_int_distribution<int> pick(0, 6), length(0, 30);
     for (int round = 0; round < 20000; ++round) {
         std::u16string text;
         for (int n = length(random); n > 0; --n)
@@ -389,30 +546,41 @@ TEST(SavePaneText, WritesThePaneTextExactly) {
 // A save writes the first of the code page, UTF-8 with its mark and UTF-16LE with its mark that
 // holds the text exactly, and a load gives the text back, whatever the code page.
 TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
+    // The encoding written, and where the first character the code page cannot hold starts
+    // (none when it holds them all but its bytes would read as a mark).
+    constexpr std::size_t kAll = std::u16string::npos;
+    constexpr auto kAnsi = TextEncoding::Ansi;
+    constexpr auto kUtf8 = TextEncoding::Utf8Bom;
+    constexpr auto kUtf16 = TextEncoding::Utf16LEBom;
     struct Case {
         const char* locale;
         std::u16string text;
         std::string bytes;
+        TextEncoding encoding;
+        std::size_t unheld;
     };
     const std::string le = "\xFF\xFE";
     const std::string utf8 = "\xEF\xBB\xBF";
     const Case cases[] = {
-        {"C.UTF-8", u"Caption = '中文'", "Caption = '\xE4\xB8\xAD\xE6\x96\x87'"},
-        {"C.UTF-8", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"C.UTF-8", u"Caption = '中文'", "Caption = '\xE4\xB8\xAD\xE6\x96\x87'", kAnsi, kAll},
+        {"C.UTF-8", u"\U0001F600", "\xF0\x9F\x98\x80", kAnsi, kAll},
         // Bytes that a load would take for a mark: the mark goes first.
-        {"C.UTF-8", u"\uFEFFa", utf8 + "\xEF\xBB\xBF" + "a"},
-        {"C.UTF-8", u"lone \xD800", le + std::string("l\0o\0n\0e\0 \0\x00\xD8", 12)},
-        {"en_US.ISO-8859-1", u"café\r\n", "caf\xE9\r\n"},
-        {"en_US.ISO-8859-1", u"café 中", utf8 + "caf\xC3\xA9 \xE4\xB8\xAD"},
-        {"en_US.ISO-8859-1", u"\u00FF\u00FEx", utf8 + "\xC3\xBF\xC3\xBEx"},  // ÿþ: FF FE
-        {"en_US.ISO-8859-1", u"\u00FE\u00FFx", utf8 + "\xC3\xBE\xC3\xBFx"},  // þÿ: FE FF
-        {"en_US.ISO-8859-1", u"a\xDC00", le + std::string("a\0\x00\xDC", 4)},
-        {"zh_CN.GBK", u"中文", "\xD6\xD0\xCE\xC4"},
+        {"C.UTF-8", u"\uFEFFa", utf8 + "\xEF\xBB\xBF" + "a", kUtf8, kAll},
+        {"C.UTF-8", u"lone \xD800", le + std::string("l\0o\0n\0e\0 \0\x00\xD8", 12), kUtf16, 5},
+        {"en_US.ISO-8859-1", u"café\r\n", "caf\xE9\r\n", kAnsi, kAll},
+        {"en_US.ISO-8859-1", u"café 中", utf8 + "caf\xC3\xA9 \xE4\xB8\xAD", kUtf8, 5},
+        {"en_US.ISO-8859-1", u"\u00FF\u00FEx", utf8 + "\xC3\xBF\xC3\xBEx", kUtf8, kAll},  // ÿþ
+        {"en_US.ISO-8859-1", u"\u00FE\u00FFx", utf8 + "\xC3\xBE\xC3\xBFx", kUtf8, kAll},  // þÿ
+        {"en_US.ISO-8859-1", u"\u00EF\u00BB\u00BFx", utf8 + "\xC3\xAF\xC2\xBB\xC2\xBFx", kUtf8,
+         kAll},                                                  // the bytes EF BB BF
+        {"en_US.ISO-8859-1", u"\u00FFx", "\xFFx", kAnsi, kAll},  // half a mark is none
+        {"en_US.ISO-8859-1", u"a\xDC00", le + std::string("a\0\x00\xDC", 4), kUtf16, 1},
+        {"zh_CN.GBK", u"中文", "\xD6\xD0\xCE\xC4", kAnsi, kAll},
         // Turkish dotless i, a Korean syllable, Ukrainian i: none is in GBK.
-        {"zh_CN.GBK", u"中ı", utf8 + "\xE4\xB8\xAD\xC4\xB1"},
-        {"zh_CN.GBK", u"한", utf8 + "\xED\x95\x9C"},
-        {"zh_CN.GBK", u"і", utf8 + "\xD1\x96"},
-        {"zh_CN.GBK", u"中\xD800", le + std::string("\x2D\x4E\x00\xD8", 4)},
+        {"zh_CN.GBK", u"中ı", utf8 + "\xE4\xB8\xAD\xC4\xB1", kUtf8, 1},
+        {"zh_CN.GBK", u"한", utf8 + "\xED\x95\x9C", kUtf8, 0},
+        {"zh_CN.GBK", u"і", utf8 + "\xD1\x96", kUtf8, 0},
+        {"zh_CN.GBK", u"中\xD800", le + std::string("\x2D\x4E\x00\xD8", 4), kUtf16, 1},
     };
     TempFolder folder;
     const fs::path path = folder / "saved.dfm";
@@ -423,8 +591,10 @@ TEST(SavePaneText, ChoosesTheFirstEncodingThatHoldsTheText) {
         }
         testing::ScopedLocale locale(c.locale);
         SCOPED_TRACE(std::string(c.locale) + " " + Show(c.text));
-        SavePaneText(path, c.text);
+        const SaveOutcome outcome = SavePaneText(path, c.text);
         EXPECT_EQ(Hex(ReadBytes(path)), Hex(c.bytes));
+        EXPECT_EQ(outcome.encoding, c.encoding);
+        EXPECT_EQ(outcome.unheldByCodePage, c.unheld);
         EXPECT_EQ(Show(LoadPaneText(path)), Show(c.text));
     }
 }
@@ -1103,7 +1273,8 @@ TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
-// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone;
+// unasked (a save), it replaces the file all the same.
 TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
@@ -1126,6 +1297,11 @@ TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     EXPECT_NE(times(), before);
     EXPECT_EQ(ReadBytes(path), changed);
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+
+    const auto written = times();
+    WriteFileAtomically(path, changed);
+    EXPECT_NE(times(), written);
+    EXPECT_EQ(ReadBytes(path), changed);
 }
 
 // Our own processes lock a file from the read to the replace: another waits, then fails naming
@@ -1241,10 +1417,11 @@ TEST(LoadPaneText, SaysWhereTheCodePageLeftBytesUndefined) {
         {"\xE4\xB8\xAD", std::nullopt},
         {"\xEF\xBB\xBF\xE4\xB8\xAD", std::nullopt},  // UTF-8 behind its mark is no code page
     };
+    // One answer for all the loads: each load says anew, with nothing left from the one before.
+    std::optional<UndefinedBytes> undefined;
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         WriteBytes(path, c.bytes);
-        std::optional<UndefinedBytes> undefined;
         const std::u16string text = LoadPaneText(path, &undefined);
         ASSERT_EQ(undefined.has_value(), c.offset.has_value());
         if (!c.offset) continue;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PaneTestSupport.h"
+#include "Utf8Reference.h"
 #include "Utf8Replacing.h"
 
 namespace corvalen {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Hex;
+using testing::ReferenceUtf8ToUtf16;
 using testing::Show;
 
 struct Utf8Case {
@@ -81,53 +83,6 @@ TEST(Utf8ToUtf16, WellFormedAndIllFormedSequences) {
             EXPECT_EQ(offset, c.errorOffset);
         }
     }
-}
-
-// The obvious decoder: the code point from the bit patterns, then the three rules on its value.
-std::optional<std::u16string> ReferenceUtf8ToUtf16(std::string_view bytes, std::size_t& error) {
-    std::u16string text;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) {
-            length = 1, code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07;
-        } else {
-            error = i;
-            return std::nullopt;
-        }
-        if (i + length > bytes.size()) {
-            error = i;
-            return std::nullopt;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                error = i;
-                return std::nullopt;
-            }
-            code = (code << 6) | (next & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
-            error = i;
-            return std::nullopt;
-        }
-        if (code >= 0x10000) {
-            text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            text += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            text += static_cast<char16_t>(code);
-        }
-        i += length;
-    }
-    return text;
 }
 
 void ExpectSameAsReference(const std::string& bytes) {
@@ -296,12 +251,90 @@ TEST(Utf16Bytes, UnitsInBothByteOrders) {
     }
 }
 
+// What each encoding is: its name, its mark, its family, whether it writes the mark, and what
+// it becomes for a file found with and without a mark.
+TEST(TextEncodings, NamesMarksAndFamilies) {
+    struct Case {
+        TextEncoding encoding;
+        const char* name;
+        std::string mark;
+        EncodingFamily family;
+        bool writesMark;
+        TextEncoding marked, unmarked;
+    };
+    using E = TextEncoding;
+    using F = EncodingFamily;
+    const Case cases[] = {
+        {E::Ansi, "ansi", "", F::Ansi, false, E::Ansi, E::Ansi},
+        {E::Utf8, "utf-8", "EF BB BF", F::Utf8, false, E::Utf8Bom, E::Utf8},
+        {E::Utf8Bom, "utf-8-bom", "EF BB BF", F::Utf8, true, E::Utf8Bom, E::Utf8},
+        {E::Utf16LE, "utf-16le", "FF FE", F::Utf16LE, false, E::Utf16LEBom, E::Utf16LE},
+        {E::Utf16BE, "utf-16be", "FE FF", F::Utf16BE, false, E::Utf16BEBom, E::Utf16BE},
+        {E::Utf16LEBom, "utf-16le-bom", "FF FE", F::Utf16LE, true, E::Utf16LEBom, E::Utf16LE},
+        {E::Utf16BEBom, "utf-16be-bom", "FE FF", F::Utf16BE, true, E::Utf16BEBom, E::Utf16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseTextEncoding(c.name), c.encoding);
+        EXPECT_EQ(Hex(MarkOf(c.encoding)), c.mark);
+        EXPECT_EQ(FamilyOf(c.encoding), c.family);
+        EXPECT_EQ(IsUtf8(c.encoding), c.family == F::Utf8);
+        EXPECT_EQ(IsUtf16(c.encoding), c.family == F::Utf16LE || c.family == F::Utf16BE);
+        EXPECT_EQ(IsBigEndian(c.encoding), c.family == F::Utf16BE);
+        EXPECT_EQ(WritesMark(c.encoding), c.writesMark);
+        EXPECT_EQ(AsWritten(c.encoding, true), c.marked);
+        EXPECT_EQ(AsWritten(c.encoding, false), c.unmarked);
+        // A file that starts with the encoding's mark is read as that encoding with its mark.
+        if (!c.mark.empty()) {
+            EXPECT_EQ(EncodingByMark(Bytes(c.mark) + "a"), c.marked);
+        }
+    }
+}
+
+TEST(TextEncodings, MarkFoundAtTheStartOnly) {
+    const std::pair<std::string, TextEncoding> cases[] = {
+        {"", TextEncoding::Ansi},
+        {"abc", TextEncoding::Ansi},
+        {Bytes("FF"), TextEncoding::Ansi},
+        {Bytes("FE"), TextEncoding::Ansi},
+        {Bytes("EF BB"), TextEncoding::Ansi},
+        {Bytes("FF FF FE"), TextEncoding::Ansi},
+        {Bytes("61 EF BB BF"), TextEncoding::Ansi},
+        {Bytes("EF BB BF"), TextEncoding::Utf8Bom},
+        {Bytes("FF FE"), TextEncoding::Utf16LEBom},
+        {Bytes("FE FF"), TextEncoding::Utf16BEBom},
+        {Bytes("FF FE FE FF"), TextEncoding::Utf16LEBom},
+        {Bytes("FE FF FF FE"), TextEncoding::Utf16BEBom},
+    };
+    for (const auto& [bytes, encoding] : cases)
+        EXPECT_EQ(EncodingByMark(bytes), encoding) << Hex(bytes);
+}
+
+// Views that end where longer input goes on: what lies past their end is never read, however
+// it would complete the last character.
+TEST(TextEncodings, ConversionsReadOnlyTheirView) {
+    const std::string bytes = "0123456789\xC3\xA9";
+    const std::string_view cut = std::string_view(bytes).substr(0, 11);  // ends in C3
+    std::size_t offset = 99;
+    EXPECT_EQ(Utf8ToUtf16(cut, &offset), std::nullopt);
+    EXPECT_EQ(offset, 10u);
+    EXPECT_EQ(Show(Utf8ToUtf16Replacing(cut)), Show(u"0123456789\uFFFD"));
+    EXPECT_EQ(Show(*Utf8ToUtf16(std::string_view(bytes).substr(0, 9))), Show(u"012345678"));
+
+    const std::u16string text = u"ab\U0001F600";
+    const std::u16string_view half = std::u16string_view(text).substr(0, 3);  // ends in D83D
+    std::size_t index = 99;
+    EXPECT_EQ(Utf16ToUtf8(half, &index), std::nullopt);
+    EXPECT_EQ(index, 2u);
+    EXPECT_EQ(Utf16ToUtf8Replacing(half, '?'), "ab?");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string_view(text).substr(0, 2)), "ab");
+
+    const std::string units = std::string("a\0b\0", 4);
+    EXPECT_EQ(Utf16BytesToUnits(std::string_view(units).substr(0, 3), false), u"a");
+    EXPECT_EQ(Utf16BytesToUnits(std::string_view(units).substr(1, 2), true), u"b");
+}
+
 TEST(ParseTextEncoding, KnownNamesOnly) {
-    EXPECT_EQ(ParseTextEncoding("ansi"), TextEncoding::Ansi);
-    EXPECT_EQ(ParseTextEncoding("utf-8"), TextEncoding::Utf8);
-    EXPECT_EQ(ParseTextEncoding("utf-8-bom"), TextEncoding::Utf8Bom);
-    EXPECT_EQ(ParseTextEncoding("utf-16le"), TextEncoding::Utf16LE);
-    EXPECT_EQ(ParseTextEncoding("utf-16be"), TextEncoding::Utf16BE);
     for (const char* name : {"", "UTF-8", "utf8", "utf-16", "latin1", "ansi "}) {
         EXPECT_FALSE(ParseTextEncoding(name)) << '"' << name << '"';
     }
