@@ -15,8 +15,10 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "CliArguments.h"
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
@@ -152,6 +154,31 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         {{"check", "--to", "utf-8", "a.dfm"}, "option \"--to\" does not apply to check"},
         {{"check", "-o", "out.txt", "a.dfm"}, "option \"-o\" does not apply to check"},
         {{"check", "--in-place", "a.dfm"}, "option \"--in-place\" does not apply to check"},
+        {{"decode", "--include=", "dir"}, "option \"--include\" needs a glob"},
+        {{"decode", "--include"}, "option \"--include\" needs a value"},
+        {{"decode", "--verbose=1"}, "option \"--verbose\" takes no value"},
+        {{"decode", "-o=x", "a.dfm"}, "unknown option \"-o=x\""},
+        {{"decode", "--po", "x.po"}, "option \"--po\" applies to translate only"},
+        {{"check", "--keep", "Hint", "a.dfm"},
+         "options \"--skip\" and \"--keep\" apply to strings only"},
+        {{"translate", "--po=", "-i", "a.dfm"}, "option \"--po\" needs a file name"},
+        {{"strings", "--skip=", "a.dfm"}, "option \"--skip\" needs a property"},
+        {{"strings", "a.dfm", "-"}, "strings reads files, not standard input (\"-\")"},
+        {{"translate", "--po", "x.po", "-i", "-"},
+         "translate reads files, not standard input (\"-\")"},
+        {{"translate", "--po", "x.po", "a.dfm"},
+         "translate needs one of \"-o\" and \"--in-place\""},
+        {{"decode", "-", "a.dfm", "-"}, "standard input (\"-\") can be read only once"},
+        {{"decode", "-i", "a.dfm", "-"},
+         "option \"--in-place\" cannot replace standard input (\"-\")"},
+        {{"grep"}, "grep needs a PATTERN"},
+        {{"grep", "-i", "--", ""}, "grep's PATTERN is empty"},
+        {{"grep", "--to", "utf-8", "x"}, "option \"--to\" does not apply to grep"},
+        {{"grep", "-o", "out.txt", "x"}, "option \"-o\" does not apply to grep"},
+        {{"grep", "x", "--in-place"}, "option \"--in-place\" does not apply to grep"},
+        {{"decode", "-l"}, "unknown option \"-l\""},
+        {{"encode", "--count"}, "unknown option \"--count\""},
+        {{"check", "--column", "a.dfm"}, "unknown option \"--column\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.args));
@@ -184,6 +211,129 @@ TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
                               "\nCopyright (c) 2026 The Corvalen authors\n"
                               "MIT License: free to use, change and pass on, with no warranty.\n");
     EXPECT_EQ(version.errors, "");
+}
+
+// Each accepted command line and the options it gives, every option in each of its spellings.
+TEST(CliArguments, AcceptedCommandLinesGiveTheirOptions) {
+    const auto parse = [](const std::vector<std::string>& args) {
+        const CommandLine line = ParseArguments(args);
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << Show(args);
+        return line.options;
+    };
+    // Everything as a tuple, to compare whole and show what differs.
+    const auto fields = [](const Options& o) {
+        return std::make_tuple(static_cast<int>(o.command), o.from, o.to, o.output, o.inPlace,
+                               o.verbose, o.includes, o.files, o.po, o.properties);
+    };
+    const auto grepFields = [](const Options& o) {
+        return std::make_tuple(o.pattern, o.grep.ignoreCase, o.grep.filesWithMatches, o.grep.count,
+                               o.grep.column, o.grep.colour);
+    };
+    using Properties = std::vector<std::pair<std::string, bool>>;
+    using Files = std::vector<std::string>;
+    struct Case {
+        std::vector<std::string> args;
+        Options options;
+    };
+    const auto options = [](Command command, auto&&... set) {
+        Options o;
+        o.command = command;
+        (set(o), ...);
+        return o;
+    };
+    const auto files = [](Files names) { return [=](Options& o) { o.files = names; }; };
+    const Case cases[] = {
+        {{"decode"}, options(Command::Decode)},
+        {{"encode", "a.dfm", "-", "b.dfm"},
+         options(Command::Encode, files({"a.dfm", "-", "b.dfm"}))},
+        {{"decode", "--from", "utf-16le", "--to=utf-8-bom", "-v", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.from = TextEncoding::Utf16LE;
+                     o.to = TextEncoding::Utf8Bom;
+                     o.verbose = true;
+                 })},
+        {{"encode", "--from=ansi", "--to", "utf-16be-bom", "--verbose", "a.dfm"},
+         options(Command::Encode, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.from = TextEncoding::Ansi;
+                     o.to = TextEncoding::Utf16BEBom;
+                     o.verbose = true;
+                 })},
+        {{"decode", "-o", "out.txt", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "out.txt"; })},
+        {{"decode", "--output", "-", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "-"; })},
+        {{"decode", "a.dfm", "--output=o=1"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "o=1"; })},
+        {{"encode", "-i", "a.dfm", "b.dfm"},
+         options(Command::Encode, files({"a.dfm", "b.dfm"}), [](Options& o) { o.inPlace = true; })},
+        {{"encode", "--in-place", "a.dfm"},
+         options(Command::Encode, files({"a.dfm"}), [](Options& o) { o.inPlace = true; })},
+        {{"check", "--include", "*.txt", "--include=*.inc", "dir"},
+         options(Command::Check, files({"dir"}),
+                 [](Options& o) {
+                     o.includes = {"*.txt", "*.inc"};
+                 })},
+        {{"check", "--", "-i", "-"}, options(Command::Check, files({"-i", "-"}))},
+        {{"strings", "--skip", "Hint", "--keep=Font.Name", "-o", "o.pot", "a.dfm", "b.dfm"},
+         options(Command::Strings, files({"a.dfm", "b.dfm"}),
+                 [](Options& o) {
+                     o.properties = Properties{{"Hint", false}, {"Font.Name", true}};
+                     o.output = "o.pot";
+                 })},
+        {{"translate", "--po", "fr.po", "-i", "a.dfm", "b.dfm"},
+         options(Command::Translate, files({"a.dfm", "b.dfm"}),
+                 [](Options& o) {
+                     o.po = "fr.po";
+                     o.inPlace = true;
+                 })},
+        {{"translate", "--po=fr.po", "-o", "x.dfm", "a.dfm"},
+         options(Command::Translate, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.po = "fr.po";
+                     o.output = "x.dfm";
+                 })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        EXPECT_EQ(fields(parse(c.args)), fields(c.options));
+    }
+
+    // grep: the first argument that is no option is the PATTERN; each option in both spellings.
+    struct GrepCase {
+        std::vector<std::string> args;
+        std::string pattern;
+        GrepOptions grep;
+        Files files;
+    };
+    const GrepCase greps[] = {
+        {{"grep", "x"}, "x", {}, {}},
+        {{"grep", "-i", "x", "a.dfm"}, "x", {true, false, false, false, false}, {"a.dfm"}},
+        {{"grep", "--ignore-case", "x"}, "x", {true, false, false, false, false}, {}},
+        {{"grep", "x", "-l", "a.dfm"}, "x", {false, true, false, false, false}, {"a.dfm"}},
+        {{"grep", "--files-with-matches", "x"}, "x", {false, true, false, false, false}, {}},
+        {{"grep", "-c", "x"}, "x", {false, false, true, false, false}, {}},
+        {{"grep", "--count", "x"}, "x", {false, false, true, false, false}, {}},
+        {{"grep", "--column", "x", "-", "b"}, "x", {false, false, false, true, false}, {"-", "b"}},
+        {{"grep", "-", "a"}, "-", {}, {"a"}},
+        {{"grep", "--", "-v", "-c"}, "-v", {}, {"-c"}},
+    };
+    for (const GrepCase& c : greps) {
+        SCOPED_TRACE(Show(c.args));
+        const Options got = parse(c.args);
+        EXPECT_EQ(got.command, Command::Grep);
+        EXPECT_EQ(got.files, c.files);
+        Options expected;
+        expected.pattern = c.pattern;
+        expected.grep = c.grep;
+        EXPECT_EQ(grepFields(got), grepFields(expected));
+        EXPECT_FALSE(got.inPlace);
+    }
+    // -v and --from belong to every command, grep's included.
+    const Options verbose = parse({"grep", "-v", "--from", "utf-16be", "x"});
+    EXPECT_TRUE(verbose.verbose);
+    EXPECT_EQ(verbose.from, TextEncoding::Utf16BE);
 }
 
 TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
@@ -975,21 +1125,26 @@ TEST(FormWalkGlobs, MatchAsTheShellMatchesNames) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.dfm", "a.dfm", true},
-        {"*.dfm", "a.DFM", false},
-        {"*.dfm", ".dfm", true},
-        {"*.dfm", "a.dfm.bak", false},
-        {"a?c.*", "abc.x", true},
-        {"a?c.*", "ac.x", false},
-        {"[ab]*", "b1", true},
-        {"[!ab]*", "b1", false},
-        {"[a-c]x", "cx", true},
-        {"[a-c]x", "dx", false},
-        {"*a*b*", "xxaxxbxx", true},
-        {"*a*b", "ab_", false},
-        {"[", "[", true},
-        {"", "", true},
-        {"*", "", true},
+        {"*.dfm", "a.dfm", true}, {"*.dfm", "a.DFM", false},
+        {"*.dfm", ".dfm", true},  {"*.dfm", "a.dfm.bak", false},
+        {"a?c.*", "abc.x", true}, {"a?c.*", "ac.x", false},
+        {"[ab]*", "b1", true},    {"[!ab]*", "b1", false},
+        {"[a-c]x", "cx", true},   {"[a-c]x", "dx", false},
+        {"[a-c]x", "bx", true},   {"[a-c]x", "`x", false},
+        {"[a-c]x", "-x", false},  {"[ac-]x", "-x", true},  // a '-' before the ']' is itself
+        {"[ac-]x", "bx", false},  {"[]a]", "]", true},     // a ']' first in the set is itself
+        {"[]a]", "a", true},      {"[!]]", "]", false},
+        {"[^a]", "b", true},      {"[^a]", "a", false},
+        {"[a", "[a", true},  // a set never closed: the '[' is itself
+        {"[a", "a", false},       {"[a-", "[a-", true},
+        {"x[a-c", "x[a-c", true}, {"?", "", false},
+        {"a?", "ab", true},       {"a?", "abc", false},
+        {"*ab", "aab", true},     {"*ab", "aba", false},
+        {"a*", "a", true},        {"**b", "b", true},
+        {"a", "b", false},        {"ab", "a", false},
+        {"a", "ab", false},       {"*a*b*", "xxaxxbxx", true},
+        {"*a*b", "ab_", false},   {"[", "[", true},
+        {"", "", true},           {"*", "", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GlobMatches(c.glob, c.name), c.matches) << c.glob << " on " << c.name;
@@ -998,8 +1153,9 @@ TEST(FormWalkGlobs, MatchAsTheShellMatchesNames) {
 
 TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude) {
     constexpr std::string_view form = "object F: TF\r\n  Caption = #20013\r\nend\r\n";
-    for (const char* name : {"b.dfm", "a.lfm", "C.FMX", "notes.txt", "z/y.dfm", "m/B.dfm",
-                             "m/a.dfm", ".git/x.dfm", "m/.cache/x.dfm", ".hidden.dfm"}) {
+    for (const char* name :
+         {"b.dfm", "a.lfm", "C.FMX", "notes.txt", "z/y.dfm", "m/B.dfm", "m/a.dfm", ".git/x.dfm",
+          "m/.cache/x.dfm", ".hidden.dfm", ".dfm", "z/x.dfmx", "z/x.Dfm", "z/xdfm", "z/x.d"}) {
         fs::create_directories((folder_.path() / name).parent_path());
         Write(name, form);
     }
@@ -1018,7 +1174,7 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
     };
     EXPECT_EQ(names(WalkFormFiles({root}, {})),
               (std::vector<std::string>{".hidden.dfm", "C.FMX", "a.lfm", "b.dfm", "file-link.dfm",
-                                        "m/B.dfm", "m/a.dfm", "z/y.dfm"}));
+                                        "m/B.dfm", "m/a.dfm", "z/x.Dfm", "z/y.dfm"}));
     EXPECT_EQ(names(WalkFormFiles({root}, {"*.txt", "y.*"})),
               (std::vector<std::string>{"notes.txt", "z/y.dfm"}));
 #ifndef _WIN32
@@ -1034,7 +1190,7 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
     // which holds the decoded character whatever the system's code page).
     const Outcome run = RunTool({"decode", "-i", "-v", "--from", "utf-8", root});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
-    EXPECT_EQ(run.errors, "corvalen-cli: 8 files converted, 0 failed\n");
+    EXPECT_EQ(run.errors, "corvalen-cli: 9 files converted, 0 failed\n");
     EXPECT_EQ(Read(PathOf("m/a.dfm")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");
     EXPECT_EQ(Read(PathOf(".git/x.dfm")), form);
     EXPECT_EQ(Read(PathOf("notes.txt")), form);
@@ -1155,6 +1311,89 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
               "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));
 }
 
+// grep's options together and apart over two files, one without a match, and its summary.
+TEST_F(CliFiles, GrepOptionsShapeTheOutputAndTheSummaryCountsLines) {
+    const std::string f = Write("f.dfm",
+                                "object F: TF\r\n"
+                                "  Caption = 'ab ab'\r\n"
+                                "  Hint = #55357#56832'xab'\r\n"  // after a surrogate pair
+                                "  Text = 'it''s a ' +\r\n"
+                                "    'long'\r\n"
+                                "end\r\n");
+    const std::string g = Write("g.dfm", "  Caption = 'zz'\r\n");
+    const std::string lines = f + ":2:  Caption = 'ab ab'\n" + f + ":3:  Hint = '\U0001F600xab'\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{}, lines},
+        {{"--column"}, f + ":2:14:  Caption = 'ab ab'\n" + f + ":3:24:  Hint = '\U0001F600xab'\n"},
+        {{"-c"}, f + ":2\n" + g + ":0\n"},
+        {{"-l"}, f + "\n"},
+        {{"-c", "-l"}, f + "\n"},
+        {{"-c", "--column"}, f + ":2\n" + g + ":0\n"},
+        {{"-l", "--column"}, f + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"ab", f, g});
+        SCOPED_TRACE(Show(args));
+        const Outcome run = RunTool(args);
+        EXPECT_EQ(run.status, kExitSuccess);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
+    }
+    // Without a match -l and -c with -l print nothing.
+    for (const auto& options : {std::vector<std::string>{"-l"}, {"-l", "-c"}, {}}) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"ab", g});
+        const Outcome run = RunTool(args);
+        EXPECT_EQ(run.status, kExitDiffers) << Show(args);
+        EXPECT_EQ(run.output, "") << Show(args);
+    }
+    // The summary counts files and matching lines; a failed file is counted apart.
+    struct Summary {
+        std::vector<std::string> args;
+        int status;
+        std::string errors;
+    };
+    const std::string missing = PathOf("missing.dfm");
+    const Summary summaries[] = {
+        {{"grep", "-v", "ab", f},
+         kExitSuccess,
+         "corvalen-cli: 1 file searched: 2 matching lines, 0 failed\n"},
+        {{"grep", "--verbose", "-c", "ab", f, g},
+         kExitSuccess,
+         "corvalen-cli: 2 files searched: 2 matching lines, 0 failed\n"},
+        {{"grep", "-v", "nowhere", f, g},
+         kExitDiffers,
+         "corvalen-cli: 2 files searched: 0 matching lines, 0 failed\n"},
+        {{"grep", "-v", "ab", missing, f},
+         kExitFailure,
+         "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
+             SystemErrorText(kNoFile) +
+             "\ncorvalen-cli: 2 files searched: 2 matching lines, 1 failed\n"},
+    };
+    for (const Summary& c : summaries) {
+        const Outcome run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status) << Show(c.args);
+        EXPECT_EQ(run.errors, c.errors) << Show(c.args);
+    }
+    // Only the rarest few characters of a long pattern are looked for in the bytes, however many
+    // it has.
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string longForm = Write("long.dfm", "  Caption = 'x" + alphabet + "'\r\n");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-c"}, {"-c", "-i"}}) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {alphabet, longForm});
+        EXPECT_EQ(RunTool(args).output, longForm + ":1\n") << Show(args);
+    }
+}
+
 // On a terminal each match is coloured once, as the line reads decoded; matches on one line do
 // not overlap.
 TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
@@ -1162,6 +1401,8 @@ TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
                                    "object F: TF\r\n"
                                    "  Caption = 'ab x '#20013'ab'\r\n"
                                    "  Hint = 'aaaaa'\r\n"
+                                   "  Text = 'it''s a ' +\r\n"
+                                   "    'long'\r\n"
                                    "end\r\n");
     const std::string on = "\x1b[01;31m\x1b[K";
     const std::string off = "\x1b[m\x1b[K";
@@ -1173,6 +1414,8 @@ TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
         {"ab", ":2:  Caption = '" + on + "ab" + off + " x 中" + on + "ab" + off + "'\n"},
         {"中a", ":2:  Caption = 'ab x " + on + "中a" + off + "b'\n"},
         {"aa", ":3:  Hint = '" + on + "aa" + off + on + "aa" + off + "a'\n"},
+        // A match that goes on past the line's end is coloured to the end of the line.
+        {"a lo", ":4:  Text = 'it''s " + on + "a ' +" + off + "\n"},
     };
     for (const Case& c : cases) {
         const Outcome run = RunTool({"grep", c.pattern, form}, "", true);
