@@ -115,6 +115,116 @@ TEST_F(FormStrings, TheTemplateHoldsTheValuesPeopleRead) {
                                              "control character #7"));
 }
 
+// The whole template, byte for byte: the header, escapes, values over several lines as gettext
+// writes them, a property found by its last part, and what a PO file cannot hold left out with
+// a warning at its line.
+TEST_F(FormStrings, TheTemplateIsWrittenAsGettextWritesIt) {
+    const std::string form = Write("s.dfm",
+                                   "object F: TF\r\n"
+                                   "  Caption = 'say \"hi\" \\ now'#9'x'\r\n"
+                                   "  Hint = 'a'#10'\"b'#10'\\c'#10\r\n"
+                                   "  Text = 'one'#10\r\n"
+                                   "  object L: TLabel\r\n"
+                                   "    Foo.Bar.Caption = 'deep'\r\n"
+                                   "    Caption = 'ring'#127\r\n"
+                                   "    Hint = '~'#31\r\n"
+                                   "    Title = '~ '\r\n"
+                                   "    Text = #55296\r\n"
+                                   "    DisplayLabel = 'a'#13#10'b'\r\n"
+                                   "  end\r\n"
+                                   "end\r\n");
+    const std::string expected =
+        "# Strings of Object Pascal forms, for translation.\n"
+        "#, fuzzy\n"
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
+        "\"Report-Msgid-Bugs-To: \\n\"\n"
+        "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+        "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+        "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+        "\"Language: \\n\"\n"
+        "\"MIME-Version: 1.0\\n\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+        "\n#: " +
+        form +
+        ":2\n"
+        "msgctxt \"F.Caption\"\n"
+        "msgid \"say \\\"hi\\\" \\\\ now\\tx\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":3\n"
+        "msgctxt \"F.Hint\"\n"
+        "msgid \"\"\n"
+        "\"a\\n\"\n"
+        "\"\\\"b\\n\"\n"
+        "\"\\\\c\\n\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":4\n"
+        "msgctxt \"F.Text\"\n"
+        "msgid \"one\\n\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":6\n"
+        "msgctxt \"F.L.Foo.Bar.Caption\"\n"
+        "msgid \"deep\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":9\n"
+        "msgctxt \"F.L.Title\"\n"
+        "msgid \"~ \"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":11\n"
+        "msgctxt \"F.L.DisplayLabel\"\n"
+        "msgid \"\"\n"
+        "\"a\\r\\n\"\n"
+        "\"b\"\n"
+        "msgstr \"\"\n";
+    const std::string warning = "corvalen-cli: warning: " + form;
+    const std::string warnings =
+        warning +
+        ":7: F.L.Caption left out: it holds a control character #127, which a PO file "
+        "cannot hold\n" +
+        warning +
+        ":8: F.L.Hint left out: it holds a control character #31, which a PO file "
+        "cannot hold\n" +
+        warning +
+        ":10: F.L.Text left out: it holds a lone surrogate #55296, which a PO file "
+        "cannot hold\n";
+    const Outcome run = RunTool({"strings", form});
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, warnings);
+    // -v counts files and strings; -o writes the template to a file, "-o -" to standard output.
+    const std::string pot = (folder_ / "out.pot").string();
+    const Outcome toFile = RunTool({"strings", "-v", "-o", pot, form});
+    EXPECT_EQ(toFile.status, kExitSuccess);
+    EXPECT_EQ(toFile.output, "");
+    EXPECT_EQ(toFile.errors, warnings + "corvalen-cli: 1 file read, 6 strings\n");
+    EXPECT_EQ(ReadBytes(pot), expected);
+    const std::string other = Write("t.dfm", "object T: TT\r\n  Caption = 'x'\r\nend\r\n");
+    const Outcome two = RunTool({"strings", "--verbose", "-o", "-", other, form});
+    EXPECT_EQ(two.errors, warnings + "corvalen-cli: 2 files read, 7 strings\n");
+    EXPECT_EQ(two.output.substr(0, expected.size()), expected);  // s.dfm before t.dfm
+    EXPECT_EQ(two.output.substr(expected.size()),
+              "\n#: " + other + ":2\nmsgctxt \"T.Caption\"\nmsgid \"x\"\nmsgstr \"\"\n");
+    // A template that cannot be written is reported, and nothing is left behind.
+    const std::string nowhere = (folder_ / "missing" / "out.pot").string();
+    const Outcome unwritten = RunTool({"strings", "-o", nowhere, other});
+    EXPECT_EQ(unwritten.status, kExitFailure);
+    EXPECT_THAT(unwritten.errors,
+                ::testing::StartsWith("corvalen-cli: Cannot create file \"" + nowhere + "\"."));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
 TEST_F(FormStrings, SkipAndKeepAdjustTheProperties) {
     const std::string form = Write("form.dfm", kForm);
     const Outcome run =
@@ -186,6 +296,99 @@ constexpr std::string_view kCatalogue =
     "#~ msgctxt \"Form2.Hint\"\n"
     "#~ msgid \"it's\"\n"
     "#~ msgstr \"obsolete\"\n";
+
+// Each entry as read: its line, context, msgid, msgstr, files and flags.
+std::vector<std::string> Read(std::string_view catalogue) {
+    std::vector<std::string> out;
+    for (const PoEntry& e : ReadPoCatalog(catalogue, "c.po")) {
+        std::string files;
+        for (const std::string& file : e.files)
+            files += "<" + file + ">";
+        out.push_back(std::to_string(e.line) + "|" + (e.hasContext ? e.context : "(none)") + "|" +
+                      e.id + "|" + e.str + "|" + files + (e.fuzzy ? "|fuzzy" : "") +
+                      (e.plural ? "|plural" : ""));
+    }
+    return out;
+}
+
+TEST(PoCatalogReading, EntriesAreReadWithTheirCommentsFlagsAndLines) {
+    struct Case {
+        std::string catalogue;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        // A mark, CR LF line ends, blanks around keywords, strings over several lines.
+        {"\xEF\xBB\xBFmsgctxt \"A\"\r\nmsgid \"x\"\r\n  msgstr \"a\"\t\r\n\"b\" \r\n",
+         {"1|A|x|ab|"}},
+        // Without msgctxt an entry starts at msgid; the header is left out.
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=utf8\\n\"\n\n"
+         "msgid \"x\"\nmsgstr \"y\"\nmsgid \"z\"\nmsgstr \"w\"\n",
+         {"4|(none)|x|y|", "6|(none)|z|w|"}},
+        // Flags in a list; only "fuzzy" counts, and only for the next entry.
+        {"#, c-format,fuzzy\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n"
+         "#, no-fuzzy\nmsgctxt \"B\"\nmsgid \"x\"\nmsgstr \"\"\n",
+         {"2|A|x|||fuzzy", "6|B|x||"}},
+        // References: several on a line and on several lines, line numbers dropped, a name with
+        // blanks between U+2068 and U+2069; a plain comment ends the entry before it.
+        {"# translator\n#. extracted\n#: a.dfm:1 b c.dfm:2\n#: \u2068my form.dfm\u2069:7 d:x\n"
+         "msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"y\"\n# next\n#: e\nmsgctxt \"B\"\nmsgid \"z\"\n"
+         "msgstr \"w\"\n",
+         {"5|A|x|y|<a.dfm><b><c.dfm><my form.dfm><d:x>", "10|B|z|w|<e>"}},
+        // Plural forms: msgstr[0] is the translation; the others are read and left.
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\nmsgstr[1] \"ys\"\n"
+         "\"more\"\n",
+         {"1|A|x|y||plural"}},
+        // An obsolete entry, fuzzy and referenced, gives neither to the entry after it.
+        {"#, fuzzy\n#: a.dfm\n#~ msgctxt \"A\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n"
+         "msgctxt \"B\"\nmsgid \"z\"\nmsgstr \"w\"\n",
+         {"6|B|z|w|"}},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"y\"\n#~ msgid \"old\"\n#~ msgstr \"o\"\n",
+         {"1|A|x|y|"}},
+        // The empty context is a context: the entry is not the header.
+        {"msgctxt \"\"\nmsgid \"\"\nmsgstr \"h\"\n", {"1|||h|"}},
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.catalogue), c.entries) << c.catalogue;
+    }
+}
+
+TEST(PoCatalogReading, AFaultNamesTheFileAndTheLine) {
+    struct Case {
+        std::string catalogue;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"msgstr \"x\"\n", "c.po:1: \"msgstr\" without a msgid before it"},
+        {"msgid \"x\"\nmsgstr \"\"\nmsgfoo \"y\"\n", "c.po:3: unknown keyword \"msgfoo\""},
+        {"msgid \"a\"b\"\n", "c.po:1: a quote inside a string must be written \\\""},
+        {"msgid \"a\\\"\n", "c.po:1: a string must not end with a backslash"},
+        {"msgid \"a\\\\\\\"\n", "c.po:1: a string must not end with a backslash"},
+        {"msgid \"a\"\nmsgstr \"b\\\n", "c.po:2: a string must end with a quote"},
+        {"msgid \"\\\"\"\nmsgstr \"\\\"\n", "c.po:2: a string must not end with a backslash"},
+        {"msgid \"\n", "c.po:1: a string must end with a quote"},
+        {"msgid \"x\"\nmsgstr \"\\x41\"\n", "c.po:2: unknown escape \\x"},
+        {"msgid \"x\"\nmsgstr \"\"\n\"\n", "c.po:3: a string must end with a quote"},
+        {"\n\n\"x\"\n", "c.po:3: a string without a keyword before it"},
+        {"#: \u2068a b\nmsgid \"x\"\n", "c.po:1: a reference without its closing U+2069"},
+        {"msgid\n", "c.po:1: a string in quotes must follow"},
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=latin1;\\n\"\n",
+         "c.po: the catalogue's charset is latin1; only UTF-8 is read (msgconv --to-code=UTF-8 "
+         "converts it)"},
+        {"msgid \"\"\nmsgstr \"charset=KOI8-R\"\nmsgid \"x\"\nmsgstr \"\"\n",
+         "c.po: the catalogue's charset is KOI8-R; only UTF-8 is read (msgconv --to-code=UTF-8 "
+         "converts it)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadPoCatalog(c.catalogue, "c.po");
+            ADD_FAILURE() << "read: " << c.catalogue;
+        } catch (const PoError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.catalogue;
+        }
+    }
+}
 
 TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
     const std::string form = Write("form.dfm", kForm);
