@@ -412,6 +412,46 @@ TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
     EXPECT_THAT(run.errors, HasSubstr("4 applied, 1 untranslated, 1 fuzzy, 1 stale, 1 unknown\n"));
 }
 
+// A form in UTF-8 with its mark, larger than one read, translated: the bytes around each
+// translated value stay as they were, characters of two bytes before them included, and a
+// translation equal to the value leaves the value's codes as they are written.
+TEST_F(FormStrings, TranslatedValuesLandAtTheirBytesInALargeForm) {
+    std::string items;
+    for (int i = 0; i < 4000; ++i)
+        items += "      'select " + std::to_string(i) + "'\r\n";
+    const std::string head = "\xEF\xBB\xBFobject F: TF\r\n  Caption = ";
+    const std::string middle = "\r\n  object Q: TQuery\r\n    SQL.Strings = (\r\n" + items +
+                               "      'end')\r\n  end\r\n  Hint = #$4E2D\r\n  Text = ";
+    const std::string tail = "\r\nend\r\n";
+    const std::string text = head + "'Gr\u00F6\u00DFe'" + middle + "'keep'#20013" + tail;
+    ASSERT_GT(text.size(), std::size_t{80} << 10);
+    const std::string form = Write("form.dfm", text);
+    const std::string po = Write("de.po",
+                                 "msgctxt \"F.Caption\"\nmsgid \"Gr\u00F6\u00DFe\"\n"
+                                 "msgstr \"Gr\u00F6\u00DFe!\"\n\n"
+                                 "msgctxt \"F.Hint\"\nmsgid \"\u4E2D\"\nmsgstr \"\u4E2D\"\n\n"
+                                 "msgctxt \"F.Text\"\nmsgid \"keep\u4E2D\"\n"
+                                 "msgstr \"kept\u4E2D\u6587\"\n");
+    // The new values are written as the form writes text: other characters as codes.
+    const std::string translated = head + "'Gr'#246#223'e!'" + middle + "'kept'#20013#25991" + tail;
+    const Outcome out = RunTool({"translate", "--po", po, "-o", "-", form});
+    EXPECT_EQ(out.status, kExitSuccess) << out.errors;
+    EXPECT_TRUE(out.output == translated) << out.output.substr(0, 200);
+    EXPECT_EQ(out.errors, "corvalen-cli: 3 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown\n");
+    const Outcome inPlace = RunTool({"translate", "--po", po, "-i", form});
+    EXPECT_EQ(inPlace.status, kExitSuccess) << inPlace.errors;
+    EXPECT_TRUE(ReadBytes(form) == translated);
+    // Two files that fail are counted, and a file named twice is read once: here the translated
+    // form, whose values are no longer the msgids.
+    const std::string missing = (folder_ / "missing.dfm").string();
+    const Outcome failed =
+        RunTool({"translate", "--po", po, "-i", missing, form, missing, (folder_ / "x").string()});
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_THAT(failed.errors, ::testing::EndsWith("corvalen-cli: 1 applied, 0 untranslated, 0 "
+                                                   "fuzzy, 2 stale, 0 unknown; 2 files failed, "
+                                                   "left as they were\n"));
+}
+
 TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'A'\nend\n");
     const std::string po =
