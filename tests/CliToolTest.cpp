@@ -46,7 +46,7 @@ class StringConsole : public Console {
         : input_(std::move(input)), terminal_(terminal) {}
     bool OutputIsTerminal() const override { return terminal_; }
     std::size_t ReadInput(std::span<char> buffer) override {
-        const std::size_t n = std::min(buffer.size(), input_.size() - read_);
+        const std::size_t n = std::min({buffer.size(), input_.size() - read_, chunk});
         std::copy_n(input_.data() + read_, n, buffer.data());
         read_ += n;
         return n;
@@ -56,6 +56,7 @@ class StringConsole : public Console {
 
     std::string output;
     std::string errors;
+    std::size_t chunk = std::string::npos;  // the most bytes one read gives
 
   private:
     std::string input_;
@@ -529,6 +530,42 @@ TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
         for (std::size_t i = 0; i < copies; ++i)
             expected += decoded;
         EXPECT_TRUE(good.output == expected) << good.output.size() << " bytes";
+    }
+}
+
+// A binary form is told by its first four bytes however standard input hands them over; text
+// that only starts like one is converted.
+TEST(CliStandardInput, ABinaryFormIsRefusedWhateverTheReadsGive) {
+    struct Case {
+        std::string input;
+        bool binary;
+    };
+    const Case cases[] = {
+        {std::string("TPF0\x06TForm1\0", 12), true},
+        {"TPF0", true},
+        {"TPF", false},
+        {"TPF1 = #20013", false},
+        {"TPX0", false},
+        {"xTPF0", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::string::npos}) {
+            SCOPED_TRACE(c.input + " read " + std::to_string(chunk) + " at a time");
+            StringConsole console(c.input);
+            console.chunk = chunk;
+            const int status = RunCli({"decode", "--to", "utf-8"}, console);
+            if (c.binary) {
+                EXPECT_EQ(status, kExitFailure);
+                EXPECT_EQ(console.errors,
+                          "corvalen-cli: standard input is a binary form file; only form files in "
+                          "text form are read\n");
+                EXPECT_EQ(console.output, "");
+            } else {
+                EXPECT_EQ(status, kExitSuccess) << console.errors;
+                EXPECT_EQ(console.output, c.input == "TPF1 = #20013" ? "TPF1 = '中'" : c.input);
+            }
+        }
     }
 }
 
@@ -1223,6 +1260,14 @@ TEST_F(CliFiles, ABinaryFormInAFolderFailsAloneAndCheckReportsAsCompilersDo) {
     // -o takes one input: a folder of several is refused before anything is written.
     const Outcome output = RunTool({"decode", "-o", PathOf("out.txt"), PathOf("forms")});
     EXPECT_EQ(output.status, kExitFailure);
+    EXPECT_EQ(output.errors,
+              "corvalen-cli: option \"-o\" writes one input, but the folder holds 3 files\n");
+    // A folder of one form file is one input.
+    const Outcome one =
+        RunTool({"decode", "--to", "utf-8", "-o", PathOf("out.txt"), PathOf("forms/sub")});
+    EXPECT_EQ(one.status, kExitSuccess) << one.errors;
+    EXPECT_EQ(Read(PathOf("out.txt")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");
+    fs::remove(PathOf("out.txt"));
     EXPECT_FALSE(fs::exists(PathOf("out.txt")));
 }
 
