@@ -1439,6 +1439,59 @@ TEST_F(CliFiles, GrepOptionsShapeTheOutputAndTheSummaryCountsLines) {
     }
 }
 
+// grep reads each file by its mark or as --from says, standard input in UTF-8 unless --from says
+// otherwise; a binary form fails from either.
+TEST_F(CliFiles, GrepReadsEachEncoding) {
+    const std::u16string text = u"object F: TF\r\n  Caption = '\u4E2D'#25991\r\nend\r\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{}, "\xFF\xFE" + Le(text)},          {{}, "\xFE\xFF" + Be(text)},
+        {{}, kUtf8Mark + *Utf16ToUtf8(text)}, {{"--from", "utf-16le"}, Le(text)},
+        {{"--from", "utf-16be"}, Be(text)},   {{"--from", "utf-8"}, *Utf16ToUtf8(text)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string form = Write("f.dfm", c.bytes);
+        args.insert(args.end(), {"\u4E2D\u6587", form});
+        SCOPED_TRACE(Show(args));
+        const Outcome file = RunTool(args);
+        EXPECT_EQ(file.status, kExitSuccess) << file.errors;
+        EXPECT_EQ(file.output, form + ":2:  Caption = '\u4E2D\u6587'\n");
+        if (c.options.empty() && !c.bytes.starts_with(kUtf8Mark)) continue;  // UTF-8 unless told
+        args.pop_back();  // the same bytes on standard input
+        const Outcome input = RunTool(args, c.bytes);
+        EXPECT_EQ(input.status, kExitSuccess) << input.errors;
+        EXPECT_EQ(input.output, "(standard input):2:  Caption = '\u4E2D\u6587'\n");
+    }
+    // Standard input that cannot be read is named as decode names it.
+    const std::pair<std::vector<std::string>, std::string> unread[] = {
+        {{"grep", "--from", "utf-16le", "x"}, "abc"},
+        {{"grep", "x"}, "ab\xFF x\n"},
+        {{"grep", "--from", "utf-8-bom", "x"}, kUtf8Mark + "x\xC0\xAF"},
+        {{"grep", "x"}, std::string("x = 'x'\0", 9)},
+    };
+    for (const auto& [args, input] : unread) {
+        std::vector<std::string> decode = args;
+        decode.front() = "decode";
+        decode.pop_back();
+        const Outcome wrong = RunTool(args, input);
+        EXPECT_EQ(wrong.status, kExitFailure) << Show(args);
+        EXPECT_EQ(wrong.errors, RunTool(decode, input).errors) << Show(args);
+        EXPECT_THAT(wrong.errors, StartsWith("corvalen-cli: standard input: ")) << Show(args);
+        EXPECT_EQ(wrong.output, "");
+    }
+    const Outcome binary = RunTool({"grep", "x"}, "TPF0\x01");
+    EXPECT_EQ(binary.status, kExitFailure);
+    EXPECT_EQ(binary.errors,
+              "corvalen-cli: standard input is a binary form file; only form files in text form "
+              "are read\n");
+    EXPECT_EQ(binary.output, "");
+}
+
 // On a terminal each match is coloured once, as the line reads decoded; matches on one line do
 // not overlap.
 TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
