@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -726,6 +727,20 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(back.errors, "");
     EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
     EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
+
+    // A file the conversion leaves as it is keeps its time stamp; one it changes gets a new one.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (const std::string& file : {lf, plain})
+        fs::last_write_time(file, old);
+    const Outcome again = RunTool({"encode", "-i", "-v", lf, plain});
+    EXPECT_EQ(again.status, kExitSuccess);
+    EXPECT_EQ(again.errors, "corvalen-cli: 2 files converted, 0 failed\n");
+    EXPECT_EQ(fs::last_write_time(lf), old);
+    EXPECT_EQ(fs::last_write_time(plain), old);
+    const Outcome changed = RunTool({"decode", "-i", lf, plain});
+    EXPECT_EQ(changed.status, kExitSuccess);
+    EXPECT_NE(fs::last_write_time(lf), old);
+    EXPECT_EQ(fs::last_write_time(plain), old);
 }
 
 // A run over more files than one flush of the batch holds puts every one in place; a file named

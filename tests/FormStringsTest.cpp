@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -459,8 +460,12 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
               "#: other.dfm:2\nmsgctxt \"G.Caption\"\nmsgid \"B\"\nmsgstr \"b\"\n\n"
               "#: " +
                   form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+    // Nothing to translate: the form is not written, and keeps its time stamp.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(form, old);
     const Outcome run = RunTool({"translate", "--po", po, "-i", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_EQ(std::filesystem::last_write_time(form), old);
     EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
     EXPECT_THAT(run.errors, HasSubstr("0 applied, 0 untranslated, 0 fuzzy, 0 stale, 1 unknown"));
 
