@@ -612,6 +612,34 @@ TEST_F(CliProcess, OutputIsHeldInMemoryUpToAMiB) {
     EXPECT_THAT(spooled.errors, HasSubstr("cannot write"));
 }
 
+// grep colours its matches only when standard output is a terminal, and not on one that says it
+// shows no colour (TERM=dumb). script(1) gives the tool a terminal.
+TEST_F(CliProcess, GrepColoursOnlyOnATerminal) {
+    const std::string form = Write("f.dfm", "C = #20013'x'\n");
+    const std::string line = form + ":1:C = '\xE4\xB8\xAD";
+    struct Case {
+        std::string term;
+        bool terminal;
+        std::string output;  // a terminal ends lines with CR LF
+    };
+    const Case cases[] = {
+        {"xterm", true, line + "\x1b[01;31m\x1b[Kx\x1b[m\x1b[K'\r\n"},
+        {"dumb", true, line + "x'\r\n"},
+        {"xterm", false, line + "x'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("TERM=" + c.term + (c.terminal ? " on a terminal" : " to a file"));
+        const std::vector<std::string> args =
+            c.terminal ? std::vector<std::string>{"script", "-qec", "\"$CLI\" grep x \"$FORM\"",
+                                                  "/dev/null"}
+                       : std::vector<std::string>{kCli, "grep", "x", form};
+        const Finished finished =
+            Run({args, "", {{"TERM", c.term}, {"CLI", kCli}, {"FORM", form}}, std::nullopt});
+        EXPECT_EQ(finished.status, 0) << finished.errors;
+        EXPECT_EQ(finished.output, c.output);
+    }
+}
+
 // Only regular files are read or replaced in place; a FIFO given as input is still read, and -o
 // still writes a character device.
 TEST_F(CliProcess, FifosAndDevices) {
