@@ -132,6 +132,10 @@ TEST_F(FormStrings, TheTemplateIsWrittenAsGettextWritesIt) {
                                    "    Title = '~ '\r\n"
                                    "    Text = #55296\r\n"
                                    "    DisplayLabel = 'a'#13#10'b'\r\n"
+                                   "    Other = 'no'\r\n"  // no rule for it or its last part
+                                   "    Foo.Bar = 'no'\r\n"
+                                   "    ImeName = 'no'\r\n"
+                                   "    Edit.ImeName = 'no'\r\n"
                                    "  end\r\n"
                                    "end\r\n");
     const std::string expected =
@@ -453,6 +457,43 @@ TEST_F(FormStrings, TranslatedValuesLandAtTheirBytesInALargeForm) {
                                                    "left as they were\n"));
 }
 
+// Each kind of entry for one value, and what it does to the form.
+TEST_F(FormStrings, TranslateCountsEachKindOfEntry) {
+    constexpr std::string_view kText = "object F: TF\n  Caption = 'A'\nend\n";
+    struct Case {
+        std::string entry;
+        std::string counts;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"msgid \"A\"\nmsgstr \"a\"\n", "1 applied, 0 untranslated, 0 fuzzy, 0 stale", "'a'"},
+        {"msgid \"A\"\nmsgstr \"\"\n", "0 applied, 1 untranslated, 0 fuzzy, 0 stale", "'A'"},
+        {"msgid \"A\"\nmsgid_plural \"As\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n",
+         "0 applied, 1 untranslated, 0 fuzzy, 0 stale", "'A'"},
+        {"msgid \"B\"\nmsgstr \"b\"\n", "0 applied, 0 untranslated, 0 fuzzy, 1 stale", "'A'"},
+        {"msgid \"A\"\nmsgstr \"A\"\n", "1 applied, 0 untranslated, 0 fuzzy, 0 stale", "'A'"},
+    };
+    for (const Case& c : cases) {
+        for (const bool fuzzy : {false, true}) {
+            const std::string form = Write("form.dfm", kText);
+            const std::string po = Write("fr.po", std::string(fuzzy ? "#, fuzzy\n" : "") +
+                                                      "msgctxt \"F.Caption\"\n" + c.entry);
+            const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+            EXPECT_EQ(run.status, kExitSuccess) << c.entry << run.errors;
+            // A fuzzy entry is not applied, whatever it holds.
+            const bool stale = c.counts.ends_with("1 stale");
+            EXPECT_THAT(run.errors,
+                        HasSubstr((fuzzy && !stale ? "0 applied, 0 untranslated, 1 fuzzy, 0 stale"
+                                                   : c.counts) +
+                                  ", 0 unknown\n"))
+                << c.entry << (fuzzy ? " (fuzzy)" : "");
+            EXPECT_EQ(ReadBytes(form), "object F: TF\n  Caption = " +
+                                           (fuzzy ? std::string("'A'") : c.caption) + "\nend\n")
+                << c.entry;
+        }
+    }
+}
+
 TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'A'\nend\n");
     const std::string po =
@@ -503,6 +544,9 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
         {"msgctxt \"A\"\nmsgid x\nmsgstr \"\"\n", ":2: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr\n", ":3: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\\377\"\n", ":1: the entry is not valid UTF-8"},
+        {"\nmsgctxt \"A\"\nmsgid \"\\300\\257\"\nmsgstr \"y\"\n",
+         ":2: the entry is not valid UTF-8"},
+        {"msgctxt \"\\377\"\nmsgid \"x\"\nmsgstr \"y\"\n", ":1: the entry is not valid UTF-8"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n",
          ":5: a second entry for A"},
     };
