@@ -1229,6 +1229,9 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
                                         "m/B.dfm", "m/a.dfm", "z/x.Dfm", "z/y.dfm"}));
     EXPECT_EQ(names(WalkFormFiles({root}, {"*.txt", "y.*"})),
               (std::vector<std::string>{"notes.txt", "z/y.dfm"}));
+    // A hidden folder, and a folder given by a link, named as an argument are walked.
+    EXPECT_EQ(names(WalkFormFiles({PathOf(".git"), PathOf("m/.cache")}, {})),
+              (std::vector<std::string>{".git/x.dfm", "m/.cache/x.dfm"}));
 #ifndef _WIN32
     // Files named as arguments stay as they are, in their place; a folder given by its link is
     // walked.
@@ -1442,6 +1445,11 @@ TEST_F(CliFiles, GrepOptionsShapeTheOutputAndTheSummaryCountsLines) {
         EXPECT_EQ(run.status, c.status) << Show(c.args);
         EXPECT_EQ(run.errors, c.errors) << Show(c.args);
     }
+#ifndef _WIN32
+    // A lone surrogate, which the locale's UTF-8 cannot hold, shows as the system's substitute.
+    const std::string lone = Write("lone.dfm", "C = #55296'x'#20013\n");
+    EXPECT_EQ(RunTool({"grep", "x", lone}).output, lone + ":1:C = '?x\u4E2D'\n");
+#endif
     // Only the rarest few characters of a long pattern are looked for in the bytes, however many
     // it has.
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
