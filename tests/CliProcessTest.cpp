@@ -272,6 +272,21 @@ TEST_F(CliProcess, AFailedFileIsCutFromStandardOutputThatIsAFile) {
     }
 }
 
+// Standard output that is a file and fills up part way: the message says so, and what was written
+// stays, as it would of output held back and written at the end.
+TEST_F(CliProcess, StandardOutputFileThatFillsUpKeepsWhatWasWritten) {
+    const std::string form = Write("f.dfm", Repeat("C = #20013\n", 20000));
+    const std::string out = PathOf("out.txt");
+    const Finished finished =
+        Run({{"sh", "-c", "\"$0\" decode --to utf-8 \"$1\" >\"$2\"", kCli, form, out},
+             "",
+             {},
+             rlim_t{100} << 10});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.errors, "corvalen-cli: Cannot write standard output. File too large\n");
+    EXPECT_EQ(fs::file_size(out), std::uintmax_t{100} << 10);
+}
+
 // Standard output appending to the file being read: the output is held back until the file is
 // read to its end, or the file would grow under its own reading without end.
 TEST_F(CliProcess, StandardOutputAppendingToTheFileRead) {
