@@ -1560,6 +1560,18 @@ TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
         const Outcome run = RunTool({"grep", "-c", "中", form});
         EXPECT_EQ(run.output, form + ":1\n") << text;
     }
+    // A character beyond 16 bits, as its two codes and as it is.
+    const char* pairs[] = {
+        "  Caption = #55357#56832\r\n",
+        "  Caption = #$D83D#$de00'x'\r\n",
+#ifndef _WIN32
+        "  Caption = '\xF0\x9F\x98\x80'\r\n",
+#endif
+    };
+    for (const char* text : pairs) {
+        const std::string form = Write("f.dfm", text);
+        EXPECT_EQ(RunTool({"grep", "-c", "\U0001F600", form}).output, form + ":1\n") << text;
+    }
     const std::string kelvin = Write("k.dfm", "  Caption = #8490'elvin'\r\n");  // the Kelvin sign
     EXPECT_EQ(RunTool({"grep", "-c", "-i", "kelvin", kelvin}).output, kelvin + ":1\n");
     EXPECT_EQ(RunTool({"grep", "-c", "kelvin", kelvin}).output, kelvin + ":0\n");
