@@ -516,9 +516,16 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
         bool namesTheForm;
     };
     const Case cases[] = {
-        {form, true},         {form + ":12", true},   {form + ":", false},
-        {form + ":x", false}, {form + ":12x", false},
+        {form, true},
+        {form + ":12", true},
+        {form + ":", false},
+        {form + ":x", false},
+        {form + ":12x", false},
+        // Another spelling of the same file's path names it too.
+        {(folder_ / "sub" / ".." / "form.dfm").string() + ":2", true},
+        {(folder_ / "sub" / "form.dfm").string(), false},
     };
+    std::filesystem::create_directory(folder_ / "sub");
     for (const Case& c : cases) {
         const std::string entry = Write(
             "entry.po", "#: " + c.reference + "\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
