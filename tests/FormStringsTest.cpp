@@ -352,6 +352,8 @@ TEST(PoCatalogReading, EntriesAreReadWithTheirCommentsFlagsAndLines) {
         // The empty context is a context: the entry is not the header.
         {"msgctxt \"\"\nmsgid \"\"\nmsgstr \"h\"\n", {"1|||h|"}},
         {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n", {}},
+        // A tab after the keyword.
+        {"msgctxt\t\"A\"\nmsgid\t\"x\"\nmsgstr\t\"y\"\n", {"1|A|x|y|"}},
         {"", {}},
     };
     for (const Case& c : cases) {
