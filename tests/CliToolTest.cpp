@@ -1369,6 +1369,15 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
         EXPECT_EQ(run.status, kExitFailure) << message;
         EXPECT_EQ(run.errors, "corvalen-cli: " + message + "\n");
     }
+#ifndef _WIN32
+    // A pattern that is not text in the locale's character set is refused before any file.
+    const Outcome badPattern = RunTool({"grep", "a\xFF", form});
+    EXPECT_EQ(badPattern.status, kExitFailure);
+    EXPECT_EQ(badPattern.errors,
+              "corvalen-cli: PATTERN is not valid in the locale's character set (" +
+                  AnsiCodePageName() + ")\n");
+    EXPECT_EQ(badPattern.output, "");
+#endif
     EXPECT_EQ(RunTool({"grep"}).status, kExitFailure);
     EXPECT_EQ(RunTool({"grep", ""}).errors,
               "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));
