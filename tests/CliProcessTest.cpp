@@ -272,6 +272,39 @@ TEST_F(CliProcess, AFailedFileIsCutFromStandardOutputThatIsAFile) {
     }
 }
 
+// Standard input that cannot be read and standard output that cannot be written are reported,
+// whichever command meets them.
+TEST_F(CliProcess, StandardStreamsThatFailAreReported) {
+    const std::string form = Write("f.dfm", "object F: TF\n  Caption = #20013\nend\n");
+    const std::string folder = folder_.path().string();
+    const std::string unread = "corvalen-cli: Cannot read standard input. Is a directory\n";
+    const std::string unwritten =
+        "corvalen-cli: Cannot write standard output. No space left on device\n";
+    struct Case {
+        std::string command;  // after the tool's path; $1 is the form, $2 a folder
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"decode <\"$2\"", unread},
+        {"check - <\"$2\"", unread},
+        {"grep x <\"$2\"", unread},
+        {"decode --to utf-8 \"$1\" >/dev/full", unwritten},
+        {"decode --to utf-8 <\"$1\" >/dev/full", unwritten},
+        {"grep 中 \"$1\" >/dev/full", unwritten},
+        {"strings \"$1\" >/dev/full", unwritten},
+        {"translate --po /dev/null -o - \"$1\" >/dev/full",
+         unwritten + "corvalen-cli: 0 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown; 1 file "
+                     "failed, left as they were\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Finished finished =
+            Run({{"sh", "-c", "\"$0\" " + c.command, kCli, form, folder}, "", {}, std::nullopt});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.errors, c.errors);
+    }
+}
+
 // Standard output that is a file and fills up part way: the message says so, and what was written
 // stays, as it would of output held back and written at the end.
 TEST_F(CliProcess, StandardOutputFileThatFillsUpKeepsWhatWasWritten) {
