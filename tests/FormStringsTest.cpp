@@ -617,6 +617,28 @@ TEST(FormStringsBytes, BytesOutsideTheValuesStayAndUnheldTextIsRefused) {
                  EUnencodableError);
 }
 
+#ifndef _WIN32  // locales by LC_ALL
+// In CP1258 a letter and a combining accent read as one character, which is written back as one
+// byte: the bytes before a translated value would shift, so the form is refused and left whole.
+TEST_F(FormStrings, BytesACodePageCannotKeepAroundATranslationFailTheForm) {
+    if (!corvalen::testing::ScopedLocale::Installed("vi_VN.CP1258")) {
+        GTEST_SKIP() << "vi_VN.CP1258 is not installed";
+    }
+    const std::string text = "object F: TF\n  Hint = 'a\xEC'\n  Caption = 'A'\nend\n";
+    const std::string form = Write("v.dfm", text);
+    const std::string po = Write("v.po", "msgctxt \"F.Caption\"\nmsgid \"A\"\nmsgstr \"B\"\n");
+    const corvalen::testing::ScopedLocale locale("vi_VN.CP1258");
+    const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.errors,
+              "corvalen-cli: \"" + form +
+                  "\": its bytes around the translated values cannot be kept exactly in "
+                  "its encoding\ncorvalen-cli: 0 applied, 0 untranslated, 0 fuzzy, 0 "
+                  "stale, 0 unknown; 1 file failed, left as they were\n");
+    EXPECT_EQ(ReadBytes(form), text);
+}
+#endif
+
 TEST(CatalogueArguments, WrongCommandLinesAreRefused) {
     struct Case {
         std::vector<std::string> args;
