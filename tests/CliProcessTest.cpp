@@ -881,6 +881,29 @@ TEST_F(CliProcess, SignalsEndingAWriteRemoveTheNamedTemporaryFile) {
 
 // The tool's memory does not grow with the input: a file larger than all the memory the
 // process may have converts, and so does the next one.
+// grep and strings read a file whole: one larger than the memory left fails alone, by its name,
+// and the next file is still searched.
+TEST_F(CliProcess, AFileTooLargeToHoldFailsByItsName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    const std::string huge = PathOf("huge.dfm");
+    WriteBytes(huge, "");
+    fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: nothing is written
+    const std::string small = Write("small.dfm", "C = 'x'\n");
+    const std::string failed = "corvalen-cli: " + huge + ": not enough memory\n";
+    const Finished grep =
+        Run({{kCli, "grep", "x", huge, small}, "", {}, std::nullopt}, {false, rlim_t{256} << 20});
+    EXPECT_EQ(grep.status, 2);
+    EXPECT_EQ(grep.output, small + ":1:C = 'x'\n");
+    EXPECT_EQ(grep.errors, failed);
+    const Finished strings =
+        Run({{kCli, "strings", huge}, "", {}, std::nullopt}, {false, rlim_t{256} << 20});
+    EXPECT_EQ(strings.status, 2);
+    EXPECT_EQ(strings.errors,
+              failed + "corvalen-cli: no template written: 1 of the files failed\n");
+}
+
 TEST_F(CliProcess, AFileLargerThanItsMemoryLimitConverts) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
