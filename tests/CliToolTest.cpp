@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -568,6 +569,61 @@ TEST(CliStandardInput, ABinaryFormIsRefusedWhateverTheReadsGive) {
             }
         }
     }
+}
+
+// Standard output that is a regular file, as the console tells: a file's output past 64 KiB goes
+// straight in, and is cut back when the file fails; a write that fails leaves what it wrote.
+class FileLikeConsole : public StringConsole {
+  public:
+    FileLikeConsole() : StringConsole("") {}
+    std::optional<std::uint64_t> OutputFileEnd(std::uint64_t, std::uint64_t) override {
+        return output.size();
+    }
+    void CutOutputBack(std::uint64_t end) override {
+        output.resize(end);
+        ++cuts;
+    }
+    void WriteOutput(std::string_view bytes) override {
+        if (output.size() + bytes.size() > room) {
+            output.append(bytes.substr(0, room - output.size()));
+            throw std::runtime_error("Cannot write standard output. No space left on device");
+        }
+        output.append(bytes);
+    }
+    std::size_t room = std::string::npos;
+    int cuts = 0;
+};
+
+TEST_F(CliFiles, OutputToAFileGoesStraightInAndAFailedFileIsCutBack) {
+    // Codes decoded into UTF-16 take a third of their bytes: the first pieces of output are held,
+    // and go in with the rest once the output outgrows 64 KiB.
+    std::string lines;
+    std::u16string decoded;
+    while (lines.size() < (std::size_t{1500} << 10)) {
+        lines += "C = ";
+        for (int i = 0; i < 100; ++i)
+            lines += "#20013";
+        lines += "\n";
+        decoded += u"C = '" + std::u16string(100, u'\u4E2D') + u"'\n";
+    }
+    const std::string good = Write("good.dfm", lines);
+    const std::string bad = Write("bad.dfm", lines + std::string("C = 'x'\0\n", 10));
+    const std::string small = Write("small.dfm", "C = #20013\n");
+    FileLikeConsole console;
+    console.output = "old\n";
+    const int status = RunCli({"decode", "--to", "utf-16le", good, bad, small, bad, good}, console);
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_TRUE(console.output == "old\n" + Le(decoded + u"C = '\u4E2D'\n" + decoded))
+        << console.output.size() << " bytes";
+    EXPECT_EQ(console.cuts, 2);
+    EXPECT_THAT(console.errors, HasSubstr("Contains a NUL character"));
+
+    FileLikeConsole full;
+    full.room = std::size_t{100} << 10;
+    EXPECT_EQ(RunCli({"decode", "--to", "utf-16le", good}, full), kExitFailure);
+    EXPECT_EQ(full.errors, "corvalen-cli: Cannot write standard output. No space left on device\n");
+    EXPECT_EQ(full.output.size(), full.room);
+    EXPECT_EQ(full.cuts, 0);
 }
 
 TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
