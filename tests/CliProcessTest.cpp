@@ -292,6 +292,8 @@ TEST_F(CliProcess, StandardStreamsThatFailAreReported) {
         {"decode --to utf-8 <\"$1\" >/dev/full", unwritten},
         {"grep 中 \"$1\" >/dev/full", unwritten},
         {"strings \"$1\" >/dev/full", unwritten},
+        {"--help >/dev/full", unwritten},
+        {"--version >/dev/full", unwritten},
         {"translate --po /dev/null -o - \"$1\" >/dev/full",
          unwritten + "corvalen-cli: 0 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown; 1 file "
                      "failed, left as they were\n"},

@@ -945,6 +945,16 @@ TEST_F(CliFiles, CheckReadsWithTheForcedEncoding) {
     const Outcome outcome = RunTool({"check", "--from", "utf-16le", form});
     EXPECT_EQ(outcome.status, kExitDiffers);
     EXPECT_THAT(outcome.output, HasSubstr("  - C = #$4E2D\n"));
+    // Standard input is checked too, in UTF-8 unless --from says otherwise.
+    for (const auto& [args, input] :
+         {std::pair<std::vector<std::string>, std::string>{{"check", "-"}, "C = #$4E2D\r\n"},
+          {{"check", "--from", "utf-16le", "-"}, Le(u"C = #$4E2D\r\n")}}) {
+        const Outcome stdinCheck = RunTool(args, input);
+        EXPECT_EQ(stdinCheck.status, kExitDiffers) << Show(args);
+        EXPECT_EQ(stdinCheck.output,
+                  "-:1:6: decoding and encoding change this line\n  - C = #$4E2D\n  + C = #20013\n")
+            << Show(args);
+    }
 }
 
 #ifndef _WIN32

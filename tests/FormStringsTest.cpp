@@ -259,6 +259,27 @@ TEST_F(FormStrings, SeveralFilesMergeInTheOrderOfTheirNames) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A folder stands for the form files below it, for strings and translate too.
+TEST_F(FormStrings, FoldersStandForTheirFormFiles) {
+    std::filesystem::create_directories(folder_ / "forms" / "sub");
+    const std::string a = Write("forms/a.dfm", "object A: TA\n  Caption = 'x'\nend\n");
+    const std::string b = Write("forms/sub/b.lfm", "object B: TB\n  Caption = 'x'\nend\n");
+    Write("forms/notes.txt", "object N: TN\n  Caption = 'x'\nend\n");
+    const std::string forms = (folder_ / "forms").string();
+    const Outcome strings = RunTool({"strings", forms});
+    EXPECT_EQ(strings.status, kExitSuccess) << strings.errors;
+    EXPECT_THAT(Entries(strings.output), ElementsAre("A.Caption=x", "B.Caption=x"));
+    const std::string po = Write("fr.po",
+                                 "msgctxt \"A.Caption\"\nmsgid \"x\"\nmsgstr \"y\"\n\n"
+                                 "msgctxt \"B.Caption\"\nmsgid \"x\"\nmsgstr \"z\"\n");
+    const Outcome translate = RunTool({"translate", "--po", po, "-i", forms});
+    EXPECT_EQ(translate.status, kExitSuccess) << translate.errors;
+    EXPECT_EQ(translate.errors,
+              "corvalen-cli: 2 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown\n");
+    EXPECT_EQ(ReadBytes(a), "object A: TA\n  Caption = 'y'\nend\n");
+    EXPECT_EQ(ReadBytes(b), "object B: TB\n  Caption = 'z'\nend\n");
+}
+
 constexpr std::string_view kCatalogue =
     "msgid \"\"\n"
     "msgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
