@@ -272,6 +272,56 @@ TEST_F(CliProcess, AFailedFileIsCutFromStandardOutputThatIsAFile) {
     }
 }
 
+// Standard input that cannot be read and standard output that cannot be written are reported,
+// whichever command meets them.
+TEST_F(CliProcess, StandardStreamsThatFailAreReported) {
+    const std::string form = Write("f.dfm", "object F: TF\n  Caption = #20013\nend\n");
+    const std::string folder = folder_.path().string();
+    const std::string unread = "corvalen-cli: Cannot read standard input. Is a directory\n";
+    const std::string unwritten =
+        "corvalen-cli: Cannot write standard output. No space left on device\n";
+    struct Case {
+        std::string command;  // after the tool's path; $1 is the form, $2 a folder
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"decode <\"$2\"", unread},
+        {"check - <\"$2\"", unread},
+        {"grep x <\"$2\"", unread},
+        {"decode --to utf-8 \"$1\" >/dev/full", unwritten},
+        {"decode --to utf-8 <\"$1\" >/dev/full", unwritten},
+        {"grep 中 \"$1\" >/dev/full", unwritten},
+        {"strings \"$1\" >/dev/full", unwritten},
+        {"--help >/dev/full", unwritten},
+        {"--version >/dev/full", unwritten},
+        {"translate --po /dev/null -o - \"$1\" >/dev/full",
+         unwritten + "corvalen-cli: 0 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown; 1 file "
+                     "failed, left as they were\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const Finished finished =
+            Run({{"sh", "-c", "\"$0\" " + c.command, kCli, form, folder}, "", {}, std::nullopt});
+        EXPECT_EQ(finished.status, 2);
+        EXPECT_EQ(finished.errors, c.errors);
+    }
+}
+
+// Standard output that is a file and fills up part way: the message says so, and what was written
+// stays, as it would of output held back and written at the end.
+TEST_F(CliProcess, StandardOutputFileThatFillsUpKeepsWhatWasWritten) {
+    const std::string form = Write("f.dfm", Repeat("C = #20013\n", 20000));
+    const std::string out = PathOf("out.txt");
+    const Finished finished =
+        Run({{"sh", "-c", "\"$0\" decode --to utf-8 \"$1\" >\"$2\"", kCli, form, out},
+             "",
+             {},
+             rlim_t{100} << 10});
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.errors, "corvalen-cli: Cannot write standard output. File too large\n");
+    EXPECT_EQ(fs::file_size(out), std::uintmax_t{100} << 10);
+}
+
 // Standard output appending to the file being read: the output is held back until the file is
 // read to its end, or the file would grow under its own reading without end.
 TEST_F(CliProcess, StandardOutputAppendingToTheFileRead) {
@@ -612,6 +662,34 @@ TEST_F(CliProcess, OutputIsHeldInMemoryUpToAMiB) {
     EXPECT_THAT(spooled.errors, HasSubstr("cannot write"));
 }
 
+// grep colours its matches only when standard output is a terminal, and not on one that says it
+// shows no colour (TERM=dumb). script(1) gives the tool a terminal.
+TEST_F(CliProcess, GrepColoursOnlyOnATerminal) {
+    const std::string form = Write("f.dfm", "C = #20013'x'\n");
+    const std::string line = form + ":1:C = '\xE4\xB8\xAD";
+    struct Case {
+        std::string term;
+        bool terminal;
+        std::string output;  // a terminal ends lines with CR LF
+    };
+    const Case cases[] = {
+        {"xterm", true, line + "\x1b[01;31m\x1b[Kx\x1b[m\x1b[K'\r\n"},
+        {"dumb", true, line + "x'\r\n"},
+        {"xterm", false, line + "x'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("TERM=" + c.term + (c.terminal ? " on a terminal" : " to a file"));
+        const std::vector<std::string> args =
+            c.terminal ? std::vector<std::string>{"script", "-qec", "\"$CLI\" grep x \"$FORM\"",
+                                                  "/dev/null"}
+                       : std::vector<std::string>{kCli, "grep", "x", form};
+        const Finished finished =
+            Run({args, "", {{"TERM", c.term}, {"CLI", kCli}, {"FORM", form}}, std::nullopt});
+        EXPECT_EQ(finished.status, 0) << finished.errors;
+        EXPECT_EQ(finished.output, c.output);
+    }
+}
+
 // Only regular files are read or replaced in place; a FIFO given as input is still read, and -o
 // still writes a character device.
 TEST_F(CliProcess, FifosAndDevices) {
@@ -805,6 +883,29 @@ TEST_F(CliProcess, SignalsEndingAWriteRemoveTheNamedTemporaryFile) {
 
 // The tool's memory does not grow with the input: a file larger than all the memory the
 // process may have converts, and so does the next one.
+// grep and strings read a file whole: one larger than the memory left fails alone, by its name,
+// and the next file is still searched.
+TEST_F(CliProcess, AFileTooLargeToHoldFailsByItsName) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    const std::string huge = PathOf("huge.dfm");
+    WriteBytes(huge, "");
+    fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: nothing is written
+    const std::string small = Write("small.dfm", "C = 'x'\n");
+    const std::string failed = "corvalen-cli: " + huge + ": not enough memory\n";
+    const Finished grep =
+        Run({{kCli, "grep", "x", huge, small}, "", {}, std::nullopt}, {false, rlim_t{256} << 20});
+    EXPECT_EQ(grep.status, 2);
+    EXPECT_EQ(grep.output, small + ":1:C = 'x'\n");
+    EXPECT_EQ(grep.errors, failed);
+    const Finished strings =
+        Run({{kCli, "strings", huge}, "", {}, std::nullopt}, {false, rlim_t{256} << 20});
+    EXPECT_EQ(strings.status, 2);
+    EXPECT_EQ(strings.errors,
+              failed + "corvalen-cli: no template written: 1 of the files failed\n");
+}
+
 TEST_F(CliProcess, AFileLargerThanItsMemoryLimitConverts) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";

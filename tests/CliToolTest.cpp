@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "CliArguments.h"
 #include "CliTool.h"
 #include "CodePage.h"
 #include "FileSystem.h"
@@ -44,7 +48,7 @@ class StringConsole : public Console {
         : input_(std::move(input)), terminal_(terminal) {}
     bool OutputIsTerminal() const override { return terminal_; }
     std::size_t ReadInput(std::span<char> buffer) override {
-        const std::size_t n = std::min(buffer.size(), input_.size() - read_);
+        const std::size_t n = std::min({buffer.size(), input_.size() - read_, chunk});
         std::copy_n(input_.data() + read_, n, buffer.data());
         read_ += n;
         return n;
@@ -54,6 +58,7 @@ class StringConsole : public Console {
 
     std::string output;
     std::string errors;
+    std::size_t chunk = std::string::npos;  // the most bytes one read gives
 
   private:
     std::string input_;
@@ -152,6 +157,31 @@ TEST(CliArguments, WrongCommandLinesAreRefusedWithTheirReason) {
         {{"check", "--to", "utf-8", "a.dfm"}, "option \"--to\" does not apply to check"},
         {{"check", "-o", "out.txt", "a.dfm"}, "option \"-o\" does not apply to check"},
         {{"check", "--in-place", "a.dfm"}, "option \"--in-place\" does not apply to check"},
+        {{"decode", "--include=", "dir"}, "option \"--include\" needs a glob"},
+        {{"decode", "--include"}, "option \"--include\" needs a value"},
+        {{"decode", "--verbose=1"}, "option \"--verbose\" takes no value"},
+        {{"decode", "-o=x", "a.dfm"}, "unknown option \"-o=x\""},
+        {{"decode", "--po", "x.po"}, "option \"--po\" applies to translate only"},
+        {{"check", "--keep", "Hint", "a.dfm"},
+         "options \"--skip\" and \"--keep\" apply to strings only"},
+        {{"translate", "--po=", "-i", "a.dfm"}, "option \"--po\" needs a file name"},
+        {{"strings", "--skip=", "a.dfm"}, "option \"--skip\" needs a property"},
+        {{"strings", "a.dfm", "-"}, "strings reads files, not standard input (\"-\")"},
+        {{"translate", "--po", "x.po", "-i", "-"},
+         "translate reads files, not standard input (\"-\")"},
+        {{"translate", "--po", "x.po", "a.dfm"},
+         "translate needs one of \"-o\" and \"--in-place\""},
+        {{"decode", "-", "a.dfm", "-"}, "standard input (\"-\") can be read only once"},
+        {{"decode", "-i", "a.dfm", "-"},
+         "option \"--in-place\" cannot replace standard input (\"-\")"},
+        {{"grep"}, "grep needs a PATTERN"},
+        {{"grep", "-i", "--", ""}, "grep's PATTERN is empty"},
+        {{"grep", "--to", "utf-8", "x"}, "option \"--to\" does not apply to grep"},
+        {{"grep", "-o", "out.txt", "x"}, "option \"-o\" does not apply to grep"},
+        {{"grep", "x", "--in-place"}, "option \"--in-place\" does not apply to grep"},
+        {{"decode", "-l"}, "unknown option \"-l\""},
+        {{"encode", "--count"}, "unknown option \"--count\""},
+        {{"check", "--column", "a.dfm"}, "unknown option \"--column\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.args));
@@ -184,6 +214,129 @@ TEST(CliArguments, HelpAndVersionGoToStandardOutput) {
                               "\nCopyright (c) 2026 The Corvalen authors\n"
                               "MIT License: free to use, change and pass on, with no warranty.\n");
     EXPECT_EQ(version.errors, "");
+}
+
+// Each accepted command line and the options it gives, every option in each of its spellings.
+TEST(CliArguments, AcceptedCommandLinesGiveTheirOptions) {
+    const auto parse = [](const std::vector<std::string>& args) {
+        const CommandLine line = ParseArguments(args);
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << Show(args);
+        return line.options;
+    };
+    // Everything as a tuple, to compare whole and show what differs.
+    const auto fields = [](const Options& o) {
+        return std::make_tuple(static_cast<int>(o.command), o.from, o.to, o.output, o.inPlace,
+                               o.verbose, o.includes, o.files, o.po, o.properties);
+    };
+    const auto grepFields = [](const Options& o) {
+        return std::make_tuple(o.pattern, o.grep.ignoreCase, o.grep.filesWithMatches, o.grep.count,
+                               o.grep.column, o.grep.colour);
+    };
+    using Properties = std::vector<std::pair<std::string, bool>>;
+    using Files = std::vector<std::string>;
+    struct Case {
+        std::vector<std::string> args;
+        Options options;
+    };
+    const auto options = [](Command command, auto&&... set) {
+        Options o;
+        o.command = command;
+        (set(o), ...);
+        return o;
+    };
+    const auto files = [](Files names) { return [=](Options& o) { o.files = names; }; };
+    const Case cases[] = {
+        {{"decode"}, options(Command::Decode)},
+        {{"encode", "a.dfm", "-", "b.dfm"},
+         options(Command::Encode, files({"a.dfm", "-", "b.dfm"}))},
+        {{"decode", "--from", "utf-16le", "--to=utf-8-bom", "-v", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.from = TextEncoding::Utf16LE;
+                     o.to = TextEncoding::Utf8Bom;
+                     o.verbose = true;
+                 })},
+        {{"encode", "--from=ansi", "--to", "utf-16be-bom", "--verbose", "a.dfm"},
+         options(Command::Encode, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.from = TextEncoding::Ansi;
+                     o.to = TextEncoding::Utf16BEBom;
+                     o.verbose = true;
+                 })},
+        {{"decode", "-o", "out.txt", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "out.txt"; })},
+        {{"decode", "--output", "-", "a.dfm"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "-"; })},
+        {{"decode", "a.dfm", "--output=o=1"},
+         options(Command::Decode, files({"a.dfm"}), [](Options& o) { o.output = "o=1"; })},
+        {{"encode", "-i", "a.dfm", "b.dfm"},
+         options(Command::Encode, files({"a.dfm", "b.dfm"}), [](Options& o) { o.inPlace = true; })},
+        {{"encode", "--in-place", "a.dfm"},
+         options(Command::Encode, files({"a.dfm"}), [](Options& o) { o.inPlace = true; })},
+        {{"check", "--include", "*.txt", "--include=*.inc", "dir"},
+         options(Command::Check, files({"dir"}),
+                 [](Options& o) {
+                     o.includes = {"*.txt", "*.inc"};
+                 })},
+        {{"check", "--", "-i", "-"}, options(Command::Check, files({"-i", "-"}))},
+        {{"strings", "--skip", "Hint", "--keep=Font.Name", "-o", "o.pot", "a.dfm", "b.dfm"},
+         options(Command::Strings, files({"a.dfm", "b.dfm"}),
+                 [](Options& o) {
+                     o.properties = Properties{{"Hint", false}, {"Font.Name", true}};
+                     o.output = "o.pot";
+                 })},
+        {{"translate", "--po", "fr.po", "-i", "a.dfm", "b.dfm"},
+         options(Command::Translate, files({"a.dfm", "b.dfm"}),
+                 [](Options& o) {
+                     o.po = "fr.po";
+                     o.inPlace = true;
+                 })},
+        {{"translate", "--po=fr.po", "-o", "x.dfm", "a.dfm"},
+         options(Command::Translate, files({"a.dfm"}),
+                 [](Options& o) {
+                     o.po = "fr.po";
+                     o.output = "x.dfm";
+                 })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Show(c.args));
+        EXPECT_EQ(fields(parse(c.args)), fields(c.options));
+    }
+
+    // grep: the first argument that is no option is the PATTERN; each option in both spellings.
+    struct GrepCase {
+        std::vector<std::string> args;
+        std::string pattern;
+        GrepOptions grep;
+        Files files;
+    };
+    const GrepCase greps[] = {
+        {{"grep", "x"}, "x", {}, {}},
+        {{"grep", "-i", "x", "a.dfm"}, "x", {true, false, false, false, false}, {"a.dfm"}},
+        {{"grep", "--ignore-case", "x"}, "x", {true, false, false, false, false}, {}},
+        {{"grep", "x", "-l", "a.dfm"}, "x", {false, true, false, false, false}, {"a.dfm"}},
+        {{"grep", "--files-with-matches", "x"}, "x", {false, true, false, false, false}, {}},
+        {{"grep", "-c", "x"}, "x", {false, false, true, false, false}, {}},
+        {{"grep", "--count", "x"}, "x", {false, false, true, false, false}, {}},
+        {{"grep", "--column", "x", "-", "b"}, "x", {false, false, false, true, false}, {"-", "b"}},
+        {{"grep", "-", "a"}, "-", {}, {"a"}},
+        {{"grep", "--", "-v", "-c"}, "-v", {}, {"-c"}},
+    };
+    for (const GrepCase& c : greps) {
+        SCOPED_TRACE(Show(c.args));
+        const Options got = parse(c.args);
+        EXPECT_EQ(got.command, Command::Grep);
+        EXPECT_EQ(got.files, c.files);
+        Options expected;
+        expected.pattern = c.pattern;
+        expected.grep = c.grep;
+        EXPECT_EQ(grepFields(got), grepFields(expected));
+        EXPECT_FALSE(got.inPlace);
+    }
+    // -v and --from belong to every command, grep's included.
+    const Options verbose = parse({"grep", "-v", "--from", "utf-16be", "x"});
+    EXPECT_TRUE(verbose.verbose);
+    EXPECT_EQ(verbose.from, TextEncoding::Utf16BE);
 }
 
 TEST(CliArguments, AfterADoubleDashEverythingIsAFile) {
@@ -382,6 +535,97 @@ TEST_F(CliFiles, StandardInputStreamsAndAFailurePartWayEndsIt) {
     }
 }
 
+// A binary form is told by its first four bytes however standard input hands them over; text
+// that only starts like one is converted.
+TEST(CliStandardInput, ABinaryFormIsRefusedWhateverTheReadsGive) {
+    struct Case {
+        std::string input;
+        bool binary;
+    };
+    const Case cases[] = {
+        {std::string("TPF0\x06TForm1\0", 12), true},
+        {"TPF0", true},
+        {"TPF", false},
+        {"TPF1 = #20013", false},
+        {"TPX0", false},
+        {"xTPF0", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::string::npos}) {
+            SCOPED_TRACE(c.input + " read " + std::to_string(chunk) + " at a time");
+            StringConsole console(c.input);
+            console.chunk = chunk;
+            const int status = RunCli({"decode", "--to", "utf-8"}, console);
+            if (c.binary) {
+                EXPECT_EQ(status, kExitFailure);
+                EXPECT_EQ(console.errors,
+                          "corvalen-cli: standard input is a binary form file; only form files in "
+                          "text form are read\n");
+                EXPECT_EQ(console.output, "");
+            } else {
+                EXPECT_EQ(status, kExitSuccess) << console.errors;
+                EXPECT_EQ(console.output, c.input == "TPF1 = #20013" ? "TPF1 = '中'" : c.input);
+            }
+        }
+    }
+}
+
+// Standard output that is a regular file, as the console tells: a file's output past 64 KiB goes
+// straight in, and is cut back when the file fails; a write that fails leaves what it wrote.
+class FileLikeConsole : public StringConsole {
+  public:
+    FileLikeConsole() : StringConsole("") {}
+    std::optional<std::uint64_t> OutputFileEnd(std::uint64_t, std::uint64_t) override {
+        return output.size();
+    }
+    void CutOutputBack(std::uint64_t end) override {
+        output.resize(end);
+        ++cuts;
+    }
+    void WriteOutput(std::string_view bytes) override {
+        if (output.size() + bytes.size() > room) {
+            output.append(bytes.substr(0, room - output.size()));
+            throw std::runtime_error("Cannot write standard output. No space left on device");
+        }
+        output.append(bytes);
+    }
+    std::size_t room = std::string::npos;
+    int cuts = 0;
+};
+
+TEST_F(CliFiles, OutputToAFileGoesStraightInAndAFailedFileIsCutBack) {
+    // Codes decoded into UTF-16 take a third of their bytes: the first pieces of output are held,
+    // and go in with the rest once the output outgrows 64 KiB.
+    std::string lines;
+    std::u16string decoded;
+    while (lines.size() < (std::size_t{1500} << 10)) {
+        lines += "C = ";
+        for (int i = 0; i < 100; ++i)
+            lines += "#20013";
+        lines += "\n";
+        decoded += u"C = '" + std::u16string(100, u'\u4E2D') + u"'\n";
+    }
+    const std::string good = Write("good.dfm", lines);
+    const std::string bad = Write("bad.dfm", lines + std::string("C = 'x'\0\n", 10));
+    const std::string small = Write("small.dfm", "C = #20013\n");
+    FileLikeConsole console;
+    console.output = "old\n";
+    const int status = RunCli({"decode", "--to", "utf-16le", good, bad, small, bad, good}, console);
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_TRUE(console.output == "old\n" + Le(decoded + u"C = '\u4E2D'\n" + decoded))
+        << console.output.size() << " bytes";
+    EXPECT_EQ(console.cuts, 2);
+    EXPECT_THAT(console.errors, HasSubstr("Contains a NUL character"));
+
+    FileLikeConsole full;
+    full.room = std::size_t{100} << 10;
+    EXPECT_EQ(RunCli({"decode", "--to", "utf-16le", good}, full), kExitFailure);
+    EXPECT_EQ(full.errors, "corvalen-cli: Cannot write standard output. No space left on device\n");
+    EXPECT_EQ(full.output.size(), full.room);
+    EXPECT_EQ(full.cuts, 0);
+}
+
 TEST_F(CliFiles, StandardInputCanGoToAnOutputFile) {
     const std::string out = PathOf("out.txt");
     const Outcome outcome = RunTool({"decode", "-o", out}, "C = #20013\n");
@@ -539,6 +783,20 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(back.errors, "");
     EXPECT_EQ(Read(lf), kUtf8Mark + "object F\n  Caption = #20013#25991\nend\n");
     EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
+
+    // A file the conversion leaves as it is keeps its time stamp; one it changes gets a new one.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    for (const std::string& file : {lf, plain})
+        fs::last_write_time(file, old);
+    const Outcome again = RunTool({"encode", "-i", "-v", lf, plain});
+    EXPECT_EQ(again.status, kExitSuccess);
+    EXPECT_EQ(again.errors, "corvalen-cli: 2 files converted, 0 failed\n");
+    EXPECT_EQ(fs::last_write_time(lf), old);
+    EXPECT_EQ(fs::last_write_time(plain), old);
+    const Outcome changed = RunTool({"decode", "-i", lf, plain});
+    EXPECT_EQ(changed.status, kExitSuccess);
+    EXPECT_NE(fs::last_write_time(lf), old);
+    EXPECT_EQ(fs::last_write_time(plain), old);
 }
 
 // A run over more files than one flush of the batch holds puts every one in place; a file named
@@ -687,6 +945,16 @@ TEST_F(CliFiles, CheckReadsWithTheForcedEncoding) {
     const Outcome outcome = RunTool({"check", "--from", "utf-16le", form});
     EXPECT_EQ(outcome.status, kExitDiffers);
     EXPECT_THAT(outcome.output, HasSubstr("  - C = #$4E2D\n"));
+    // Standard input is checked too, in UTF-8 unless --from says otherwise.
+    for (const auto& [args, input] :
+         {std::pair<std::vector<std::string>, std::string>{{"check", "-"}, "C = #$4E2D\r\n"},
+          {{"check", "--from", "utf-16le", "-"}, Le(u"C = #$4E2D\r\n")}}) {
+        const Outcome stdinCheck = RunTool(args, input);
+        EXPECT_EQ(stdinCheck.status, kExitDiffers) << Show(args);
+        EXPECT_EQ(stdinCheck.output,
+                  "-:1:6: decoding and encoding change this line\n  - C = #$4E2D\n  + C = #20013\n")
+            << Show(args);
+    }
 }
 
 #ifndef _WIN32
@@ -975,21 +1243,26 @@ TEST(FormWalkGlobs, MatchAsTheShellMatchesNames) {
         bool matches;
     };
     const Case cases[] = {
-        {"*.dfm", "a.dfm", true},
-        {"*.dfm", "a.DFM", false},
-        {"*.dfm", ".dfm", true},
-        {"*.dfm", "a.dfm.bak", false},
-        {"a?c.*", "abc.x", true},
-        {"a?c.*", "ac.x", false},
-        {"[ab]*", "b1", true},
-        {"[!ab]*", "b1", false},
-        {"[a-c]x", "cx", true},
-        {"[a-c]x", "dx", false},
-        {"*a*b*", "xxaxxbxx", true},
-        {"*a*b", "ab_", false},
-        {"[", "[", true},
-        {"", "", true},
-        {"*", "", true},
+        {"*.dfm", "a.dfm", true}, {"*.dfm", "a.DFM", false},
+        {"*.dfm", ".dfm", true},  {"*.dfm", "a.dfm.bak", false},
+        {"a?c.*", "abc.x", true}, {"a?c.*", "ac.x", false},
+        {"[ab]*", "b1", true},    {"[!ab]*", "b1", false},
+        {"[a-c]x", "cx", true},   {"[a-c]x", "dx", false},
+        {"[a-c]x", "bx", true},   {"[a-c]x", "`x", false},
+        {"[a-c]x", "-x", false},  {"[ac-]x", "-x", true},  // a '-' before the ']' is itself
+        {"[ac-]x", "bx", false},  {"[]a]", "]", true},     // a ']' first in the set is itself
+        {"[]a]", "a", true},      {"[!]]", "]", false},
+        {"[^a]", "b", true},      {"[^a]", "a", false},
+        {"[a", "[a", true},  // a set never closed: the '[' is itself
+        {"[a", "a", false},       {"[a-", "[a-", true},
+        {"x[a-c", "x[a-c", true}, {"?", "", false},
+        {"a?", "ab", true},       {"a?", "abc", false},
+        {"*ab", "aab", true},     {"*ab", "aba", false},
+        {"a*", "a", true},        {"**b", "b", true},
+        {"a", "b", false},        {"ab", "a", false},
+        {"a", "ab", false},       {"*a*b*", "xxaxxbxx", true},
+        {"*a*b", "ab_", false},   {"[", "[", true},
+        {"", "", true},           {"*", "", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GlobMatches(c.glob, c.name), c.matches) << c.glob << " on " << c.name;
@@ -998,8 +1271,9 @@ TEST(FormWalkGlobs, MatchAsTheShellMatchesNames) {
 
 TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude) {
     constexpr std::string_view form = "object F: TF\r\n  Caption = #20013\r\nend\r\n";
-    for (const char* name : {"b.dfm", "a.lfm", "C.FMX", "notes.txt", "z/y.dfm", "m/B.dfm",
-                             "m/a.dfm", ".git/x.dfm", "m/.cache/x.dfm", ".hidden.dfm"}) {
+    for (const char* name :
+         {"b.dfm", "a.lfm", "C.FMX", "notes.txt", "z/y.dfm", "m/B.dfm", "m/a.dfm", ".git/x.dfm",
+          "m/.cache/x.dfm", ".hidden.dfm", ".dfm", "z/x.dfmx", "z/x.Dfm", "z/xdfm", "z/x.d"}) {
         fs::create_directories((folder_.path() / name).parent_path());
         Write(name, form);
     }
@@ -1018,9 +1292,12 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
     };
     EXPECT_EQ(names(WalkFormFiles({root}, {})),
               (std::vector<std::string>{".hidden.dfm", "C.FMX", "a.lfm", "b.dfm", "file-link.dfm",
-                                        "m/B.dfm", "m/a.dfm", "z/y.dfm"}));
+                                        "m/B.dfm", "m/a.dfm", "z/x.Dfm", "z/y.dfm"}));
     EXPECT_EQ(names(WalkFormFiles({root}, {"*.txt", "y.*"})),
               (std::vector<std::string>{"notes.txt", "z/y.dfm"}));
+    // A hidden folder, and a folder given by a link, named as an argument are walked.
+    EXPECT_EQ(names(WalkFormFiles({PathOf(".git"), PathOf("m/.cache")}, {})),
+              (std::vector<std::string>{".git/x.dfm", "m/.cache/x.dfm"}));
 #ifndef _WIN32
     // Files named as arguments stay as they are, in their place; a folder given by its link is
     // walked.
@@ -1034,7 +1311,7 @@ TEST_F(CliFiles, FolderWalkKeepsOrderSkipsHiddenFoldersAndLinksAndHonoursInclude
     // which holds the decoded character whatever the system's code page).
     const Outcome run = RunTool({"decode", "-i", "-v", "--from", "utf-8", root});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
-    EXPECT_EQ(run.errors, "corvalen-cli: 8 files converted, 0 failed\n");
+    EXPECT_EQ(run.errors, "corvalen-cli: 9 files converted, 0 failed\n");
     EXPECT_EQ(Read(PathOf("m/a.dfm")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");
     EXPECT_EQ(Read(PathOf(".git/x.dfm")), form);
     EXPECT_EQ(Read(PathOf("notes.txt")), form);
@@ -1067,6 +1344,14 @@ TEST_F(CliFiles, ABinaryFormInAFolderFailsAloneAndCheckReportsAsCompilersDo) {
     // -o takes one input: a folder of several is refused before anything is written.
     const Outcome output = RunTool({"decode", "-o", PathOf("out.txt"), PathOf("forms")});
     EXPECT_EQ(output.status, kExitFailure);
+    EXPECT_EQ(output.errors,
+              "corvalen-cli: option \"-o\" writes one input, but the folder holds 3 files\n");
+    // A folder of one form file is one input.
+    const Outcome one =
+        RunTool({"decode", "--to", "utf-8", "-o", PathOf("out.txt"), PathOf("forms/sub")});
+    EXPECT_EQ(one.status, kExitSuccess) << one.errors;
+    EXPECT_EQ(Read(PathOf("out.txt")), "object F: TF\r\n  Caption = '中'\r\nend\r\n");
+    fs::remove(PathOf("out.txt"));
     EXPECT_FALSE(fs::exists(PathOf("out.txt")));
 }
 
@@ -1150,9 +1435,159 @@ TEST_F(CliFiles, GrepFindsValuesAsAReaderSeesThem) {
         EXPECT_EQ(run.status, kExitFailure) << message;
         EXPECT_EQ(run.errors, "corvalen-cli: " + message + "\n");
     }
+#ifndef _WIN32
+    // A pattern that is not text in the locale's character set is refused before any file.
+    const Outcome badPattern = RunTool({"grep", "a\xFF", form});
+    EXPECT_EQ(badPattern.status, kExitFailure);
+    EXPECT_EQ(badPattern.errors,
+              "corvalen-cli: PATTERN is not valid in the locale's character set (" +
+                  AnsiCodePageName() + ")\n");
+    EXPECT_EQ(badPattern.output, "");
+#endif
     EXPECT_EQ(RunTool({"grep"}).status, kExitFailure);
     EXPECT_EQ(RunTool({"grep", ""}).errors,
               "corvalen-cli: grep's PATTERN is empty\n" + std::string(kHint));
+}
+
+// grep's options together and apart over two files, one without a match, and its summary.
+TEST_F(CliFiles, GrepOptionsShapeTheOutputAndTheSummaryCountsLines) {
+    const std::string f = Write("f.dfm",
+                                "object F: TF\r\n"
+                                "  Caption = 'ab ab'\r\n"
+                                "  Hint = #55357#56832'xab'\r\n"  // after a surrogate pair
+                                "  Text = 'it''s a ' +\r\n"
+                                "    'long'\r\n"
+                                "end\r\n");
+    const std::string g = Write("g.dfm", "  Caption = 'zz'\r\n");
+    const std::string lines = f + ":2:  Caption = 'ab ab'\n" + f + ":3:  Hint = '\U0001F600xab'\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{}, lines},
+        {{"--column"}, f + ":2:14:  Caption = 'ab ab'\n" + f + ":3:24:  Hint = '\U0001F600xab'\n"},
+        {{"-c"}, f + ":2\n" + g + ":0\n"},
+        {{"-l"}, f + "\n"},
+        {{"-c", "-l"}, f + "\n"},
+        {{"-c", "--column"}, f + ":2\n" + g + ":0\n"},
+        {{"-l", "--column"}, f + "\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"ab", f, g});
+        SCOPED_TRACE(Show(args));
+        const Outcome run = RunTool(args);
+        EXPECT_EQ(run.status, kExitSuccess);
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(run.errors, "");
+    }
+    // Without a match -l and -c with -l print nothing.
+    for (const auto& options : {std::vector<std::string>{"-l"}, {"-l", "-c"}, {}}) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"ab", g});
+        const Outcome run = RunTool(args);
+        EXPECT_EQ(run.status, kExitDiffers) << Show(args);
+        EXPECT_EQ(run.output, "") << Show(args);
+    }
+    // The summary counts files and matching lines; a failed file is counted apart.
+    struct Summary {
+        std::vector<std::string> args;
+        int status;
+        std::string errors;
+    };
+    const std::string missing = PathOf("missing.dfm");
+    const Summary summaries[] = {
+        {{"grep", "-v", "ab", f},
+         kExitSuccess,
+         "corvalen-cli: 1 file searched: 2 matching lines, 0 failed\n"},
+        {{"grep", "--verbose", "-c", "ab", f, g},
+         kExitSuccess,
+         "corvalen-cli: 2 files searched: 2 matching lines, 0 failed\n"},
+        {{"grep", "-v", "nowhere", f, g},
+         kExitDiffers,
+         "corvalen-cli: 2 files searched: 0 matching lines, 0 failed\n"},
+        {{"grep", "-v", "ab", missing, f},
+         kExitFailure,
+         "corvalen-cli: Cannot open file \"" + FullPathText(missing) + "\". " +
+             SystemErrorText(kNoFile) +
+             "\ncorvalen-cli: 2 files searched: 2 matching lines, 1 failed\n"},
+    };
+    for (const Summary& c : summaries) {
+        const Outcome run = RunTool(c.args);
+        EXPECT_EQ(run.status, c.status) << Show(c.args);
+        EXPECT_EQ(run.errors, c.errors) << Show(c.args);
+    }
+#ifndef _WIN32
+    // A lone surrogate, which the locale's UTF-8 cannot hold, shows as the system's substitute.
+    const std::string lone = Write("lone.dfm", "C = #55296'x'#20013\n");
+    EXPECT_EQ(RunTool({"grep", "x", lone}).output, lone + ":1:C = '?x\u4E2D'\n");
+#endif
+    // Only the rarest few characters of a long pattern are looked for in the bytes, however many
+    // it has.
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string longForm = Write("long.dfm", "  Caption = 'x" + alphabet + "'\r\n");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"-c"}, {"-c", "-i"}}) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {alphabet, longForm});
+        EXPECT_EQ(RunTool(args).output, longForm + ":1\n") << Show(args);
+    }
+}
+
+// grep reads each file by its mark or as --from says, standard input in UTF-8 unless --from says
+// otherwise; a binary form fails from either.
+TEST_F(CliFiles, GrepReadsEachEncoding) {
+    const std::u16string text = u"object F: TF\r\n  Caption = '\u4E2D'#25991\r\nend\r\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {{}, "\xFF\xFE" + Le(text)},          {{}, "\xFE\xFF" + Be(text)},
+        {{}, kUtf8Mark + *Utf16ToUtf8(text)}, {{"--from", "utf-16le"}, Le(text)},
+        {{"--from", "utf-16be"}, Be(text)},   {{"--from", "utf-8"}, *Utf16ToUtf8(text)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"grep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string form = Write("f.dfm", c.bytes);
+        args.insert(args.end(), {"\u4E2D\u6587", form});
+        SCOPED_TRACE(Show(args));
+        const Outcome file = RunTool(args);
+        EXPECT_EQ(file.status, kExitSuccess) << file.errors;
+        EXPECT_EQ(file.output, form + ":2:  Caption = '\u4E2D\u6587'\n");
+        if (c.options.empty() && !c.bytes.starts_with(kUtf8Mark)) continue;  // UTF-8 unless told
+        args.pop_back();  // the same bytes on standard input
+        const Outcome input = RunTool(args, c.bytes);
+        EXPECT_EQ(input.status, kExitSuccess) << input.errors;
+        EXPECT_EQ(input.output, "(standard input):2:  Caption = '\u4E2D\u6587'\n");
+    }
+    // Standard input that cannot be read is named as decode names it.
+    const std::pair<std::vector<std::string>, std::string> unread[] = {
+        {{"grep", "--from", "utf-16le", "x"}, "abc"},
+        {{"grep", "x"}, "ab\xFF x\n"},
+        {{"grep", "--from", "utf-8-bom", "x"}, kUtf8Mark + "x\xC0\xAF"},
+        {{"grep", "x"}, std::string("x = 'x'\0", 9)},
+    };
+    for (const auto& [args, input] : unread) {
+        std::vector<std::string> decode = args;
+        decode.front() = "decode";
+        decode.pop_back();
+        const Outcome wrong = RunTool(args, input);
+        EXPECT_EQ(wrong.status, kExitFailure) << Show(args);
+        EXPECT_EQ(wrong.errors, RunTool(decode, input).errors) << Show(args);
+        EXPECT_THAT(wrong.errors, StartsWith("corvalen-cli: standard input: ")) << Show(args);
+        EXPECT_EQ(wrong.output, "");
+    }
+    const Outcome binary = RunTool({"grep", "x"}, "TPF0\x01");
+    EXPECT_EQ(binary.status, kExitFailure);
+    EXPECT_EQ(binary.errors,
+              "corvalen-cli: standard input is a binary form file; only form files in text form "
+              "are read\n");
+    EXPECT_EQ(binary.output, "");
 }
 
 // On a terminal each match is coloured once, as the line reads decoded; matches on one line do
@@ -1162,6 +1597,8 @@ TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
                                    "object F: TF\r\n"
                                    "  Caption = 'ab x '#20013'ab'\r\n"
                                    "  Hint = 'aaaaa'\r\n"
+                                   "  Text = 'it''s a ' +\r\n"
+                                   "    'long'\r\n"
                                    "end\r\n");
     const std::string on = "\x1b[01;31m\x1b[K";
     const std::string off = "\x1b[m\x1b[K";
@@ -1173,6 +1610,8 @@ TEST_F(CliFiles, GrepColoursEachMatchOnATerminal) {
         {"ab", ":2:  Caption = '" + on + "ab" + off + " x 中" + on + "ab" + off + "'\n"},
         {"中a", ":2:  Caption = 'ab x " + on + "中a" + off + "b'\n"},
         {"aa", ":3:  Hint = '" + on + "aa" + off + on + "aa" + off + "a'\n"},
+        // A match that goes on past the line's end is coloured to the end of the line.
+        {"a lo", ":4:  Text = 'it''s " + on + "a ' +" + off + "\n"},
     };
     for (const Case& c : cases) {
         const Outcome run = RunTool({"grep", c.pattern, form}, "", true);
@@ -1195,6 +1634,18 @@ TEST_F(CliFiles, GrepFindsEveryWayACodeIsWritten) {
         const std::string form = Write("f.dfm", text);
         const Outcome run = RunTool({"grep", "-c", "中", form});
         EXPECT_EQ(run.output, form + ":1\n") << text;
+    }
+    // A character beyond 16 bits, as its two codes and as it is.
+    const char* pairs[] = {
+        "  Caption = #55357#56832\r\n",
+        "  Caption = #$D83D#$de00'x'\r\n",
+#ifndef _WIN32
+        "  Caption = '\xF0\x9F\x98\x80'\r\n",
+#endif
+    };
+    for (const char* text : pairs) {
+        const std::string form = Write("f.dfm", text);
+        EXPECT_EQ(RunTool({"grep", "-c", "\U0001F600", form}).output, form + ":1\n") << text;
     }
     const std::string kelvin = Write("k.dfm", "  Caption = #8490'elvin'\r\n");  // the Kelvin sign
     EXPECT_EQ(RunTool({"grep", "-c", "-i", "kelvin", kelvin}).output, kelvin + ":1\n");

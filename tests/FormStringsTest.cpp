@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,120 @@ TEST_F(FormStrings, TheTemplateHoldsTheValuesPeopleRead) {
                                              "control character #7"));
 }
 
+// The whole template, byte for byte: the header, escapes, values over several lines as gettext
+// writes them, a property found by its last part, and what a PO file cannot hold left out with
+// a warning at its line.
+TEST_F(FormStrings, TheTemplateIsWrittenAsGettextWritesIt) {
+    const std::string form = Write("s.dfm",
+                                   "object F: TF\r\n"
+                                   "  Caption = 'say \"hi\" \\ now'#9'x'\r\n"
+                                   "  Hint = 'a'#10'\"b'#10'\\c'#10\r\n"
+                                   "  Text = 'one'#10\r\n"
+                                   "  object L: TLabel\r\n"
+                                   "    Foo.Bar.Caption = 'deep'\r\n"
+                                   "    Caption = 'ring'#127\r\n"
+                                   "    Hint = '~'#31\r\n"
+                                   "    Title = '~ '\r\n"
+                                   "    Text = #55296\r\n"
+                                   "    DisplayLabel = 'a'#13#10'b'\r\n"
+                                   "    Other = 'no'\r\n"  // no rule for it or its last part
+                                   "    Foo.Bar = 'no'\r\n"
+                                   "    ImeName = 'no'\r\n"
+                                   "    Edit.ImeName = 'no'\r\n"
+                                   "  end\r\n"
+                                   "end\r\n");
+    const std::string expected =
+        "# Strings of Object Pascal forms, for translation.\n"
+        "#, fuzzy\n"
+        "msgid \"\"\n"
+        "msgstr \"\"\n"
+        "\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
+        "\"Report-Msgid-Bugs-To: \\n\"\n"
+        "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+        "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+        "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+        "\"Language: \\n\"\n"
+        "\"MIME-Version: 1.0\\n\"\n"
+        "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+        "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+        "\n#: " +
+        form +
+        ":2\n"
+        "msgctxt \"F.Caption\"\n"
+        "msgid \"say \\\"hi\\\" \\\\ now\\tx\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":3\n"
+        "msgctxt \"F.Hint\"\n"
+        "msgid \"\"\n"
+        "\"a\\n\"\n"
+        "\"\\\"b\\n\"\n"
+        "\"\\\\c\\n\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":4\n"
+        "msgctxt \"F.Text\"\n"
+        "msgid \"one\\n\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":6\n"
+        "msgctxt \"F.L.Foo.Bar.Caption\"\n"
+        "msgid \"deep\"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":9\n"
+        "msgctxt \"F.L.Title\"\n"
+        "msgid \"~ \"\n"
+        "msgstr \"\"\n"
+        "\n#: " +
+        form +
+        ":11\n"
+        "msgctxt \"F.L.DisplayLabel\"\n"
+        "msgid \"\"\n"
+        "\"a\\r\\n\"\n"
+        "\"b\"\n"
+        "msgstr \"\"\n";
+    const std::string warning = "corvalen-cli: warning: " + form;
+    const std::string warnings =
+        warning +
+        ":7: F.L.Caption left out: it holds a control character #127, which a PO file "
+        "cannot hold\n" +
+        warning +
+        ":8: F.L.Hint left out: it holds a control character #31, which a PO file "
+        "cannot hold\n" +
+        warning +
+        ":10: F.L.Text left out: it holds a lone surrogate #55296, which a PO file "
+        "cannot hold\n";
+    const Outcome run = RunTool({"strings", form});
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.output, expected);
+    EXPECT_EQ(run.errors, warnings);
+    // -v counts files and strings; -o writes the template to a file, "-o -" to standard output.
+    const std::string pot = (folder_ / "out.pot").string();
+    const Outcome toFile = RunTool({"strings", "-v", "-o", pot, form});
+    EXPECT_EQ(toFile.status, kExitSuccess);
+    EXPECT_EQ(toFile.output, "");
+    EXPECT_EQ(toFile.errors, warnings + "corvalen-cli: 1 file read, 6 strings\n");
+    EXPECT_EQ(ReadBytes(pot), expected);
+    const std::string other = Write("t.dfm", "object T: TT\r\n  Caption = 'x'\r\nend\r\n");
+    const Outcome two = RunTool({"strings", "--verbose", "-o", "-", other, form});
+    EXPECT_EQ(two.errors, warnings + "corvalen-cli: 2 files read, 7 strings\n");
+    EXPECT_EQ(two.output.substr(0, expected.size()), expected);  // s.dfm before t.dfm
+    EXPECT_EQ(two.output.substr(expected.size()),
+              "\n#: " + other + ":2\nmsgctxt \"T.Caption\"\nmsgid \"x\"\nmsgstr \"\"\n");
+    // A template that cannot be written is reported, and nothing is left behind.
+    const std::string nowhere = (folder_ / "missing" / "out.pot").string();
+    const Outcome unwritten = RunTool({"strings", "-o", nowhere, other});
+    EXPECT_EQ(unwritten.status, kExitFailure);
+    EXPECT_THAT(unwritten.errors,
+                ::testing::StartsWith("corvalen-cli: Cannot create file \"" + nowhere + "\"."));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
 TEST_F(FormStrings, SkipAndKeepAdjustTheProperties) {
     const std::string form = Write("form.dfm", kForm);
     const Outcome run =
@@ -142,6 +257,27 @@ TEST_F(FormStrings, SeveralFilesMergeInTheOrderOfTheirNames) {
     EXPECT_EQ(failed.status, kExitFailure);
     EXPECT_THAT(failed.errors, HasSubstr("no template written"));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A folder stands for the form files below it, for strings and translate too.
+TEST_F(FormStrings, FoldersStandForTheirFormFiles) {
+    std::filesystem::create_directories(folder_ / "forms" / "sub");
+    const std::string a = Write("forms/a.dfm", "object A: TA\n  Caption = 'x'\nend\n");
+    const std::string b = Write("forms/sub/b.lfm", "object B: TB\n  Caption = 'x'\nend\n");
+    Write("forms/notes.txt", "object N: TN\n  Caption = 'x'\nend\n");
+    const std::string forms = (folder_ / "forms").string();
+    const Outcome strings = RunTool({"strings", forms});
+    EXPECT_EQ(strings.status, kExitSuccess) << strings.errors;
+    EXPECT_THAT(Entries(strings.output), ElementsAre("A.Caption=x", "B.Caption=x"));
+    const std::string po = Write("fr.po",
+                                 "msgctxt \"A.Caption\"\nmsgid \"x\"\nmsgstr \"y\"\n\n"
+                                 "msgctxt \"B.Caption\"\nmsgid \"x\"\nmsgstr \"z\"\n");
+    const Outcome translate = RunTool({"translate", "--po", po, "-i", forms});
+    EXPECT_EQ(translate.status, kExitSuccess) << translate.errors;
+    EXPECT_EQ(translate.errors,
+              "corvalen-cli: 2 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown\n");
+    EXPECT_EQ(ReadBytes(a), "object A: TA\n  Caption = 'y'\nend\n");
+    EXPECT_EQ(ReadBytes(b), "object B: TB\n  Caption = 'z'\nend\n");
 }
 
 constexpr std::string_view kCatalogue =
@@ -187,6 +323,101 @@ constexpr std::string_view kCatalogue =
     "#~ msgid \"it's\"\n"
     "#~ msgstr \"obsolete\"\n";
 
+// Each entry as read: its line, context, msgid, msgstr, files and flags.
+std::vector<std::string> Read(std::string_view catalogue) {
+    std::vector<std::string> out;
+    for (const PoEntry& e : ReadPoCatalog(catalogue, "c.po")) {
+        std::string files;
+        for (const std::string& file : e.files)
+            files += "<" + file + ">";
+        out.push_back(std::to_string(e.line) + "|" + (e.hasContext ? e.context : "(none)") + "|" +
+                      e.id + "|" + e.str + "|" + files + (e.fuzzy ? "|fuzzy" : "") +
+                      (e.plural ? "|plural" : ""));
+    }
+    return out;
+}
+
+TEST(PoCatalogReading, EntriesAreReadWithTheirCommentsFlagsAndLines) {
+    struct Case {
+        std::string catalogue;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        // A mark, CR LF line ends, blanks around keywords, strings over several lines.
+        {"\xEF\xBB\xBFmsgctxt \"A\"\r\nmsgid \"x\"\r\n  msgstr \"a\"\t\r\n\"b\" \r\n",
+         {"1|A|x|ab|"}},
+        // Without msgctxt an entry starts at msgid; the header is left out.
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=utf8\\n\"\n\n"
+         "msgid \"x\"\nmsgstr \"y\"\nmsgid \"z\"\nmsgstr \"w\"\n",
+         {"4|(none)|x|y|", "6|(none)|z|w|"}},
+        // Flags in a list; only "fuzzy" counts, and only for the next entry.
+        {"#, c-format,fuzzy\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n"
+         "#, no-fuzzy\nmsgctxt \"B\"\nmsgid \"x\"\nmsgstr \"\"\n",
+         {"2|A|x|||fuzzy", "6|B|x||"}},
+        // References: several on a line and on several lines, line numbers dropped, a name with
+        // blanks between U+2068 and U+2069; a plain comment ends the entry before it.
+        {"# translator\n#. extracted\n#: a.dfm:1 b c.dfm:2\n#: \u2068my form.dfm\u2069:7 d:x\n"
+         "msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"y\"\n# next\n#: e\nmsgctxt \"B\"\nmsgid \"z\"\n"
+         "msgstr \"w\"\n",
+         {"5|A|x|y|<a.dfm><b><c.dfm><my form.dfm><d:x>", "10|B|z|w|<e>"}},
+        // Plural forms: msgstr[0] is the translation; the others are read and left.
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\nmsgstr[1] \"ys\"\n"
+         "\"more\"\n",
+         {"1|A|x|y||plural"}},
+        // An obsolete entry, fuzzy and referenced, gives neither to the entry after it.
+        {"#, fuzzy\n#: a.dfm\n#~ msgctxt \"A\"\n#~ msgid \"x\"\n#~ msgstr \"y\"\n"
+         "msgctxt \"B\"\nmsgid \"z\"\nmsgstr \"w\"\n",
+         {"6|B|z|w|"}},
+        {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"y\"\n#~ msgid \"old\"\n#~ msgstr \"o\"\n",
+         {"1|A|x|y|"}},
+        // The empty context is a context: the entry is not the header.
+        {"msgctxt \"\"\nmsgid \"\"\nmsgstr \"h\"\n", {"1|||h|"}},
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CHARSET\\n\"\n", {}},
+        // A tab after the keyword.
+        {"msgctxt\t\"A\"\nmsgid\t\"x\"\nmsgstr\t\"y\"\n", {"1|A|x|y|"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Read(c.catalogue), c.entries) << c.catalogue;
+    }
+}
+
+TEST(PoCatalogReading, AFaultNamesTheFileAndTheLine) {
+    struct Case {
+        std::string catalogue;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"msgstr \"x\"\n", "c.po:1: \"msgstr\" without a msgid before it"},
+        {"msgid \"x\"\nmsgstr \"\"\nmsgfoo \"y\"\n", "c.po:3: unknown keyword \"msgfoo\""},
+        {"msgid \"a\"b\"\n", "c.po:1: a quote inside a string must be written \\\""},
+        {"msgid \"a\\\"\n", "c.po:1: a string must not end with a backslash"},
+        {"msgid \"a\\\\\\\"\n", "c.po:1: a string must not end with a backslash"},
+        {"msgid \"a\"\nmsgstr \"b\\\n", "c.po:2: a string must end with a quote"},
+        {"msgid \"\\\"\"\nmsgstr \"\\\"\n", "c.po:2: a string must not end with a backslash"},
+        {"msgid \"\n", "c.po:1: a string must end with a quote"},
+        {"msgid \"x\"\nmsgstr \"\\x41\"\n", "c.po:2: unknown escape \\x"},
+        {"msgid \"x\"\nmsgstr \"\"\n\"\n", "c.po:3: a string must end with a quote"},
+        {"\n\n\"x\"\n", "c.po:3: a string without a keyword before it"},
+        {"#: \u2068a b\nmsgid \"x\"\n", "c.po:1: a reference without its closing U+2069"},
+        {"msgid\n", "c.po:1: a string in quotes must follow"},
+        {"msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=latin1;\\n\"\n",
+         "c.po: the catalogue's charset is latin1; only UTF-8 is read (msgconv --to-code=UTF-8 "
+         "converts it)"},
+        {"msgid \"\"\nmsgstr \"charset=KOI8-R\"\nmsgid \"x\"\nmsgstr \"\"\n",
+         "c.po: the catalogue's charset is KOI8-R; only UTF-8 is read (msgconv --to-code=UTF-8 "
+         "converts it)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadPoCatalog(c.catalogue, "c.po");
+            ADD_FAILURE() << "read: " << c.catalogue;
+        } catch (const PoError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.catalogue;
+        }
+    }
+}
+
 TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
     const std::string form = Write("form.dfm", kForm);
     const std::string po = Write("fr.po", kCatalogue);
@@ -209,6 +440,83 @@ TEST_F(FormStrings, TranslateAppliesTranslatedEntriesAndCountsTheRest) {
     EXPECT_THAT(run.errors, HasSubstr("4 applied, 1 untranslated, 1 fuzzy, 1 stale, 1 unknown\n"));
 }
 
+// A form in UTF-8 with its mark, larger than one read, translated: the bytes around each
+// translated value stay as they were, characters of two bytes before them included, and a
+// translation equal to the value leaves the value's codes as they are written.
+TEST_F(FormStrings, TranslatedValuesLandAtTheirBytesInALargeForm) {
+    std::string items;
+    for (int i = 0; i < 4000; ++i)
+        items += "      'select " + std::to_string(i) + "'\r\n";
+    const std::string head = "\xEF\xBB\xBFobject F: TF\r\n  Caption = ";
+    const std::string middle = "\r\n  object Q: TQuery\r\n    SQL.Strings = (\r\n" + items +
+                               "      'end')\r\n  end\r\n  Hint = #$4E2D\r\n  Text = ";
+    const std::string tail = "\r\nend\r\n";
+    const std::string text = head + "'Gr\u00F6\u00DFe'" + middle + "'keep'#20013" + tail;
+    ASSERT_GT(text.size(), std::size_t{80} << 10);
+    const std::string form = Write("form.dfm", text);
+    const std::string po = Write("de.po",
+                                 "msgctxt \"F.Caption\"\nmsgid \"Gr\u00F6\u00DFe\"\n"
+                                 "msgstr \"Gr\u00F6\u00DFe!\"\n\n"
+                                 "msgctxt \"F.Hint\"\nmsgid \"\u4E2D\"\nmsgstr \"\u4E2D\"\n\n"
+                                 "msgctxt \"F.Text\"\nmsgid \"keep\u4E2D\"\n"
+                                 "msgstr \"kept\u4E2D\u6587\"\n");
+    // The new values are written as the form writes text: other characters as codes.
+    const std::string translated = head + "'Gr'#246#223'e!'" + middle + "'kept'#20013#25991" + tail;
+    const Outcome out = RunTool({"translate", "--po", po, "-o", "-", form});
+    EXPECT_EQ(out.status, kExitSuccess) << out.errors;
+    EXPECT_TRUE(out.output == translated) << out.output.substr(0, 200);
+    EXPECT_EQ(out.errors, "corvalen-cli: 3 applied, 0 untranslated, 0 fuzzy, 0 stale, 0 unknown\n");
+    const Outcome inPlace = RunTool({"translate", "--po", po, "-i", form});
+    EXPECT_EQ(inPlace.status, kExitSuccess) << inPlace.errors;
+    EXPECT_TRUE(ReadBytes(form) == translated);
+    // Two files that fail are counted, and a file named twice is read once: here the translated
+    // form, whose values are no longer the msgids.
+    const std::string missing = (folder_ / "missing.dfm").string();
+    const Outcome failed =
+        RunTool({"translate", "--po", po, "-i", missing, form, missing, (folder_ / "x").string()});
+    EXPECT_EQ(failed.status, kExitFailure);
+    EXPECT_THAT(failed.errors, ::testing::EndsWith("corvalen-cli: 1 applied, 0 untranslated, 0 "
+                                                   "fuzzy, 2 stale, 0 unknown; 2 files failed, "
+                                                   "left as they were\n"));
+}
+
+// Each kind of entry for one value, and what it does to the form.
+TEST_F(FormStrings, TranslateCountsEachKindOfEntry) {
+    constexpr std::string_view kText = "object F: TF\n  Caption = 'A'\nend\n";
+    struct Case {
+        std::string entry;
+        std::string counts;
+        std::string caption;
+    };
+    const Case cases[] = {
+        {"msgid \"A\"\nmsgstr \"a\"\n", "1 applied, 0 untranslated, 0 fuzzy, 0 stale", "'a'"},
+        {"msgid \"A\"\nmsgstr \"\"\n", "0 applied, 1 untranslated, 0 fuzzy, 0 stale", "'A'"},
+        {"msgid \"A\"\nmsgid_plural \"As\"\nmsgstr[0] \"a\"\nmsgstr[1] \"as\"\n",
+         "0 applied, 1 untranslated, 0 fuzzy, 0 stale", "'A'"},
+        {"msgid \"B\"\nmsgstr \"b\"\n", "0 applied, 0 untranslated, 0 fuzzy, 1 stale", "'A'"},
+        {"msgid \"A\"\nmsgstr \"A\"\n", "1 applied, 0 untranslated, 0 fuzzy, 0 stale", "'A'"},
+    };
+    for (const Case& c : cases) {
+        for (const bool fuzzy : {false, true}) {
+            const std::string form = Write("form.dfm", kText);
+            const std::string po = Write("fr.po", std::string(fuzzy ? "#, fuzzy\n" : "") +
+                                                      "msgctxt \"F.Caption\"\n" + c.entry);
+            const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+            EXPECT_EQ(run.status, kExitSuccess) << c.entry << run.errors;
+            // A fuzzy entry is not applied, whatever it holds.
+            const bool stale = c.counts.ends_with("1 stale");
+            EXPECT_THAT(run.errors,
+                        HasSubstr((fuzzy && !stale ? "0 applied, 0 untranslated, 1 fuzzy, 0 stale"
+                                                   : c.counts) +
+                                  ", 0 unknown\n"))
+                << c.entry << (fuzzy ? " (fuzzy)" : "");
+            EXPECT_EQ(ReadBytes(form), "object F: TF\n  Caption = " +
+                                           (fuzzy ? std::string("'A'") : c.caption) + "\nend\n")
+                << c.entry;
+        }
+    }
+}
+
 TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
     const std::string form = Write("form.dfm", "object F: TF\n  Caption = 'A'\nend\n");
     const std::string po =
@@ -216,8 +524,12 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
               "#: other.dfm:2\nmsgctxt \"G.Caption\"\nmsgid \"B\"\nmsgstr \"b\"\n\n"
               "#: " +
                   form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
+    // Nothing to translate: the form is not written, and keeps its time stamp.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(form, old);
     const Outcome run = RunTool({"translate", "--po", po, "-i", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
+    EXPECT_EQ(std::filesystem::last_write_time(form), old);
     EXPECT_THAT(run.errors, Not(HasSubstr("G.Caption")));
     EXPECT_THAT(run.errors, HasSubstr("0 applied, 0 untranslated, 0 fuzzy, 0 stale, 1 unknown"));
 
@@ -227,9 +539,16 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
         bool namesTheForm;
     };
     const Case cases[] = {
-        {form, true},         {form + ":12", true},   {form + ":", false},
-        {form + ":x", false}, {form + ":12x", false},
+        {form, true},
+        {form + ":12", true},
+        {form + ":", false},
+        {form + ":x", false},
+        {form + ":12x", false},
+        // Another spelling of the same file's path names it too.
+        {(folder_ / "sub" / ".." / "form.dfm").string() + ":2", true},
+        {(folder_ / "sub" / "form.dfm").string(), false},
     };
+    std::filesystem::create_directory(folder_ / "sub");
     for (const Case& c : cases) {
         const std::string entry = Write(
             "entry.po", "#: " + c.reference + "\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
@@ -255,6 +574,9 @@ TEST_F(FormStrings, WhatCannotBeReadOrWrittenLeavesTheFormAsItWas) {
         {"msgctxt \"A\"\nmsgid x\nmsgstr \"\"\n", ":2: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr\n", ":3: a string in quotes must follow"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\\377\"\n", ":1: the entry is not valid UTF-8"},
+        {"\nmsgctxt \"A\"\nmsgid \"\\300\\257\"\nmsgstr \"y\"\n",
+         ":2: the entry is not valid UTF-8"},
+        {"msgctxt \"\\377\"\nmsgid \"x\"\nmsgstr \"y\"\n", ":1: the entry is not valid UTF-8"},
         {"msgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n\nmsgctxt \"A\"\nmsgid \"x\"\nmsgstr \"\"\n",
          ":5: a second entry for A"},
     };
@@ -315,6 +637,28 @@ TEST(FormStringsBytes, BytesOutsideTheValuesStayAndUnheldTextIsRefused) {
                                {{10, 14, std::u16string(1, u'\xD800')}}, "f.dfm"),
                  EUnencodableError);
 }
+
+#ifndef _WIN32  // locales by LC_ALL
+// In CP1258 a letter and a combining accent read as one character, which is written back as one
+// byte: the bytes before a translated value would shift, so the form is refused and left whole.
+TEST_F(FormStrings, BytesACodePageCannotKeepAroundATranslationFailTheForm) {
+    if (!corvalen::testing::ScopedLocale::Installed("vi_VN.CP1258")) {
+        GTEST_SKIP() << "vi_VN.CP1258 is not installed";
+    }
+    const std::string text = "object F: TF\n  Hint = 'a\xEC'\n  Caption = 'A'\nend\n";
+    const std::string form = Write("v.dfm", text);
+    const std::string po = Write("v.po", "msgctxt \"F.Caption\"\nmsgid \"A\"\nmsgstr \"B\"\n");
+    const corvalen::testing::ScopedLocale locale("vi_VN.CP1258");
+    const Outcome run = RunTool({"translate", "--po", po, "-i", form});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.errors,
+              "corvalen-cli: \"" + form +
+                  "\": its bytes around the translated values cannot be kept exactly in "
+                  "its encoding\ncorvalen-cli: 0 applied, 0 untranslated, 0 fuzzy, 0 "
+                  "stale, 0 unknown; 1 file failed, left as they were\n");
+    EXPECT_EQ(ReadBytes(form), text);
+}
+#endif
 
 TEST(CatalogueArguments, WrongCommandLinesAreRefused) {
     struct Case {

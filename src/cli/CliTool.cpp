@@ -1,5 +1,6 @@
 #include "CliTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,21 @@ class FileSource : public ByteSource {
   private:
     FileReader& reader_;
     BinaryFormGuard guard_{[this] { return QuotedFullPath(reader_.Path()); }};
+};
+
+// Bytes already read, handed to the engine again.
+class BytesSource : public ByteSource {
+  public:
+    explicit BytesSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t Read(std::span<char> buffer) override {
+        const std::size_t n = std::min(buffer.size(), bytes_.size());
+        std::copy_n(bytes_.data(), n, buffer.data());
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+  private:
+    std::string_view bytes_;
 };
 
 class ConsoleSink : public ByteSink {
@@ -428,6 +444,18 @@ class Run {
         return found > 0 ? kExitSuccess : kExitDiffers;
     }
 
+    // Standard input's text, read as a file is read. A fault is reported as decode reports it
+    // for standard input: the engine reads the bytes again to word it.
+    std::u16string StandardInputText(std::string_view bytes, TextEncoding encoding) {
+        try {
+            return DecodeFileBytes(bytes, {}, encoding, Reading::Strict).text;
+        } catch (const EFReadError&) {
+            BytesSource source(bytes);
+            engine_.Check(EngineInput{&source, {}, false, encoding});
+            throw;
+        }
+    }
+
     std::size_t GrepFile(const FormGrep& grep, const std::string& file) {
         std::string bytes;
         std::u16string text;
@@ -438,8 +466,7 @@ class Run {
                 bytes.append(buffer.data(), n);
             if (bytes.starts_with(kBinaryFormSignature))
                 ThrowBinaryForm(std::string(kStandardInput));
-            const TextEncoding encoding = options_.from.value_or(TextEncoding::Utf8);
-            text = DecodeFileBytes(bytes, {}, encoding, Reading::Strict).text;
+            text = StandardInputText(bytes, options_.from.value_or(TextEncoding::Utf8));
             const std::size_t count = grep.Search(text, kStandardInputName, output);
             console_.WriteOutput(output);
             return count;
