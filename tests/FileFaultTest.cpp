@@ -66,7 +66,8 @@ std::atomic<std::size_t> shortWrites{0};
 std::atomic<bool> writesTakeNothing{false};
 // Leases refused, as on a file system without them.
 std::atomic<bool> leasesRefused{false};
-// Exchanges of two names refused with EINVAL, as on a file system that cannot exchange.
+// Renames with flags (an exchange of two names, a rename that replaces nothing) refused with
+// EINVAL, as on a file system that has neither.
 std::atomic<bool> exchangeRefused{false};
 // Counted down by each exchange or rename of names while positive: the one that brings it to
 // zero fails with EIO.
@@ -92,9 +93,15 @@ std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
-// The next listing of a file's attributes into a buffer fails with EIO, after the count of
-// their size went through.
-std::atomic<bool> attributeListFails{false};
+// Unless negative, copy_file_range copies this many more times, then finds the end of its
+// source (returns 0), as when another program cuts the file meanwhile.
+std::atomic<int> kernelCopiesBeforeEnd{-1};
+// Links made from /proc/self/fd fail with ENOENT, as on a system without /proc mounted.
+std::atomic<bool> procLinksRefused{false};
+// The next listing of a file's attributes into a buffer fails with this error while nonzero,
+// after the count of their size went through: EIO, or ERANGE as when an attribute is added
+// between the count and the listing.
+std::atomic<int> attributeListError{0};
 // sync_file_range fails with this error while nonzero, as on a file system or a kernel
 // without it.
 std::atomic<int> rangeSyncError{0};
@@ -232,6 +239,8 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
         errno = kernelCopyError.load();
         return -1;
     }
+    if (kernelCopiesBeforeEnd.load() == 0) return 0;
+    if (kernelCopiesBeforeEnd.load() > 0) --kernelCopiesBeforeEnd;
     return real(from, fromAt, to, toAt, size, flags);
 }
 
@@ -267,8 +276,8 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
 extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "flistxattr"));
-    if (size > 0 && attributeListFails.exchange(false)) {
-        errno = EIO;
+    if (size > 0 && attributeListError.load() != 0) {
+        errno = attributeListError.exchange(0);
         return -1;
     }
     return real(fd, list, size);
@@ -299,7 +308,7 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         atStop = nullptr;
         stop();
     }
-    if (exchangeRefused.load() && (flags & RENAME_EXCHANGE) != 0) {
+    if (exchangeRefused.load() && flags != 0) {
         errno = EINVAL;
         return -1;
     }
@@ -308,6 +317,26 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         return -1;
     }
     return real(from, fromName, to, toName, flags);
+}
+
+extern "C" int renameat(int from, const char* fromName, int to, const char* toName) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(
+        ::dlsym(RTLD_NEXT, "renameat"));
+    if (renamesUntilFailure.load() > 0 && --renamesUntilFailure == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, fromName, to, toName);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(
+        ::dlsym(RTLD_NEXT, "linkat"));
+    if (procLinksRefused.load() && std::strncmp(from, "/proc/self/fd/", 14) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fcntl(int fd, int command, ...) {
@@ -595,9 +624,11 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
 }
 
-// Where the kernel cannot copy, the old text is kept aside through a buffer, piece after piece,
-// and each piece of the new text is checked against it: a text of several such pieces is
-// written in place whole.
+// Where the kernel cannot copy (between file systems, on one without the call, or one whose
+// copy gives nothing), the old text is kept aside through a buffer, piece after piece, and each
+// piece of the new text is checked against it: a text of several such pieces, or of one byte, is
+// written in place whole. Any other failure of the kernel's copy, or a copy that ends before
+// the old text's end, fails the save with the file untouched.
 TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
@@ -606,12 +637,39 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
         old += "  Tag = " + std::to_string(i) + "\n";
         fresh += "  Tag = " + std::to_string(-i) + "\n";
     }
-    WriteBytes(path, old);
-    fs::create_hard_link(path, folder / "link.dfm");  // written in place
-    kernelCopyError.store(EXDEV);
-    EXPECT_NO_THROW(WriteFileAtomically(path, fresh));
-    kernelCopyError.store(0);
-    EXPECT_TRUE(ReadBytes(folder / "link.dfm") == fresh);
+    struct Case {
+        int error;         // of the kernel's copy, 0 for none
+        int copiesBefore;  // the kernel's copies before it finds the end, -1 for never
+        std::string oldText;
+        int failure;  // the save's reason, 0 for none
+    };
+    const Case cases[] = {
+        {EXDEV, -1, old, 0},      {EINVAL, -1, old, 0}, {ENOSYS, -1, old, 0},
+        {EOPNOTSUPP, -1, old, 0}, {EBADF, -1, old, 0},  {EXDEV, -1, "o", 0},
+        {0, 0, old, 0},           {EIO, -1, old, EIO},  {ENOSPC, -1, "o", ENOSPC},
+        {0, 1, old, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("copy error " + SystemErrorText(c.error) + ", ending after " +
+                     std::to_string(c.copiesBefore) + ", " + std::to_string(c.oldText.size()) +
+                     " bytes");
+        WriteBytes(path, c.oldText);
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        kernelCopyError.store(c.error);
+        kernelCopiesBeforeEnd.store(c.copiesBefore);
+        try {
+            WriteFileAtomically(path, fresh);
+            EXPECT_EQ(c.failure, 0) << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(c.failure));
+        }
+        kernelCopyError.store(0);
+        kernelCopiesBeforeEnd.store(-1);
+        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == (c.failure == 0 ? fresh : c.oldText));
+        EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm", "link.dfm"}));
+    }
 }
 
 // An append that lands before a growing text's new size is reserved lies ahead of the
@@ -743,9 +801,9 @@ TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
     }
     struct stat before, after;
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    attributeListFails.store(true);
+    attributeListError.store(EIO);
     WriteFileAtomically(path, "new");
-    EXPECT_FALSE(attributeListFails.exchange(false)) << "the attributes were not listed";
+    EXPECT_EQ(attributeListError.exchange(0), 0) << "the attributes were not listed";
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
     EXPECT_EQ(ReadBytes(path), "new");
