@@ -476,24 +476,32 @@ TEST(FileFaults, NamedTemporaryFilesWhereUnnamedOnesAreRefused) {
               (std::vector<std::string>{"form.dfm", "linked.dfm", "new.dfm", "other-link.dfm"}));
 }
 
-// A signal that ends the program while a save's named file exists removes that file; once a
-// save is over, the signal removes nothing, even a file of that name where the save's folder
-// descriptor now names the same folder.
+// A signal that ends the program while a save's named file exists removes that file, and the
+// program ends by that signal, the first and last real-time ones and a write's own failures
+// among them; a signal the program was started to ignore stays ignored. Once a save is over,
+// the signal removes nothing, even a file of that name where the save's folder descriptor now
+// names the same folder.
 TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     WriteBytes(path, "old");
-    const int pending = RunInChild([&] {
-        unnamedRefused.store(true);
-        RemoveTemporaryFileOnSignals();
-        FileReplacement replacement(path);
-        replacement.Write("new");
-        ::raise(SIGTERM);
-        return 0;
-    });
-    EXPECT_EQ(pending, 128 + SIGTERM);
-    EXPECT_EQ(ReadBytes(path), "old");
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm"}));
+    for (const int signal : {SIGTERM, SIGHUP, SIGRTMIN, SIGRTMAX, SIGPIPE, SIGXFSZ, SIGIO}) {
+        for (const bool ignored : {false, true}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + (ignored ? ", ignored" : ""));
+            const int pending = RunInChild([&] {
+                if (ignored) ::signal(signal, SIG_IGN);
+                unnamedRefused.store(true);
+                RemoveTemporaryFileOnSignals();
+                FileReplacement replacement(path);
+                replacement.Write("new");
+                ::raise(signal);
+                return Names(folder.path()).size() == 2 ? 0 : 3;
+            });
+            EXPECT_EQ(pending, ignored ? 0 : 128 + signal);
+            EXPECT_EQ(ReadBytes(path), "old");
+            EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm"}));
+        }
+    }
 
     const int over = RunInChild([&] {
         unnamedRefused.store(true);
@@ -535,6 +543,42 @@ void Overwrite(const fs::path& path, std::uint64_t at, std::string_view bytes) {
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);
+}
+
+// A signal that would end the program while the new text is put in place (the names exchanged,
+// the new file named, a piece written in place) waits until it is: the save ends whole, leaving
+// no other file, and then the signal ends the program.
+TEST(FileFaults, ASignalWhileTheTextIsPutInPlaceWaitsForIt) {
+    struct Case {
+        const char* what;
+        bool exists;
+        bool linked;
+        int stop;  // the write into the file at which the signal comes, 0 for the rename
+    };
+    const Case cases[] = {{"replaced", true, false, 0},
+                          {"made", false, false, 0},
+                          {"written in place", true, true, 1}};
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGRTMIN, SIGRTMAX}) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+            TempFolder folder;
+            const fs::path path = folder / "form.dfm";
+            std::vector<std::string> names{"form.dfm"};
+            if (c.exists) WriteBytes(path, "old");
+            if (c.linked) {
+                fs::create_hard_link(path, folder / "link.dfm");
+                names.push_back("link.dfm");
+            }
+            const int status = RunInChild([&] {
+                StopAt(c.exists ? path : folder.path(), c.stop, [&] { ::raise(signal); });
+                WriteFileAtomically(path, "new");
+                return 0;
+            });
+            EXPECT_EQ(status, 128 + signal);
+            EXPECT_EQ(ReadBytes(path), "new");
+            EXPECT_EQ(Names(folder.path()), names);
+        }
+    }
 }
 
 // Another program changes a file written in place (it has a second link) while the new text
