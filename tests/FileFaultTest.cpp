@@ -651,6 +651,9 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     const std::size_t at = message.find(kept);
     ASSERT_NE(at, std::string::npos) << message;
     const fs::path keeper = message.substr(at + kept.size(), message.size() - at - kept.size() - 1);
+    EXPECT_EQ(keeper.parent_path(), fs::temp_directory_path());
+    EXPECT_THAT(keeper.filename().string(),
+                ::testing::MatchesRegex("form\\.dfm\\.[0-9a-f]{12}\\.tmp"));
     EXPECT_TRUE(ReadBytes(keeper) == old);
     fs::remove(keeper);
 
@@ -918,6 +921,32 @@ TEST(FileFaults, AChangedFileThatCannotBePutBackIsNamed) {
     EXPECT_EQ(ReadBytes(path), "new");
 }
 
+// A write in place whose last sync fails has changed the file all the same, even to an empty
+// text: the failure says that the file holds the whole new text, with the system's reason.
+TEST(FileFaults, AWriteInPlaceThatCannotBeMadeDurableSaysSo) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const std::string fresh : {"", "new", "a new text, longer than the old one"}) {
+        SCOPED_TRACE("\"" + fresh + "\"");
+        WriteBytes(path, "the old text");
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        const std::string full = fs::canonical(path).string();
+        ASSERT_LT(full.size(), sizeof failingSync);
+        std::strcpy(failingSync, full.c_str());
+        syncError.store(EIO);
+        try {
+            WriteFileAtomically(path, fresh);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::WholeWritten) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+        }
+        syncError.store(0);
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), fresh);
+    }
+}
+
 // What a failure late in a save leaves is said: a truncation that fails leaves the whole new
 // text before the old text's end; an old file that cannot be removed after the exchange is
 // named.
@@ -1138,17 +1167,65 @@ TEST(FileFaults, AWriteThatTakesNothingFailsTheSave) {
     }
 }
 
-// Where the file system cannot exchange two names, the new file takes the target's name by a
-// rename: the save succeeds and leaves no other file.
-TEST(FileFaults, WithoutExchangesTheNewFileIsRenamedIntoPlace) {
+// Where the file system cannot exchange two names or rename without replacing, the new file
+// takes the target's name by a plain rename, right after a last look at the target: the save
+// succeeds and leaves no other file, or, when the target changed meanwhile, leaves it with that
+// change. Another program that makes the file first keeps it; a rename that fails says why.
+TEST(FileFaults, TheNewFileTakesItsNameOrLeavesTheTargetAlone) {
+    struct Case {
+        const char* what;
+        bool exists;
+        bool flagsRefused;
+        int renamesUntilFailure;
+        std::function<void(const fs::path&)> change;  // by another program, just before
+        std::string message;
+        std::string content;  // "" for no file at the path
+        bool madePrivate;     // the change's mode 0600 kept
+    };
+    const auto changed = [](const fs::path& path) {
+        return "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is";
+    };
+    const auto cannot = [](const fs::path& path) {
+        return "Cannot create file \"" + FullPathText(path) + "\". " + SystemErrorText(EIO);
+    };
+    const auto toPrivate = [](const fs::path& path) { fs::permissions(path, fs::perms(0600)); };
+    const auto made = [](const fs::path& path) { WriteBytes(path, "made elsewhere"); };
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    WriteBytes(path, "old");
-    exchangeRefused.store(true);
-    EXPECT_NO_THROW(WriteFileAtomically(path, "new"));
-    exchangeRefused.store(false);
-    EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    const Case cases[] = {
+        {"replaced by a rename", true, true, 0, nullptr, "no exception", "new", false},
+        {"made by a rename", false, true, 0, nullptr, "no exception", "new", false},
+        {"changed before the rename", true, true, 0, toPrivate, changed(path), "old", true},
+        {"a rename that fails", true, true, 1, nullptr, cannot(path), "old", false},
+        {"a new file's rename that fails", false, true, 1, nullptr, cannot(path), "", false},
+        {"a new file's first rename that fails", false, false, 1, nullptr, cannot(path), "", false},
+        {"made by another program first", false, false, 0, made,
+         "\"" + FullPathText(path) +
+             "\" was made by another program while it was written; it was left as it now is",
+         "made elsewhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.exists) {
+            WriteBytes(path, "old");
+            fs::permissions(path, fs::perms(0644));
+        }
+        if (c.change) StopAt(folder.path(), 0, [&] { c.change(path); });
+        exchangeRefused.store(c.flagsRefused);
+        renamesUntilFailure.store(c.renamesUntilFailure);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
+                  c.message);
+        exchangeRefused.store(false);
+        renamesUntilFailure.store(0);
+        atStop = nullptr;
+        EXPECT_EQ(fs::exists(path) ? ReadBytes(path) : "", c.content);
+        EXPECT_EQ(Names(folder.path()), c.content.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"form.dfm"});
+        if (c.madePrivate) {
+            EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+        }
+    }
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader
