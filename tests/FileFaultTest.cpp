@@ -96,6 +96,8 @@ std::atomic<int> kernelCopyError{0};
 // Unless negative, copy_file_range copies this many more times, then finds the end of its
 // source (returns 0), as when another program cuts the file meanwhile.
 std::atomic<int> kernelCopiesBeforeEnd{-1};
+// Run once, just before the next copy by the kernel: while the old text is kept aside.
+std::function<void()> atCopy;
 // Links made from /proc/self/fd fail with ENOENT, as on a system without /proc mounted.
 std::atomic<bool> procLinksRefused{false};
 // The next listing of a file's attributes into a buffer fails with this error while nonzero,
@@ -235,6 +237,11 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
             ::dlsym(RTLD_NEXT, "copy_file_range"));
+    if (atCopy) {
+        const auto stop = std::move(atCopy);
+        atCopy = nullptr;
+        stop();
+    }
     if (kernelCopyError.load() != 0) {
         errno = kernelCopyError.load();
         return -1;
@@ -716,6 +723,34 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
         kernelCopiesBeforeEnd.store(-1);
         EXPECT_TRUE(ReadBytes(folder / "link.dfm") == (c.failure == 0 ? fresh : c.oldText));
         EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm", "link.dfm"}));
+    }
+}
+
+// Another program that deletes the file, or opens it for writing, while its old text is kept
+// aside for a write in place: nothing is written, and the save says the file changed.
+TEST(FileFaults, AChangeWhileTheOldTextIsKeptAsideStopsTheSave) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { fs::remove(path); }},
+        {"opened for writing",
+         [&] {
+             // Without waiting: the open that breaks the lease is refused until it is let go.
+             const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             if (fd >= 0) ::close(fd);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        WriteBytes(path, "old");
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        atCopy = change;
+        EXPECT_EQ(
+            testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+            "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is");
+        atCopy = nullptr;
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
     }
 }
 
