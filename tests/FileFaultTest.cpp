@@ -1263,6 +1263,24 @@ TEST(FileFaults, TheNewFileTakesItsNameOrLeavesTheTargetAlone) {
     }
 }
 
+// Without /proc, an unnamed new file is given its name through its descriptor itself: a new
+// file is made and a file replaced, leaving no other file.
+TEST(FileFaults, UnnamedFilesAreNamedWithoutProc) {
+    if (::geteuid() != 0) GTEST_SKIP() << "naming a descriptor needs CAP_DAC_READ_SEARCH";
+    TempFolder folder;
+    WriteBytes(folder / "replaced.dfm", "old");
+    procLinksRefused.store(true);
+    for (const char* name : {"made.dfm", "replaced.dfm"})
+        EXPECT_EQ(
+            testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(folder / name, "new"); }),
+            "no exception")
+            << name;
+    procLinksRefused.store(false);
+    for (const char* name : {"made.dfm", "replaced.dfm"})
+        EXPECT_EQ(ReadBytes(folder / name), "new") << name;
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"made.dfm", "replaced.dfm"}));
+}
+
 // Once a save is committed, its new file is no longer open for writing, even while the reader
 // that holds the lock lives on: a run that waited for the lock must find the file closed.
 TEST(FileFaults, TheNewFileIsClosedBeforeTheLockGoes) {
