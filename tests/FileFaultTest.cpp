@@ -104,6 +104,8 @@ std::atomic<bool> procLinksRefused{false};
 // after the count of their size went through: EIO, or ERANGE as when an attribute is added
 // between the count and the listing.
 std::atomic<int> attributeListError{0};
+// Counts of the size of a file's attributes fail with this error while it is nonzero.
+std::atomic<int> attributeCountError{0};
 // sync_file_range fails with this error while nonzero, as on a file system or a kernel
 // without it.
 std::atomic<int> rangeSyncError{0};
@@ -283,6 +285,10 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
 extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "flistxattr"));
+    if (size == 0 && attributeCountError.load() != 0) {
+        errno = attributeCountError.load();
+        return -1;
+    }
     if (size > 0 && attributeListError.load() != 0) {
         errno = attributeListError.exchange(0);
         return -1;
@@ -873,23 +879,42 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
 }
 
 // Attributes whose list cannot be read cannot be given to a new file: the file is written in
-// place, where it keeps them.
+// place, where it keeps them. A list that grew between its count and its reading is read
+// again, and a file system without attributes has none to give: the file is replaced.
 TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    WriteBytes(path, "old");
-    if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
-        GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+    const struct {
+        const char* what;
+        int countError;
+        int listError;
+        bool inPlace;
+    } cases[] = {{"the count fails", EIO, 0, true},
+                 {"the list fails", 0, EIO, true},
+                 {"the list grew", 0, ERANGE, false},
+                 {"no attributes here", ENOTSUP, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, "old");
+        if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
+            GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+        }
+        struct stat before, after;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        attributeCountError.store(c.countError);
+        attributeListError.store(c.listError);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
+                  "no exception");
+        attributeCountError.store(0);
+        EXPECT_EQ(attributeListError.exchange(0), 0) << "the attributes were not listed";
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(ReadBytes(path), "new");
+        if (c.countError != ENOTSUP) {  // else the new file could be given none
+            EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
+        }
+        fs::remove(path);
     }
-    struct stat before, after;
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    attributeListError.store(EIO);
-    WriteFileAtomically(path, "new");
-    EXPECT_EQ(attributeListError.exchange(0), 0) << "the attributes were not listed";
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
-    EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
 }
 
 // A change of the old file's content, mode, links or attributes just before the exchange (its
