@@ -1145,6 +1145,27 @@ std::unique_ptr<FileReplacement> WaitingReplacement(const fs::path& path, SyncBa
     return replacement;
 }
 
+// With named temporary files a replacement in a batch takes its name at once and leaves its
+// folder to the batch's flush; a batch that goes without a flush closes that folder all the
+// same, and the file is in place.
+TEST(FileFaults, ABatchGoneWithoutAFlushClosesItsFolders) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = descriptors();
+    unnamedRefused.store(true);
+    {
+        SyncBatch batch;
+        WaitingReplacement(path, batch);
+    }
+    unnamedRefused.store(false);
+    EXPECT_EQ(descriptors(), before);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+}
+
 // A batch's flush sends each new file's data to the disk by range; where the system has no such
 // call (or not for this file system) the full sync stands in and the files are placed, while
 // any other failure of it fails that file with the system's reason, its target untouched.
