@@ -1103,12 +1103,13 @@ TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
-// Asked to, a replacement whose content equals the file's leaves the file and its times alone.
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone,
+// whether it would be replaced or written in place; a content that differs only in its last
+// byte, or that is the old one with a byte more or less at its end, is written.
 TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const std::string content(300000, 'c');
-    WriteBytes(path, content);
     WriteOptions keeping;
     keeping.keepUnchanged = true;
     const auto times = [&] {
@@ -1116,16 +1117,46 @@ TEST(FileReplacement, UnchangedContentKeepsTheFile) {
         ::stat(path.c_str(), &info);
         return std::make_pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000);
     };
-    const auto before = times();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    WriteFileAtomically(path, content, keeping);
-    EXPECT_EQ(times(), before);
-    std::string changed = content;
-    changed.back() = 'd';
-    WriteFileAtomically(path, changed, keeping);
-    EXPECT_NE(times(), before);
-    EXPECT_EQ(ReadBytes(path), changed);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    std::string lastByte = content;
+    lastByte.back() = 'd';
+    for (const bool linked : {false, true}) {
+        for (const std::string& changed :
+             {lastByte, content + "c", content.substr(0, content.size() - 1)}) {
+            SCOPED_TRACE(std::string(linked ? "in place, " : "replaced, ") +
+                         std::to_string(changed.size()) + " bytes");
+            fs::remove(folder / "link.dfm");
+            WriteBytes(path, content);
+            if (linked) fs::create_hard_link(path, folder / "link.dfm");
+            const auto before = times();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WriteFileAtomically(path, content, keeping);
+            EXPECT_EQ(times(), before);
+            WriteFileAtomically(path, changed, keeping);
+            EXPECT_NE(times(), before);
+            EXPECT_TRUE(ReadBytes(path) == changed);
+            EXPECT_EQ(Names(folder.path()).size(), linked ? 2u : 1u);
+        }
+    }
+}
+
+// How many replacements a batch lets wait follows from the descriptors the process may open:
+// four for each, after 64 for everything else, at least 16 and at most 4096.
+TEST(SyncBatch, CapacityFollowsTheDescriptorLimit) {
+    const std::pair<rlim_t, std::size_t> cases[] = {{16, 16},      {64, 16},      {127, 16},
+                                                    {128, 16},     {132, 17},     {1000, 234},
+                                                    {16384, 4080}, {16385, 4096}, {20000, 4096}};
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (const auto& [descriptors, capacity] : cases) {
+        SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+        if (descriptors > limit.rlim_max) continue;  // the hard limit cannot be raised
+        const int status = testing::RunInChild([&, descriptors = descriptors] {
+            const rlimit lowered{descriptors, limit.rlim_max};
+            if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 3;
+            return SyncBatch::Capacity() == capacity ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Our own processes lock a file from the read to the replace: another waits, then fails naming
