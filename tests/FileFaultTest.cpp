@@ -93,6 +93,8 @@ std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
+// While positive, counted down by each copy_file_range, which fails with EINTR.
+std::atomic<int> kernelCopyInterruptions{0};
 // Unless negative, copy_file_range copies this many more times, then finds the end of its
 // source (returns 0), as when another program cuts the file meanwhile.
 std::atomic<int> kernelCopiesBeforeEnd{-1};
@@ -246,6 +248,11 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
     }
     if (kernelCopyError.load() != 0) {
         errno = kernelCopyError.load();
+        return -1;
+    }
+    if (kernelCopyInterruptions.load() > 0) {
+        --kernelCopyInterruptions;
+        errno = EINTR;
         return -1;
     }
     if (kernelCopiesBeforeEnd.load() == 0) return 0;
@@ -698,25 +705,28 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
         fresh += "  Tag = " + std::to_string(-i) + "\n";
     }
     struct Case {
-        int error;         // of the kernel's copy, 0 for none
-        int copiesBefore;  // the kernel's copies before it finds the end, -1 for never
+        int error;          // of the kernel's copy, 0 for none
+        int interruptions;  // of the kernel's copy, each then tried again
+        int copiesBefore;   // the kernel's copies before it finds the end, -1 for never
         std::string oldText;
         int failure;  // the save's reason, 0 for none
     };
     const Case cases[] = {
-        {EXDEV, -1, old, 0},      {EINVAL, -1, old, 0}, {ENOSYS, -1, old, 0},
-        {EOPNOTSUPP, -1, old, 0}, {EBADF, -1, old, 0},  {EXDEV, -1, "o", 0},
-        {0, 0, old, 0},           {EIO, -1, old, EIO},  {ENOSPC, -1, "o", ENOSPC},
-        {0, 1, old, EIO},
+        {EXDEV, 0, -1, old, 0},      {EINVAL, 0, -1, old, 0},      {ENOSYS, 0, -1, old, 0},
+        {EOPNOTSUPP, 0, -1, old, 0}, {EBADF, 0, -1, old, 0},       {EXDEV, 0, -1, "o", 0},
+        {0, 0, 0, old, 0},           {0, 2, -1, old, 0},           {0, 1, 0, "o", 0},
+        {EIO, 0, -1, old, EIO},      {ENOSPC, 0, -1, "o", ENOSPC}, {0, 0, 1, old, EIO},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("copy error " + SystemErrorText(c.error) + ", ending after " +
+        SCOPED_TRACE("copy error " + SystemErrorText(c.error) + ", " +
+                     std::to_string(c.interruptions) + " interruptions, ending after " +
                      std::to_string(c.copiesBefore) + ", " + std::to_string(c.oldText.size()) +
                      " bytes");
         WriteBytes(path, c.oldText);
         fs::remove(folder / "link.dfm");
         fs::create_hard_link(path, folder / "link.dfm");  // written in place
         kernelCopyError.store(c.error);
+        kernelCopyInterruptions.store(c.interruptions);
         kernelCopiesBeforeEnd.store(c.copiesBefore);
         try {
             WriteFileAtomically(path, fresh);
@@ -726,6 +736,7 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
             EXPECT_EQ(error.reason(), SystemErrorText(c.failure));
         }
         kernelCopyError.store(0);
+        kernelCopyInterruptions.store(0);
         kernelCopiesBeforeEnd.store(-1);
         EXPECT_TRUE(ReadBytes(folder / "link.dfm") == (c.failure == 0 ? fresh : c.oldText));
         EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm", "link.dfm"}));
