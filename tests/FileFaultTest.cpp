@@ -181,6 +181,10 @@ extern "C" int open(const char* path, int flags, ...) {
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
     }
+    if (unnamedRefused.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     if (openArmed.load() && (flags & O_ACCMODE) != O_RDONLY &&
         std::strcmp(path, failingOpen) == 0) {
         errno = EACCES;
@@ -494,6 +498,41 @@ TEST(FileFaults, NamedTemporaryFilesWhereUnnamedOnesAreRefused) {
     EXPECT_EQ(ReadBytes(folder / "other-link.dfm"), "in place");
     EXPECT_EQ(Names(folder.path()),
               (std::vector<std::string>{"form.dfm", "linked.dfm", "new.dfm", "other-link.dfm"}));
+}
+
+// In a temporary folder without unnamed files, the spool and the old text kept aside for a
+// write in place are named files removed at once: they work, and leave nothing there. A spool
+// that cannot be written says so, naming the temporary folder.
+TEST(FileFaults, TemporaryFilesWithoutUnnamedFiles) {
+    TempFolder folder, temporary;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    const int status = RunInChild([&] {
+        if (::setenv("TMPDIR", temporary.path().c_str(), 1) != 0) return 3;
+        unnamedRefused.store(true);
+        SpoolFile spool;
+        spool.Write("spooled");
+        if (!Names(temporary.path()).empty()) return 4;
+        std::string back;
+        char buffer[4];
+        spool.ReadBack(buffer, [&](std::string_view piece) { back += piece; });
+        if (back != "spooled") return 5;
+        WriteFileAtomically(path, "new");
+        if (!Names(temporary.path()).empty()) return 6;
+        writesTakeNothing.store(true);
+        try {
+            spool.Write("more");
+        } catch (const EWriteError& error) {
+            return error.path() == FullPathText(temporary.path()) &&
+                           error.reason() == SystemErrorText(ENOSPC)
+                       ? 0
+                       : 7;
+        }
+        return 8;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "new");
 }
 
 // A signal that ends the program while a save's named file exists removes that file, and the
