@@ -44,7 +44,9 @@ std::atomic<bool> readArmed{false};
 std::atomic<bool> unnamedRefused{false};
 // O_TMPFILE failing with this error while nonzero.
 std::atomic<int> unnamedError{0};
-// The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
+// Files made with O_CREAT | O_EXCL fail with this error while it is nonzero.
+std::atomic<int> createError{0};
+// The last file tried with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
 
@@ -162,13 +164,16 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         errno = unnamedRefused.load() ? EOPNOTSUPP : unnamedError.load();
         return -1;
     }
-    const int fd = real(folder, path, flags, mode);
-    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
-        std::strlen(path) < sizeof createdName) {
+    const bool creating = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (creating && std::strlen(path) < sizeof createdName) {
         createdFolder = folder;
         std::strcpy(createdName, path);
     }
-    return fd;
+    if (creating && createError.load() != 0) {
+        errno = createError.load();
+        return -1;
+    }
+    return real(folder, path, flags, mode);
 }
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -578,6 +583,31 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
     });
     EXPECT_EQ(over, 128 + SIGTERM);
     EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the old name was removed";
+    for (const std::string& name : Names(folder.path()))
+        if (name != "form.dfm") fs::remove(folder / name);
+
+    // A save whose named file could not be made, for a reason no other name avoids, fails with
+    // that reason; the name it tried is no longer its own.
+    const fs::path made = folder / "made.dfm";
+    const int failed = RunInChild([&] {
+        unnamedRefused.store(true);
+        createError.store(ENOSPC);
+        RemoveTemporaryFileOnSignals();
+        const std::string message =
+            testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(made, "new"); });
+        createError.store(0);
+        if (message !=
+            "Cannot create file \"" + FullPathText(made) + "\". " + SystemErrorText(ENOSPC)) {
+            return 4;
+        }
+        WriteBytes(folder / createdName, "another file of that name");
+        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
+        ::raise(SIGTERM);
+        return 0;
+    });
+    EXPECT_EQ(failed, 128 + SIGTERM);
+    EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the tried name was removed";
 }
 
 // Stops the next save before its n-th write into path (0: before it exchanges the names).

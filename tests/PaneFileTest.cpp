@@ -1197,6 +1197,32 @@ TEST(FileLock, SecondProcessOfOursWaitsThenFails) {
     }
 }
 
+// A read without a lock is never held back by our lock and takes none itself; readers with a
+// shared lock do not hold each other back, while a writer waits for them.
+TEST(FileLock, ReadsWithoutALockOrWithASharedOneGoThrough) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "first");
+    const auto brief = [](FileLock lock) {
+        return ReadOptions{lock, true, std::chrono::milliseconds(50)};
+    };
+    {
+        const FileReader holder(path, brief(FileLock::Exclusive));
+        EXPECT_EQ(ReadFileBytes(path, nullptr, brief(FileLock::None)), "first");
+        const FileReader unlocked(path, brief(FileLock::None));
+    }
+    {
+        const FileReader unlocked(path, brief(FileLock::None));
+        EXPECT_NO_THROW(FileReader(path, brief(FileLock::Exclusive)));
+    }
+    const FileReader shared(path, brief(FileLock::Shared));
+    EXPECT_EQ(ReadFileBytes(path, nullptr, brief(FileLock::Shared)), "first");
+    WriteOptions waiting;
+    waiting.lockWait = std::chrono::milliseconds(50);
+    EXPECT_THROW(WriteFileAtomically(path, "x", waiting), EFCreateError);
+    EXPECT_EQ(ReadBytes(path), "first");
+}
+
 // A group member saving another user's file in a shared folder cannot give a new file that
 // user: the file is written in place and keeps its owner, group, mode and inode.
 TEST(SavePaneText, AnotherUsersFileKeepsItsOwnerAndGroup) {
