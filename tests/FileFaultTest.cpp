@@ -1407,6 +1407,34 @@ TEST(FileFaults, UnnamedFilesAreNamedWithoutProc) {
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"made.dfm", "replaced.dfm"}));
 }
 
+// A file that another program has open for writing is left as it is, whether it would be
+// replaced or written in place, and the message says why; where the system grants no leases,
+// that cannot be seen and the save goes through.
+TEST(FileFaults, AFileOpenForWritingElsewhereIsLeftAlone) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const bool linked : {false, true}) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(linked ? "in place" : "replaced") +
+                         (refused ? ", no leases" : ""));
+            WriteBytes(path, "old");
+            fs::remove(folder / "link.dfm");
+            if (linked) fs::create_hard_link(path, folder / "link.dfm");
+            const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            leasesRefused.store(refused);
+            EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+                      refused
+                          ? "no exception"
+                          : "\"" + FullPathText(path) +
+                                "\" is open for writing in another program; it was left as it is");
+            leasesRefused.store(false);
+            ::close(writer);
+            EXPECT_EQ(ReadBytes(path), refused ? "new" : "old");
+        }
+    }
+}
+
 // Once a save is committed, its new file is no longer open for writing, even while the reader
 // that holds the lock lives on: a run that waited for the lock must find the file closed.
 TEST(FileFaults, TheNewFileIsClosedBeforeTheLockGoes) {
