@@ -660,6 +660,30 @@ TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+
+    // Such a signal that was already waiting, held back by the program, still waits after a
+    // save, and the program's mask is as it was.
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGIO}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const int status = testing::RunInChild([&] {
+            sigset_t held, before, after, now;
+            sigemptyset(&held);
+            sigaddset(&held, signal);
+            pthread_sigmask(SIG_SETMASK, &held, nullptr);
+            pthread_sigmask(SIG_BLOCK, nullptr, &before);
+            ::raise(signal);
+            WriteFileAtomically(folder / "form.dfm", "new");
+            WriteFileAtomically(folder / "form.dfm", "newer");
+            pthread_sigmask(SIG_BLOCK, nullptr, &after);
+            sigpending(&now);
+            if (sigismember(&now, signal) != 1) return 1;
+            for (const int other : {SIGPIPE, SIGXFSZ, SIGIO, SIGTERM, SIGINT, SIGRTMAX}) {
+                if (sigismember(&after, other) != sigismember(&before, other)) return 2;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Runs body in a child process that the permission bits bind: as itself when it is not root;
