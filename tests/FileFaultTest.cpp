@@ -108,6 +108,9 @@ std::atomic<bool> procLinksRefused{false};
 // after the count of their size went through: EIO, or ERANGE as when an attribute is added
 // between the count and the listing.
 std::atomic<int> attributeListError{0};
+// Giving a file this extended attribute fails with attributeSetError while that is nonzero.
+char refusedAttribute[64];
+std::atomic<int> attributeSetError{0};
 // Counts of the size of a file's attributes fail with this error while it is nonzero.
 std::atomic<int> attributeCountError{0};
 // sync_file_range fails with this error while nonzero, as on a file system or a kernel
@@ -296,6 +299,16 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
         return -1;
     }
     return real(fd, name, value, size);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, const void*, size_t, int)>(
+        ::dlsym(RTLD_NEXT, "fsetxattr"));
+    if (attributeSetError.load() != 0 && std::strcmp(name, refusedAttribute) == 0) {
+        errno = attributeSetError.load();
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
 }
 
 extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
@@ -954,6 +967,36 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
         EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
         EXPECT_EQ(ReadBytes(path), "new");
         EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
+        fs::remove(path);
+    }
+}
+
+// An attribute that the new file cannot be given keeps the file in place, with it; a security
+// label that the system will not let us give is left out, and the file is replaced.
+TEST(FileFaults, AnAttributeThatCannotBeGivenKeepsTheFileInPlace) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const struct {
+        const char* name;
+        bool inPlace;
+    } cases[] = {{"user.mark", true}, {"security.corvalen", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "old");
+        if (::setxattr(path.c_str(), c.name, "1", 1, 0) != 0) {
+            GTEST_SKIP() << c.name << " cannot be set here: " << SystemErrorText(errno);
+        }
+        struct stat before, after;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::strcpy(refusedAttribute, c.name);
+        attributeSetError.store(EPERM);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
+                  "no exception");
+        attributeSetError.store(0);
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(ReadBytes(path), "new");
+        EXPECT_EQ(::getxattr(path.c_str(), c.name, nullptr, 0), c.inPlace ? 1 : -1);
         fs::remove(path);
     }
 }
