@@ -108,6 +108,10 @@ std::atomic<bool> procLinksRefused{false};
 // after the count of their size went through: EIO, or ERANGE as when an attribute is added
 // between the count and the listing.
 std::atomic<int> attributeListError{0};
+// While positive, counted down by each flock, which fails with EINTR; after that, flock fails
+// with flockError while it is nonzero, as on a file system without locks.
+std::atomic<int> flockInterruptions{0};
+std::atomic<int> flockError{0};
 // Giving a file this extended attribute fails with attributeSetError while that is nonzero.
 char refusedAttribute[64];
 std::atomic<int> attributeSetError{0};
@@ -299,6 +303,20 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
         return -1;
     }
     return real(fd, name, value, size);
+}
+
+extern "C" int flock(int fd, int operation) {
+    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    if (flockInterruptions.load() > 0) {
+        --flockInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (flockError.load() != 0) {
+        errno = flockError.load();
+        return -1;
+    }
+    return real(fd, operation);
 }
 
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
@@ -1448,6 +1466,32 @@ TEST(FileFaults, UnnamedFilesAreNamedWithoutProc) {
     for (const char* name : {"made.dfm", "replaced.dfm"})
         EXPECT_EQ(ReadBytes(folder / name), "new") << name;
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"made.dfm", "replaced.dfm"}));
+}
+
+// A lock interrupted by a signal is tried again, and held; a file system without locks (or
+// one that cannot lock this file) counts as locked: there is nothing to wait for.
+TEST(FileFaults, LocksInterruptedOrMissing) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    const ReadOptions locking{FileLock::Exclusive, true, std::chrono::milliseconds(50)};
+    flockInterruptions.store(2);
+    {
+        const FileReader reader(path, locking);
+        EXPECT_EQ(flockInterruptions.load(), 0);
+        const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the reader holds no lock";
+        ::close(other);
+    }
+    for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        flockError.store(error);
+        EXPECT_EQ(ReadFileBytes(path, nullptr, locking), "old");
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "old"); }),
+                  "no exception");
+        flockError.store(0);
+    }
 }
 
 // A file that another program has open for writing is left as it is, whether it would be
