@@ -37,9 +37,11 @@ namespace {
 // The file whose next close of a descriptor open for writing fails with EIO (after closing it).
 char failingClose[PATH_MAX];
 std::atomic<bool> closeArmed{false};
-// The file whose reads fail with EIO while armed.
+// The file whose reads fail with EIO while armed. While readInterruptions is positive, each
+// read of it counts it down and fails with EINTR instead.
 char failingRead[PATH_MAX];
 std::atomic<bool> readArmed{false};
+std::atomic<int> readInterruptions{0};
 // O_TMPFILE refused as a file system without unnamed files refuses it.
 std::atomic<bool> unnamedRefused{false};
 // O_TMPFILE failing with this error while nonzero.
@@ -150,8 +152,9 @@ extern "C" int close(int fd) {
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, void*, size_t)>(::dlsym(RTLD_NEXT, "read"));
-    if (readArmed.load() && Names(fd, failingRead)) {
-        errno = EIO;
+    if ((readArmed.load() || readInterruptions.load() > 0) && Names(fd, failingRead)) {
+        errno = readInterruptions.load() > 0 ? EINTR : EIO;
+        if (errno == EINTR) --readInterruptions;
         return -1;
     }
     return real(fd, buffer, size);
@@ -471,6 +474,14 @@ TEST(FileFaults, FailedRead) {
     char buffer[16];
     EXPECT_EQ(testing::MessageOf<EFReadError>([&] { reader.Read(buffer); }), expected);
     readArmed.store(false);
+
+    // A read interrupted by a signal is tried again.
+    readInterruptions.store(2);
+    EXPECT_EQ(ReadFileBytes(path), "content");
+    readInterruptions.store(2);
+    FileReader again(path);
+    EXPECT_EQ(std::string(buffer, again.Read(buffer)), "content");
+    EXPECT_EQ(readInterruptions.load(), 0);
 }
 
 // A close that fails after the new content went over the old is a write failure that says so.
