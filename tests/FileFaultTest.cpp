@@ -91,6 +91,8 @@ char endedFile[PATH_MAX];
 off_t endedFrom = 0;
 int readFromError = 0;
 std::atomic<int> endedReads{0};
+// While positive, counted down by each of those reads, which first fails with EINTR.
+std::atomic<int> endedInterruptions{0};
 // Reading this extended attribute's value fails with attributeError while that is nonzero.
 char unreadableAttribute[64];
 std::atomic<int> attributeError{0};
@@ -247,6 +249,11 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pread"));
     if (endedReads.load() > 0 && offset >= endedFrom && Names(fd, endedFile)) {
+        if (endedInterruptions.load() > 0) {
+            --endedInterruptions;
+            errno = EINTR;
+            return -1;
+        }
         --endedReads;
         if (readFromError == 0) return 0;
         errno = readFromError;
@@ -922,16 +929,19 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const std::string fresh = "new text\n";
-    const auto endReads = [&](off_t from, int error) {
-        const std::string full = fs::canonical(path).string();
-        ASSERT_LT(full.size(), sizeof endedFile);
-        std::strcpy(endedFile, full.c_str());
-        endedFrom = from;
-        readFromError = error;
-        endedReads.store(100);
-    };
-    for (const int error : {0, ESTALE}) {
-        SCOPED_TRACE("read error " + std::to_string(error));
+    for (const auto& [error, interruptions] : {std::pair{0, 0}, {ESTALE, 0}, {0, 1}}) {
+        SCOPED_TRACE("read error " + std::to_string(error) + " after " +
+                     std::to_string(interruptions) + " interruptions");
+        // An interrupted read is tried again, and then fails as the others.
+        const auto endReads = [&, error = error, interruptions = interruptions](off_t from) {
+            const std::string full = fs::canonical(path).string();
+            ASSERT_LT(full.size(), sizeof endedFile);
+            std::strcpy(endedFile, full.c_str());
+            endedFrom = from;
+            readFromError = error;
+            endedInterruptions.store(interruptions);
+            endedReads.store(100);
+        };
         const std::string reason = SystemErrorText(error == 0 ? EIO : error);
         WriteBytes(path, "old\n");
         fs::remove(folder / "link.dfm");
@@ -939,7 +949,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
 
         // Kept aside by reading and writing, where the kernel cannot copy.
         kernelCopyError.store(EXDEV);
-        endReads(0, error);
+        endReads(0);
         try {
             WriteFileAtomically(path, fresh);
             ADD_FAILURE() << "no failure";
@@ -954,7 +964,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
         // Put back: an append as the new text goes in, which then cannot be read to move it.
         StopAt(path, 1, [&] {
             Append(path, "L1\n");
-            endReads(static_cast<off_t>(fresh.size()), error);
+            endReads(static_cast<off_t>(fresh.size()));
         });
         const std::string message =
             testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
