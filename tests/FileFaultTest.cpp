@@ -891,17 +891,33 @@ TEST(FileFaults, AChangeWhileTheOldTextIsKeptAsideStopsTheSave) {
 
 // An append that lands before a growing text's new size is reserved lies ahead of the
 // reservation's zeros: the old text comes back with exactly that append, nothing cut from it
-// and no zeros after it.
+// and no zeros after it. Seen before the first piece, nothing was written; seen where the old
+// text ended (an old text of one whole piece), the old text is put back under it.
 TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    WriteBytes(path, "old\n");
-    fs::create_hard_link(path, folder / "link.dfm");  // written in place
-    atReserve = [&] { Append(path, "L1\n"); };
-    EXPECT_THROW(WriteFileAtomically(path, "a new text, longer than the old\n"), EFChangedError);
-    atReserve = nullptr;
-    EXPECT_EQ(ReadBytes(path), "old\nL1\n");
-    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+    const std::string piece(std::size_t{1} << 18, 'o');
+    const struct {
+        std::string old, fresh, said;
+    } cases[] = {
+        {"old\n", "a new text, longer than the old\n",
+         "changed after it was read; it was left as it now is"},
+        {piece, std::string(piece.size() * 2, 'n'),
+         "changed while it was written in place; its old text was put back with the other "
+         "program's change"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old.size()) + " bytes");
+        WriteBytes(path, c.old);
+        fs::remove(folder / "link.dfm");
+        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        atReserve = [&] { Append(path, "L1\n"); };
+        EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, c.fresh); }),
+                  "\"" + FullPathText(path) + "\" " + c.said);
+        atReserve = nullptr;
+        EXPECT_TRUE(ReadBytes(path) == c.old + "L1\n") << ReadBytes(path).size() << " bytes";
+        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == c.old + "L1\n");
+    }
 }
 
 // A reservation that fails after it grew the file leaves the file at its old size and text.
