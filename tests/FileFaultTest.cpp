@@ -892,19 +892,26 @@ TEST(FileFaults, AChangeWhileTheOldTextIsKeptAsideStopsTheSave) {
 // An append that lands before a growing text's new size is reserved lies ahead of the
 // reservation's zeros: the old text comes back with exactly that append, nothing cut from it
 // and no zeros after it. Seen before the first piece, nothing was written; seen where the old
-// text ended (an old text of one whole piece), the old text is put back under it.
+// text ended (an old text of one whole piece), the old text is put back under it, and a later
+// append after it.
 TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const std::string piece(std::size_t{1} << 18, 'o');
     const struct {
         std::string old, fresh, said;
+        std::string later;  // appended as the first piece goes in, after the reservation
     } cases[] = {
         {"old\n", "a new text, longer than the old\n",
-         "changed after it was read; it was left as it now is"},
+         "changed after it was read; it was left as it now is", ""},
         {piece, std::string(piece.size() * 2, 'n'),
          "changed while it was written in place; its old text was put back with the other "
-         "program's change"},
+         "program's change",
+         ""},
+        {piece, std::string(piece.size() * 2, 'n'),
+         "changed while it was written in place; its old text was put back with the other "
+         "program's change",
+         "L2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.old.size()) + " bytes");
@@ -912,11 +919,14 @@ TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
         fs::remove(folder / "link.dfm");
         fs::create_hard_link(path, folder / "link.dfm");  // written in place
         atReserve = [&] { Append(path, "L1\n"); };
+        if (!c.later.empty()) StopAt(path, 1, [&] { Append(path, c.later); });
         EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, c.fresh); }),
                   "\"" + FullPathText(path) + "\" " + c.said);
         atReserve = nullptr;
-        EXPECT_TRUE(ReadBytes(path) == c.old + "L1\n") << ReadBytes(path).size() << " bytes";
-        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == c.old + "L1\n");
+        atStop = nullptr;
+        const std::string expected = c.old + "L1\n" + c.later;
+        EXPECT_TRUE(ReadBytes(path) == expected) << ReadBytes(path).size() << " bytes";
+        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == expected);
     }
 }
 
