@@ -1007,6 +1007,39 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
     }
 }
 
+// The new text, kept in a named file beside the target (without unnamed files) for a write in
+// place (the attributes could not be given to it), cannot be read back: it ends early, or the
+// read fails. Nothing was written, and the reason is the system's, an early end an I/O error.
+TEST(FileFaults, ANewTextThatCannotBeReadBackLeavesTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const int error : {0, ESTALE}) {
+        SCOPED_TRACE("read error " + std::to_string(error));
+        WriteBytes(path, "old");
+        unnamedRefused.store(true);
+        attributeCountError.store(EIO);  // written in place
+        FileReplacement replacement(path);
+        attributeCountError.store(0);
+        unnamedRefused.store(false);
+        replacement.Write("new text");
+        const std::string full = (fs::canonical(folder.path()) / createdName).string();
+        ASSERT_LT(full.size(), sizeof endedFile);
+        std::strcpy(endedFile, full.c_str());
+        endedFrom = 0;
+        readFromError = error;
+        endedReads.store(1);
+        try {
+            replacement.Commit();
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& failure) {
+            EXPECT_EQ(failure.outcome(), WriteOutcome::Untouched) << failure.what();
+            EXPECT_EQ(failure.reason(), SystemErrorText(error == 0 ? EIO : error));
+        }
+        EXPECT_EQ(endedReads.exchange(0), 0) << "the new text was not read back";
+        EXPECT_EQ(ReadBytes(path), "old");
+    }
+}
+
 // An attribute that cannot be read for a reason that stops nothing (a security label the
 // system keeps from us, one removed meanwhile) is left out: the file is still replaced whole,
 // with its other attributes.
@@ -1263,17 +1296,21 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
     EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
     std::strcpy(failingWrite, full.c_str());
-    writeRoom.store(0);
-    try {
-        WriteFileAtomically(path, "new");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
-        EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+    // A text of the old size, and a longer one, whose reservation is taken back.
+    for (const std::string fresh : {"new", "a new text, longer than the old"}) {
+        SCOPED_TRACE(fresh);
+        writeRoom.store(0);
+        try {
+            WriteFileAtomically(path, fresh);
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+        }
+        writeRoom.store(-1);
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
     }
-    writeRoom.store(-1);
-    EXPECT_EQ(ReadBytes(path), "old");
-    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
 }
 
 // A write in place that the disk stops part way, after its first byte or after some pieces,
