@@ -1295,6 +1295,22 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
     unnamedError.store(0);
     EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
+    // A folder where only the file itself may be written: the file is written in place.
+    for (const int error : {EACCES, EPERM, EROFS}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        struct stat before, after;
+        ASSERT_EQ(::stat((folder / "single.dfm").c_str(), &before), 0);
+        unnamedError.store(error);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>(
+                      [&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+                  "no exception");
+        unnamedError.store(0);
+        ASSERT_EQ(::stat((folder / "single.dfm").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(ReadBytes(folder / "single.dfm"), "new");
+        WriteBytes(folder / "single.dfm", "old");
+    }
+
     std::strcpy(failingWrite, full.c_str());
     // A text of the old size, and a longer one, whose reservation is taken back.
     for (const std::string fresh : {"new", "a new text, longer than the old"}) {
@@ -1431,9 +1447,11 @@ TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
 TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
     for (const int error : {EIO, EINVAL}) {
         SCOPED_TRACE(SystemErrorText(error));
-        TempFolder folder;
+        TempFolder other, folder;
         const fs::path path = folder / "form.dfm";
         SyncBatch batch;
+        // Another folder of the same file system first: each folder is synced.
+        const auto first = WaitingReplacement(other / "form.dfm", batch);
         const auto replacement = WaitingReplacement(path, batch);
         const std::string full = fs::canonical(folder.path()).string();
         ASSERT_LT(full.size(), sizeof failingSync);
