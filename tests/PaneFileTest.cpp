@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -634,6 +635,16 @@ TEST(WriteFileAtomically, StreamsAreWrittenAsTheyAre) {
     EXPECT_EQ(received.size(), bytes.size());
     EXPECT_TRUE(fs::is_fifo(fifo));
     WriteFileAtomically("/dev/null", "discarded", streams);
+
+    // A socket, and a block device (of a number no driver has), are refused all the same.
+    std::vector<fs::path> refused{MakeSocket(folder.path())};
+    const fs::path block = folder / "block";
+    if (::mknod(block.c_str(), S_IFBLK | 0600, makedev(241, 0)) == 0) refused.push_back(block);
+    for (const fs::path& path : refused) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(path, "x", streams); }),
+                  "Cannot create file \"" + path.string() + "\". Not a regular file");
+    }
 }
 
 TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
