@@ -127,6 +127,8 @@ std::atomic<int> rangeSyncError{0};
 // The syncs of this file or folder fail with syncError while that is nonzero.
 char failingSync[PATH_MAX];
 std::atomic<int> syncError{0};
+// The syncs of every regular file fail with this error while it is nonzero.
+std::atomic<int> fileSyncError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -300,6 +302,11 @@ extern "C" int fsync(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
     if (syncError.load() != 0 && Names(fd, failingSync)) {
         errno = syncError.load();
+        return -1;
+    }
+    struct stat info;
+    if (fileSyncError.load() != 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        errno = fileSyncError.load();
         return -1;
     }
     return real(fd);
@@ -1437,6 +1444,35 @@ TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
             }
             EXPECT_EQ(ReadBytes(path), "old");
         }
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    }
+}
+
+// A new text that cannot be made durable is never put in place: a save, alone or in a batch,
+// fails with the system's reason and leaves the target as it was, and no other file.
+TEST(FileFaults, ANewTextThatCannotBeSyncedIsNotPutInPlace) {
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "in a batch" : "alone");
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        SyncBatch batch;
+        WriteBytes(path, "old");
+        fileSyncError.store(EIO);
+        try {
+            if (batched) {
+                const auto replacement = WaitingReplacement(path, batch);
+                batch.Flush();
+                replacement->Placed();
+            } else {
+                WriteFileAtomically(path, "new");
+            }
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+        }
+        fileSyncError.store(0);
+        EXPECT_EQ(ReadBytes(path), "old");
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
     }
 }
