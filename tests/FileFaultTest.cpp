@@ -472,6 +472,27 @@ std::vector<std::string> Names(const fs::path& folder) {
     return names;
 }
 
+// Gives path the text old and a second link beside it, link.dfm, so that a save writes it in
+// place.
+void WriteLinked(const fs::path& path, std::string_view old) {
+    const fs::path link = path.parent_path() / "link.dfm";
+    WriteBytes(path, old);
+    fs::remove(link);
+    fs::create_hard_link(path, link);
+}
+
+// Expects save to fail with a write error of that outcome and the system's reason for error.
+template <typename Save>
+void ExpectWriteFailure(Save save, WriteOutcome outcome, int error) {
+    try {
+        save();
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& failure) {
+        EXPECT_EQ(failure.outcome(), outcome) << failure.what();
+        EXPECT_EQ(failure.reason(), SystemErrorText(error));
+    }
+}
+
 // A read that fails is a read failure, whole or in pieces.
 TEST(FileFaults, FailedRead) {
     TempFolder folder;
@@ -505,13 +526,8 @@ TEST(FileFaults, FailedCloseAfterAnInPlaceWrite) {
     WriteBytes(path, "old");
     fs::create_hard_link(path, folder / "b.dfm");  // written in place
     FailNextClose(path);
-    try {
-        WriteFileAtomically(path, "new content");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::WholeWritten);
-        EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-    }
+    ExpectWriteFailure([&] { WriteFileAtomically(path, "new content"); },
+                       WriteOutcome::WholeWritten, EIO);
     closeArmed.store(false);
     EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new content");
 }
@@ -623,6 +639,15 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
         }
     }
 
+    // Another file under the name the save tried last, in the folder that the save's folder
+    // descriptor names again; then the signal.
+    const auto signalOverAnotherFile = [&] {
+        WriteBytes(folder / createdName, "another file of that name");
+        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
+        ::raise(SIGTERM);
+        return 0;
+    };
     const int over = RunInChild([&] {
         unnamedRefused.store(true);
         RemoveTemporaryFileOnSignals();
@@ -630,12 +655,7 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
             FileReplacement abandoned(path);
             abandoned.Write("new");
         }
-        const std::string name = createdName;
-        WriteBytes(folder / name, "another file of that name");
-        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
-        ::raise(SIGTERM);
-        return 0;
+        return signalOverAnotherFile();
     });
     EXPECT_EQ(over, 128 + SIGTERM);
     EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the old name was removed";
@@ -656,11 +676,7 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
             "Cannot create file \"" + FullPathText(made) + "\". " + SystemErrorText(ENOSPC)) {
             return 4;
         }
-        WriteBytes(folder / createdName, "another file of that name");
-        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
-        ::raise(SIGTERM);
-        return 0;
+        return signalOverAnotherFile();
     });
     EXPECT_EQ(failed, 128 + SIGTERM);
     EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the tried name was removed";
@@ -847,9 +863,7 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
                      std::to_string(c.interruptions) + " interruptions, ending after " +
                      std::to_string(c.copiesBefore) + ", " + std::to_string(c.oldText.size()) +
                      " bytes");
-        WriteBytes(path, c.oldText);
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, c.oldText);
         kernelCopyError.store(c.error);
         kernelCopyInterruptions.store(c.interruptions);
         kernelCopiesBeforeEnd.store(c.copiesBefore);
@@ -884,9 +898,7 @@ TEST(FileFaults, AChangeWhileTheOldTextIsKeptAsideStopsTheSave) {
     };
     for (const auto& [what, change] : cases) {
         SCOPED_TRACE(what);
-        WriteBytes(path, "old");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "old");
         atCopy = change;
         EXPECT_EQ(
             testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
@@ -922,9 +934,7 @@ TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.old.size()) + " bytes");
-        WriteBytes(path, c.old);
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, c.old);
         atReserve = [&] { Append(path, "L1\n"); };
         if (!c.later.empty()) StopAt(path, 1, [&] { Append(path, c.later); });
         EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, c.fresh); }),
@@ -944,13 +954,8 @@ TEST(FileFaults, AReservationThatFailsPartWayLeavesTheFile) {
     WriteBytes(path, "old\n");
     fs::create_hard_link(path, folder / "link.dfm");  // written in place
     reserveFailsPartWay.store(true);
-    try {
-        WriteFileAtomically(path, "a new text, longer than the old\n");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
-        EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
-    }
+    ExpectWriteFailure([&] { WriteFileAtomically(path, "a new text, longer than the old\n"); },
+                       WriteOutcome::Untouched, ENOSPC);
     EXPECT_FALSE(reserveFailsPartWay.exchange(false)) << "nothing was reserved";
     EXPECT_EQ(ReadBytes(path), "old\n");
 }
@@ -976,9 +981,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
             endedReads.store(100);
         };
         const std::string reason = SystemErrorText(error == 0 ? EIO : error);
-        WriteBytes(path, "old\n");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "old\n");
 
         // Kept aside by reading and writing, where the kernel cannot copy.
         kernelCopyError.store(EXDEV);
@@ -1076,71 +1079,49 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
     }
 }
 
-// An attribute that the new file cannot be given keeps the file in place, with it; a security
-// label that the system will not let us give is left out, and the file is replaced.
-TEST(FileFaults, AnAttributeThatCannotBeGivenKeepsTheFileInPlace) {
+// Attributes whose list cannot be read, or one that the new file cannot be given, keep the
+// file in place, where it keeps them. A list that grew between its count and its reading is
+// read again, and a file system without attributes has none to give: the file is replaced. So
+// is a file whose security label the system will not let us give: the label is left out.
+TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const struct {
-        const char* name;
+        const char* what;
+        const char* name;  // the file's attribute
+        int countError;
+        int listError;
+        int setError;  // giving the new file that attribute
         bool inPlace;
-    } cases[] = {{"user.mark", true}, {"security.corvalen", false}};
+    } cases[] = {{"the count fails", "user.mark", EIO, 0, 0, true},
+                 {"the list fails", "user.mark", 0, EIO, 0, true},
+                 {"the list grew", "user.mark", 0, ERANGE, 0, false},
+                 {"no attributes here", "user.mark", ENOTSUP, 0, 0, false},
+                 {"one cannot be given", "user.mark", 0, 0, EPERM, true},
+                 {"a label cannot be given", "security.corvalen", 0, 0, EPERM, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.what);
         WriteBytes(path, "old");
         if (::setxattr(path.c_str(), c.name, "1", 1, 0) != 0) {
             GTEST_SKIP() << c.name << " cannot be set here: " << SystemErrorText(errno);
         }
         struct stat before, after;
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
-        std::strcpy(refusedAttribute, c.name);
-        attributeSetError.store(EPERM);
-        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
-                  "no exception");
-        attributeSetError.store(0);
-        ASSERT_EQ(::stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
-        EXPECT_EQ(ReadBytes(path), "new");
-        EXPECT_EQ(::getxattr(path.c_str(), c.name, nullptr, 0), c.inPlace ? 1 : -1);
-        fs::remove(path);
-    }
-}
-
-// Attributes whose list cannot be read cannot be given to a new file: the file is written in
-// place, where it keeps them. A list that grew between its count and its reading is read
-// again, and a file system without attributes has none to give: the file is replaced.
-TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
-    TempFolder folder;
-    const fs::path path = folder / "form.dfm";
-    const struct {
-        const char* what;
-        int countError;
-        int listError;
-        bool inPlace;
-    } cases[] = {{"the count fails", EIO, 0, true},
-                 {"the list fails", 0, EIO, true},
-                 {"the list grew", 0, ERANGE, false},
-                 {"no attributes here", ENOTSUP, 0, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteBytes(path, "old");
-        if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
-            GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
-        }
-        struct stat before, after;
-        ASSERT_EQ(::stat(path.c_str(), &before), 0);
         attributeCountError.store(c.countError);
         attributeListError.store(c.listError);
+        std::strcpy(refusedAttribute, c.name);
+        attributeSetError.store(c.setError);
         EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
                   "no exception");
         attributeCountError.store(0);
+        attributeSetError.store(0);
         EXPECT_EQ(attributeListError.exchange(0), 0) << "the attributes were not listed";
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
         EXPECT_EQ(ReadBytes(path), "new");
-        if (c.countError != ENOTSUP) {  // else the new file could be given none
-            EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
-        }
+        // A new file can be given none where the system says it has none.
+        const bool kept = c.inPlace || (c.countError == 0 && c.setError == 0);
+        EXPECT_EQ(::getxattr(path.c_str(), c.name, nullptr, 0), kept ? 1 : -1);
         fs::remove(path);
     }
 }
@@ -1216,20 +1197,13 @@ TEST(FileFaults, AWriteInPlaceThatCannotBeMadeDurableSaysSo) {
     const fs::path path = folder / "form.dfm";
     for (const std::string fresh : {"", "new", "a new text, longer than the old one"}) {
         SCOPED_TRACE("\"" + fresh + "\"");
-        WriteBytes(path, "the old text");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "the old text");
         const std::string full = fs::canonical(path).string();
         ASSERT_LT(full.size(), sizeof failingSync);
         std::strcpy(failingSync, full.c_str());
         syncError.store(EIO);
-        try {
-            WriteFileAtomically(path, fresh);
-            ADD_FAILURE() << "no failure";
-        } catch (const EWriteError& error) {
-            EXPECT_EQ(error.outcome(), WriteOutcome::WholeWritten) << error.what();
-            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-        }
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::WholeWritten,
+                           EIO);
         syncError.store(0);
         EXPECT_EQ(ReadBytes(folder / "link.dfm"), fresh);
     }
@@ -1323,13 +1297,7 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
     for (const std::string fresh : {"new", "a new text, longer than the old"}) {
         SCOPED_TRACE(fresh);
         writeRoom.store(0);
-        try {
-            WriteFileAtomically(path, fresh);
-            ADD_FAILURE() << "no failure";
-        } catch (const EWriteError& error) {
-            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
-            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-        }
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::Untouched, EIO);
         writeRoom.store(-1);
         EXPECT_EQ(ReadBytes(path), "old");
         EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
@@ -1344,20 +1312,12 @@ TEST(FileFaults, AWriteInPlaceStoppedPartWaySaysTheFileIsDamaged) {
     const std::string fresh(600000, 'n');  // three pieces
     for (const long long room : {1LL, 300000LL}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-        WriteBytes(path, "old");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "old");
         const std::string full = fs::canonical(path).string();
         ASSERT_LT(full.size(), sizeof failingWrite);
         std::strcpy(failingWrite, full.c_str());
         writeRoom.store(room);
-        try {
-            WriteFileAtomically(path, fresh);
-            ADD_FAILURE() << "no failure";
-        } catch (const EWriteError& error) {
-            EXPECT_EQ(error.outcome(), WriteOutcome::Damaged) << error.what();
-            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-        }
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::Damaged, EIO);
         writeRoom.store(-1);
         EXPECT_EQ(ReadBytes(path).substr(0, static_cast<std::size_t>(room)),
                   fresh.substr(0, static_cast<std::size_t>(room)));
