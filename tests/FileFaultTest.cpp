@@ -1164,6 +1164,20 @@ TEST(FileFaults, AChangeJustBeforeTheExchangeIsKept) {
         EXPECT_TRUE(c.kept());
     }
     leasesRefused.store(false);
+
+    // Under a lease, a program that opens the file for writing just before the exchange is
+    // seen even though it changed nothing yet: the old file is put back.
+    WriteBytes(path, "old");
+    StopAt(path, 0, [&] {
+        // Without waiting: the open that breaks the lease is refused until it is let go.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+              "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is");
+    atStop = nullptr;
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // When the changed file cannot be put back after the exchange, it keeps the name it was given,
