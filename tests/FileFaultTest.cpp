@@ -37,14 +37,18 @@ namespace {
 // The file whose next close of a descriptor open for writing fails with EIO (after closing it).
 char failingClose[PATH_MAX];
 std::atomic<bool> closeArmed{false};
-// The file whose reads fail with EIO while armed.
+// The file whose reads fail with EIO while armed. While readInterruptions is positive, each
+// read of it counts it down and fails with EINTR instead.
 char failingRead[PATH_MAX];
 std::atomic<bool> readArmed{false};
+std::atomic<int> readInterruptions{0};
 // O_TMPFILE refused as a file system without unnamed files refuses it.
 std::atomic<bool> unnamedRefused{false};
 // O_TMPFILE failing with this error while nonzero.
 std::atomic<int> unnamedError{0};
-// The last file made with O_CREAT | O_EXCL: its folder's descriptor and its name.
+// Files made with O_CREAT | O_EXCL fail with this error while it is nonzero.
+std::atomic<int> createError{0};
+// The last file tried with O_CREAT | O_EXCL: its folder's descriptor and its name.
 int createdFolder = -1;
 char createdName[NAME_MAX + 1];
 
@@ -66,7 +70,8 @@ std::atomic<std::size_t> shortWrites{0};
 std::atomic<bool> writesTakeNothing{false};
 // Leases refused, as on a file system without them.
 std::atomic<bool> leasesRefused{false};
-// Exchanges of two names refused with EINVAL, as on a file system that cannot exchange.
+// Renames with flags (an exchange of two names, a rename that replaces nothing) refused with
+// EINVAL, as on a file system that has neither.
 std::atomic<bool> exchangeRefused{false};
 // Counted down by each exchange or rename of names while positive: the one that brings it to
 // zero fails with EIO.
@@ -86,21 +91,44 @@ char endedFile[PATH_MAX];
 off_t endedFrom = 0;
 int readFromError = 0;
 std::atomic<int> endedReads{0};
+// While positive, counted down by each of those reads, which first fails with EINTR.
+std::atomic<int> endedInterruptions{0};
 // Reading this extended attribute's value fails with attributeError while that is nonzero.
 char unreadableAttribute[64];
 std::atomic<int> attributeError{0};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
-// The next listing of a file's attributes into a buffer fails with EIO, after the count of
-// their size went through.
-std::atomic<bool> attributeListFails{false};
+// While positive, counted down by each copy_file_range, which fails with EINTR.
+std::atomic<int> kernelCopyInterruptions{0};
+// Unless negative, copy_file_range copies this many more times, then finds the end of its
+// source (returns 0), as when another program cuts the file meanwhile.
+std::atomic<int> kernelCopiesBeforeEnd{-1};
+// Run once, just before the next copy by the kernel: while the old text is kept aside.
+std::function<void()> atCopy;
+// Links made from /proc/self/fd fail with ENOENT, as on a system without /proc mounted.
+std::atomic<bool> procLinksRefused{false};
+// The next listing of a file's attributes into a buffer fails with this error while nonzero,
+// after the count of their size went through: EIO, or ERANGE as when an attribute is added
+// between the count and the listing.
+std::atomic<int> attributeListError{0};
+// While positive, counted down by each flock, which fails with EINTR; after that, flock fails
+// with flockError while it is nonzero, as on a file system without locks.
+std::atomic<int> flockInterruptions{0};
+std::atomic<int> flockError{0};
+// Giving a file this extended attribute fails with attributeSetError while that is nonzero.
+char refusedAttribute[64];
+std::atomic<int> attributeSetError{0};
+// Counts of the size of a file's attributes fail with this error while it is nonzero.
+std::atomic<int> attributeCountError{0};
 // sync_file_range fails with this error while nonzero, as on a file system or a kernel
 // without it.
 std::atomic<int> rangeSyncError{0};
 // The syncs of this file or folder fail with syncError while that is nonzero.
 char failingSync[PATH_MAX];
 std::atomic<int> syncError{0};
+// The syncs of every regular file fail with this error while it is nonzero.
+std::atomic<int> fileSyncError{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -128,8 +156,9 @@ extern "C" int close(int fd) {
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, void*, size_t)>(::dlsym(RTLD_NEXT, "read"));
-    if (readArmed.load() && Names(fd, failingRead)) {
-        errno = EIO;
+    if ((readArmed.load() || readInterruptions.load() > 0) && Names(fd, failingRead)) {
+        errno = readInterruptions.load() > 0 ? EINTR : EIO;
+        if (errno == EINTR) --readInterruptions;
         return -1;
     }
     return real(fd, buffer, size);
@@ -149,13 +178,16 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
         errno = unnamedRefused.load() ? EOPNOTSUPP : unnamedError.load();
         return -1;
     }
-    const int fd = real(folder, path, flags, mode);
-    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) &&
-        std::strlen(path) < sizeof createdName) {
+    const bool creating = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (creating && std::strlen(path) < sizeof createdName) {
         createdFolder = folder;
         std::strcpy(createdName, path);
     }
-    return fd;
+    if (creating && createError.load() != 0) {
+        errno = createError.load();
+        return -1;
+    }
+    return real(folder, path, flags, mode);
 }
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -167,6 +199,10 @@ extern "C" int open(const char* path, int flags, ...) {
         va_start(arguments, flags);
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
+    }
+    if (unnamedRefused.load() && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
     }
     if (openArmed.load() && (flags & O_ACCMODE) != O_RDONLY &&
         std::strcmp(path, failingOpen) == 0) {
@@ -215,6 +251,11 @@ extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pread"));
     if (endedReads.load() > 0 && offset >= endedFrom && Names(fd, endedFile)) {
+        if (endedInterruptions.load() > 0) {
+            --endedInterruptions;
+            errno = EINTR;
+            return -1;
+        }
         --endedReads;
         if (readFromError == 0) return 0;
         errno = readFromError;
@@ -228,10 +269,22 @@ extern "C" ssize_t copy_file_range(int from, loff_t* fromAt, int to, loff_t* toA
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>(
             ::dlsym(RTLD_NEXT, "copy_file_range"));
+    if (atCopy) {
+        const auto stop = std::move(atCopy);
+        atCopy = nullptr;
+        stop();
+    }
     if (kernelCopyError.load() != 0) {
         errno = kernelCopyError.load();
         return -1;
     }
+    if (kernelCopyInterruptions.load() > 0) {
+        --kernelCopyInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (kernelCopiesBeforeEnd.load() == 0) return 0;
+    if (kernelCopiesBeforeEnd.load() > 0) --kernelCopiesBeforeEnd;
     return real(from, fromAt, to, toAt, size, flags);
 }
 
@@ -251,6 +304,11 @@ extern "C" int fsync(int fd) {
         errno = syncError.load();
         return -1;
     }
+    struct stat info;
+    if (fileSyncError.load() != 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        errno = fileSyncError.load();
+        return -1;
+    }
     return real(fd);
 }
 
@@ -264,11 +322,39 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
     return real(fd, name, value, size);
 }
 
+extern "C" int flock(int fd, int operation) {
+    static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+    if (flockInterruptions.load() > 0) {
+        --flockInterruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (flockError.load() != 0) {
+        errno = flockError.load();
+        return -1;
+    }
+    return real(fd, operation);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, const void*, size_t, int)>(
+        ::dlsym(RTLD_NEXT, "fsetxattr"));
+    if (attributeSetError.load() != 0 && std::strcmp(name, refusedAttribute) == 0) {
+        errno = attributeSetError.load();
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
+}
+
 extern "C" ssize_t flistxattr(int fd, char* list, size_t size) {
     static const auto real =
         reinterpret_cast<ssize_t (*)(int, char*, size_t)>(::dlsym(RTLD_NEXT, "flistxattr"));
-    if (size > 0 && attributeListFails.exchange(false)) {
-        errno = EIO;
+    if (size == 0 && attributeCountError.load() != 0) {
+        errno = attributeCountError.load();
+        return -1;
+    }
+    if (size > 0 && attributeListError.load() != 0) {
+        errno = attributeListError.exchange(0);
         return -1;
     }
     return real(fd, list, size);
@@ -299,7 +385,7 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         atStop = nullptr;
         stop();
     }
-    if (exchangeRefused.load() && (flags & RENAME_EXCHANGE) != 0) {
+    if (exchangeRefused.load() && flags != 0) {
         errno = EINVAL;
         return -1;
     }
@@ -308,6 +394,26 @@ extern "C" int renameat2(int from, const char* fromName, int to, const char* toN
         return -1;
     }
     return real(from, fromName, to, toName, flags);
+}
+
+extern "C" int renameat(int from, const char* fromName, int to, const char* toName) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(
+        ::dlsym(RTLD_NEXT, "renameat"));
+    if (renamesUntilFailure.load() > 0 && --renamesUntilFailure == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, fromName, to, toName);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static const auto real = reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(
+        ::dlsym(RTLD_NEXT, "linkat"));
+    if (procLinksRefused.load() && std::strncmp(from, "/proc/self/fd/", 14) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fcntl(int fd, int command, ...) {
@@ -366,6 +472,27 @@ std::vector<std::string> Names(const fs::path& folder) {
     return names;
 }
 
+// Gives path the text old and a second link beside it, link.dfm, so that a save writes it in
+// place.
+void WriteLinked(const fs::path& path, std::string_view old) {
+    const fs::path link = path.parent_path() / "link.dfm";
+    WriteBytes(path, old);
+    fs::remove(link);
+    fs::create_hard_link(path, link);
+}
+
+// Expects save to fail with a write error of that outcome and the system's reason for error.
+template <typename Save>
+void ExpectWriteFailure(Save save, WriteOutcome outcome, int error) {
+    try {
+        save();
+        ADD_FAILURE() << "no failure";
+    } catch (const EWriteError& failure) {
+        EXPECT_EQ(failure.outcome(), outcome) << failure.what();
+        EXPECT_EQ(failure.reason(), SystemErrorText(error));
+    }
+}
+
 // A read that fails is a read failure, whole or in pieces.
 TEST(FileFaults, FailedRead) {
     TempFolder folder;
@@ -382,6 +509,14 @@ TEST(FileFaults, FailedRead) {
     char buffer[16];
     EXPECT_EQ(testing::MessageOf<EFReadError>([&] { reader.Read(buffer); }), expected);
     readArmed.store(false);
+
+    // A read interrupted by a signal is tried again.
+    readInterruptions.store(2);
+    EXPECT_EQ(ReadFileBytes(path), "content");
+    readInterruptions.store(2);
+    FileReader again(path);
+    EXPECT_EQ(std::string(buffer, again.Read(buffer)), "content");
+    EXPECT_EQ(readInterruptions.load(), 0);
 }
 
 // A close that fails after the new content went over the old is a write failure that says so.
@@ -391,13 +526,8 @@ TEST(FileFaults, FailedCloseAfterAnInPlaceWrite) {
     WriteBytes(path, "old");
     fs::create_hard_link(path, folder / "b.dfm");  // written in place
     FailNextClose(path);
-    try {
-        WriteFileAtomically(path, "new content");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::WholeWritten);
-        EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-    }
+    ExpectWriteFailure([&] { WriteFileAtomically(path, "new content"); },
+                       WriteOutcome::WholeWritten, EIO);
     closeArmed.store(false);
     EXPECT_EQ(ReadBytes(folder / "b.dfm"), "new content");
 }
@@ -447,25 +577,77 @@ TEST(FileFaults, NamedTemporaryFilesWhereUnnamedOnesAreRefused) {
               (std::vector<std::string>{"form.dfm", "linked.dfm", "new.dfm", "other-link.dfm"}));
 }
 
-// A signal that ends the program while a save's named file exists removes that file; once a
-// save is over, the signal removes nothing, even a file of that name where the save's folder
-// descriptor now names the same folder.
+// In a temporary folder without unnamed files, the spool and the old text kept aside for a
+// write in place are named files removed at once: they work, and leave nothing there. A spool
+// that cannot be written says so, naming the temporary folder.
+TEST(FileFaults, TemporaryFilesWithoutUnnamedFiles) {
+    TempFolder folder, temporary;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    fs::create_hard_link(path, folder / "link.dfm");  // written in place
+    const int status = RunInChild([&] {
+        if (::setenv("TMPDIR", temporary.path().c_str(), 1) != 0) return 3;
+        unnamedRefused.store(true);
+        SpoolFile spool;
+        spool.Write("spooled");
+        if (!Names(temporary.path()).empty()) return 4;
+        std::string back;
+        char buffer[4];
+        spool.ReadBack(buffer, [&](std::string_view piece) { back += piece; });
+        if (back != "spooled") return 5;
+        WriteFileAtomically(path, "new");
+        if (!Names(temporary.path()).empty()) return 6;
+        writesTakeNothing.store(true);
+        try {
+            spool.Write("more");
+        } catch (const EWriteError& error) {
+            return error.path() == FullPathText(temporary.path()) &&
+                           error.reason() == SystemErrorText(ENOSPC)
+                       ? 0
+                       : 7;
+        }
+        return 8;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "new");
+}
+
+// A signal that ends the program while a save's named file exists removes that file, and the
+// program ends by that signal, the first and last real-time ones and a write's own failures
+// among them; a signal the program was started to ignore stays ignored. Once a save is over,
+// the signal removes nothing, even a file of that name where the save's folder descriptor now
+// names the same folder.
 TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     WriteBytes(path, "old");
-    const int pending = RunInChild([&] {
-        unnamedRefused.store(true);
-        RemoveTemporaryFileOnSignals();
-        FileReplacement replacement(path);
-        replacement.Write("new");
+    for (const int signal : {SIGTERM, SIGHUP, SIGRTMIN, SIGRTMAX, SIGPIPE, SIGXFSZ, SIGIO}) {
+        for (const bool ignored : {false, true}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + (ignored ? ", ignored" : ""));
+            const int pending = RunInChild([&] {
+                if (ignored) ::signal(signal, SIG_IGN);
+                unnamedRefused.store(true);
+                RemoveTemporaryFileOnSignals();
+                FileReplacement replacement(path);
+                replacement.Write("new");
+                ::raise(signal);
+                return Names(folder.path()).size() == 2 ? 0 : 3;
+            });
+            EXPECT_EQ(pending, ignored ? 0 : 128 + signal);
+            EXPECT_EQ(ReadBytes(path), "old");
+            EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm"}));
+        }
+    }
+
+    // Another file under the name the save tried last, in the folder that the save's folder
+    // descriptor names again; then the signal.
+    const auto signalOverAnotherFile = [&] {
+        WriteBytes(folder / createdName, "another file of that name");
+        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
         ::raise(SIGTERM);
         return 0;
-    });
-    EXPECT_EQ(pending, 128 + SIGTERM);
-    EXPECT_EQ(ReadBytes(path), "old");
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm"}));
-
+    };
     const int over = RunInChild([&] {
         unnamedRefused.store(true);
         RemoveTemporaryFileOnSignals();
@@ -473,15 +655,31 @@ TEST(FileFaults, SignalRemovesOnlyAPendingNamedTemporaryFile) {
             FileReplacement abandoned(path);
             abandoned.Write("new");
         }
-        const std::string name = createdName;
-        WriteBytes(folder / name, "another file of that name");
-        const int again = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (again < 0 || ::dup2(again, createdFolder) < 0) return 3;
-        ::raise(SIGTERM);
-        return 0;
+        return signalOverAnotherFile();
     });
     EXPECT_EQ(over, 128 + SIGTERM);
     EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the old name was removed";
+    for (const std::string& name : Names(folder.path()))
+        if (name != "form.dfm") fs::remove(folder / name);
+
+    // A save whose named file could not be made, for a reason no other name avoids, fails with
+    // that reason; the name it tried is no longer its own.
+    const fs::path made = folder / "made.dfm";
+    const int failed = RunInChild([&] {
+        unnamedRefused.store(true);
+        createError.store(ENOSPC);
+        RemoveTemporaryFileOnSignals();
+        const std::string message =
+            testing::MessageOf<EFCreateError>([&] { WriteFileAtomically(made, "new"); });
+        createError.store(0);
+        if (message !=
+            "Cannot create file \"" + FullPathText(made) + "\". " + SystemErrorText(ENOSPC)) {
+            return 4;
+        }
+        return signalOverAnotherFile();
+    });
+    EXPECT_EQ(failed, 128 + SIGTERM);
+    EXPECT_EQ(Names(folder.path()).size(), 2u) << "the file of the tried name was removed";
 }
 
 // Stops the next save before its n-th write into path (0: before it exchanges the names).
@@ -506,6 +704,42 @@ void Overwrite(const fs::path& path, std::uint64_t at, std::string_view bytes) {
     ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
               static_cast<ssize_t>(bytes.size()));
     ::close(fd);
+}
+
+// A signal that would end the program while the new text is put in place (the names exchanged,
+// the new file named, a piece written in place) waits until it is: the save ends whole, leaving
+// no other file, and then the signal ends the program.
+TEST(FileFaults, ASignalWhileTheTextIsPutInPlaceWaitsForIt) {
+    struct Case {
+        const char* what;
+        bool exists;
+        bool linked;
+        int stop;  // the write into the file at which the signal comes, 0 for the rename
+    };
+    const Case cases[] = {{"replaced", true, false, 0},
+                          {"made", false, false, 0},
+                          {"written in place", true, true, 1}};
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGRTMIN, SIGRTMAX}) {
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+            TempFolder folder;
+            const fs::path path = folder / "form.dfm";
+            std::vector<std::string> names{"form.dfm"};
+            if (c.exists) WriteBytes(path, "old");
+            if (c.linked) {
+                fs::create_hard_link(path, folder / "link.dfm");
+                names.push_back("link.dfm");
+            }
+            const int status = RunInChild([&] {
+                StopAt(c.exists ? path : folder.path(), c.stop, [&] { ::raise(signal); });
+                WriteFileAtomically(path, "new");
+                return 0;
+            });
+            EXPECT_EQ(status, 128 + signal);
+            EXPECT_EQ(ReadBytes(path), "new");
+            EXPECT_EQ(Names(folder.path()), names);
+        }
+    }
 }
 
 // Another program changes a file written in place (it has a second link) while the new text
@@ -578,6 +812,9 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     const std::size_t at = message.find(kept);
     ASSERT_NE(at, std::string::npos) << message;
     const fs::path keeper = message.substr(at + kept.size(), message.size() - at - kept.size() - 1);
+    EXPECT_EQ(keeper.parent_path(), fs::temp_directory_path());
+    EXPECT_THAT(keeper.filename().string(),
+                ::testing::MatchesRegex("form\\.dfm\\.[0-9a-f]{12}\\.tmp"));
     EXPECT_TRUE(ReadBytes(keeper) == old);
     fs::remove(keeper);
 
@@ -595,9 +832,11 @@ TEST(FileFaults, AChangeDuringAWriteInPlaceIsKept) {
     EXPECT_TRUE(ReadBytes(folder / "moved.dfm") == old);
 }
 
-// Where the kernel cannot copy, the old text is kept aside through a buffer, piece after piece,
-// and each piece of the new text is checked against it: a text of several such pieces is
-// written in place whole.
+// Where the kernel cannot copy (between file systems, on one without the call, or one whose
+// copy gives nothing), the old text is kept aside through a buffer, piece after piece, and each
+// piece of the new text is checked against it: a text of several such pieces, or of one byte, is
+// written in place whole. Any other failure of the kernel's copy, or a copy that ends before
+// the old text's end, fails the save with the file untouched.
 TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
@@ -606,27 +845,106 @@ TEST(FileFaults, AnOldTextKeptAsideWithoutTheKernelsCopy) {
         old += "  Tag = " + std::to_string(i) + "\n";
         fresh += "  Tag = " + std::to_string(-i) + "\n";
     }
-    WriteBytes(path, old);
-    fs::create_hard_link(path, folder / "link.dfm");  // written in place
-    kernelCopyError.store(EXDEV);
-    EXPECT_NO_THROW(WriteFileAtomically(path, fresh));
-    kernelCopyError.store(0);
-    EXPECT_TRUE(ReadBytes(folder / "link.dfm") == fresh);
+    struct Case {
+        int error;          // of the kernel's copy, 0 for none
+        int interruptions;  // of the kernel's copy, each then tried again
+        int copiesBefore;   // the kernel's copies before it finds the end, -1 for never
+        std::string oldText;
+        int failure;  // the save's reason, 0 for none
+    };
+    const Case cases[] = {
+        {EXDEV, 0, -1, old, 0},      {EINVAL, 0, -1, old, 0},      {ENOSYS, 0, -1, old, 0},
+        {EOPNOTSUPP, 0, -1, old, 0}, {EBADF, 0, -1, old, 0},       {EXDEV, 0, -1, "o", 0},
+        {0, 0, 0, old, 0},           {0, 2, -1, old, 0},           {0, 1, 0, "o", 0},
+        {EIO, 0, -1, old, EIO},      {ENOSPC, 0, -1, "o", ENOSPC}, {0, 0, 1, old, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("copy error " + SystemErrorText(c.error) + ", " +
+                     std::to_string(c.interruptions) + " interruptions, ending after " +
+                     std::to_string(c.copiesBefore) + ", " + std::to_string(c.oldText.size()) +
+                     " bytes");
+        WriteLinked(path, c.oldText);
+        kernelCopyError.store(c.error);
+        kernelCopyInterruptions.store(c.interruptions);
+        kernelCopiesBeforeEnd.store(c.copiesBefore);
+        try {
+            WriteFileAtomically(path, fresh);
+            EXPECT_EQ(c.failure, 0) << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(c.failure));
+        }
+        kernelCopyError.store(0);
+        kernelCopyInterruptions.store(0);
+        kernelCopiesBeforeEnd.store(-1);
+        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == (c.failure == 0 ? fresh : c.oldText));
+        EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"form.dfm", "link.dfm"}));
+    }
+}
+
+// Another program that deletes the file, or opens it for writing, while its old text is kept
+// aside for a write in place: nothing is written, and the save says the file changed.
+TEST(FileFaults, AChangeWhileTheOldTextIsKeptAsideStopsTheSave) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"deleted", [&] { fs::remove(path); }},
+        {"opened for writing",
+         [&] {
+             // Without waiting: the open that breaks the lease is refused until it is let go.
+             const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+             if (fd >= 0) ::close(fd);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        WriteLinked(path, "old");
+        atCopy = change;
+        EXPECT_EQ(
+            testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+            "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is");
+        atCopy = nullptr;
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
+    }
 }
 
 // An append that lands before a growing text's new size is reserved lies ahead of the
 // reservation's zeros: the old text comes back with exactly that append, nothing cut from it
-// and no zeros after it.
+// and no zeros after it. Seen before the first piece, nothing was written; seen where the old
+// text ended (an old text of one whole piece), the old text is put back under it, and a later
+// append after it.
 TEST(FileFaults, AnAppendBeforeTheReservationIsKept) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    WriteBytes(path, "old\n");
-    fs::create_hard_link(path, folder / "link.dfm");  // written in place
-    atReserve = [&] { Append(path, "L1\n"); };
-    EXPECT_THROW(WriteFileAtomically(path, "a new text, longer than the old\n"), EFChangedError);
-    atReserve = nullptr;
-    EXPECT_EQ(ReadBytes(path), "old\nL1\n");
-    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old\nL1\n");
+    const std::string piece(std::size_t{1} << 18, 'o');
+    const struct {
+        std::string old, fresh, said;
+        std::string later;  // appended as the first piece goes in, after the reservation
+    } cases[] = {
+        {"old\n", "a new text, longer than the old\n",
+         "changed after it was read; it was left as it now is", ""},
+        {piece, std::string(piece.size() * 2, 'n'),
+         "changed while it was written in place; its old text was put back with the other "
+         "program's change",
+         ""},
+        {piece, std::string(piece.size() * 2, 'n'),
+         "changed while it was written in place; its old text was put back with the other "
+         "program's change",
+         "L2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old.size()) + " bytes");
+        WriteLinked(path, c.old);
+        atReserve = [&] { Append(path, "L1\n"); };
+        if (!c.later.empty()) StopAt(path, 1, [&] { Append(path, c.later); });
+        EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, c.fresh); }),
+                  "\"" + FullPathText(path) + "\" " + c.said);
+        atReserve = nullptr;
+        atStop = nullptr;
+        const std::string expected = c.old + "L1\n" + c.later;
+        EXPECT_TRUE(ReadBytes(path) == expected) << ReadBytes(path).size() << " bytes";
+        EXPECT_TRUE(ReadBytes(folder / "link.dfm") == expected);
+    }
 }
 
 // A reservation that fails after it grew the file leaves the file at its old size and text.
@@ -636,13 +954,8 @@ TEST(FileFaults, AReservationThatFailsPartWayLeavesTheFile) {
     WriteBytes(path, "old\n");
     fs::create_hard_link(path, folder / "link.dfm");  // written in place
     reserveFailsPartWay.store(true);
-    try {
-        WriteFileAtomically(path, "a new text, longer than the old\n");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
-        EXPECT_EQ(error.reason(), SystemErrorText(ENOSPC));
-    }
+    ExpectWriteFailure([&] { WriteFileAtomically(path, "a new text, longer than the old\n"); },
+                       WriteOutcome::Untouched, ENOSPC);
     EXPECT_FALSE(reserveFailsPartWay.exchange(false)) << "nothing was reserved";
     EXPECT_EQ(ReadBytes(path), "old\n");
 }
@@ -654,24 +967,25 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const std::string fresh = "new text\n";
-    const auto endReads = [&](off_t from, int error) {
-        const std::string full = fs::canonical(path).string();
-        ASSERT_LT(full.size(), sizeof endedFile);
-        std::strcpy(endedFile, full.c_str());
-        endedFrom = from;
-        readFromError = error;
-        endedReads.store(100);
-    };
-    for (const int error : {0, ESTALE}) {
-        SCOPED_TRACE("read error " + std::to_string(error));
+    for (const auto& [error, interruptions] : {std::pair{0, 0}, {ESTALE, 0}, {0, 1}}) {
+        SCOPED_TRACE("read error " + std::to_string(error) + " after " +
+                     std::to_string(interruptions) + " interruptions");
+        // An interrupted read is tried again, and then fails as the others.
+        const auto endReads = [&, error = error, interruptions = interruptions](off_t from) {
+            const std::string full = fs::canonical(path).string();
+            ASSERT_LT(full.size(), sizeof endedFile);
+            std::strcpy(endedFile, full.c_str());
+            endedFrom = from;
+            readFromError = error;
+            endedInterruptions.store(interruptions);
+            endedReads.store(100);
+        };
         const std::string reason = SystemErrorText(error == 0 ? EIO : error);
-        WriteBytes(path, "old\n");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "old\n");
 
         // Kept aside by reading and writing, where the kernel cannot copy.
         kernelCopyError.store(EXDEV);
-        endReads(0, error);
+        endReads(0);
         try {
             WriteFileAtomically(path, fresh);
             ADD_FAILURE() << "no failure";
@@ -686,7 +1000,7 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
         // Put back: an append as the new text goes in, which then cannot be read to move it.
         StopAt(path, 1, [&] {
             Append(path, "L1\n");
-            endReads(static_cast<off_t>(fresh.size()), error);
+            endReads(static_cast<off_t>(fresh.size()));
         });
         const std::string message =
             testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, fresh); });
@@ -700,6 +1014,39 @@ TEST(FileFaults, AFailingReadOfTheOldTextSaysWhy) {
             message.substr(at + said.size(), message.size() - at - said.size() - 1);
         EXPECT_EQ(ReadBytes(keeper), "old\n");
         fs::remove(keeper);
+    }
+}
+
+// The new text, kept in a named file beside the target (without unnamed files) for a write in
+// place (the attributes could not be given to it), cannot be read back: it ends early, or the
+// read fails. Nothing was written, and the reason is the system's, an early end an I/O error.
+TEST(FileFaults, ANewTextThatCannotBeReadBackLeavesTheFile) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const int error : {0, ESTALE}) {
+        SCOPED_TRACE("read error " + std::to_string(error));
+        WriteBytes(path, "old");
+        unnamedRefused.store(true);
+        attributeCountError.store(EIO);  // written in place
+        FileReplacement replacement(path);
+        attributeCountError.store(0);
+        unnamedRefused.store(false);
+        replacement.Write("new text");
+        const std::string full = (fs::canonical(folder.path()) / createdName).string();
+        ASSERT_LT(full.size(), sizeof endedFile);
+        std::strcpy(endedFile, full.c_str());
+        endedFrom = 0;
+        readFromError = error;
+        endedReads.store(1);
+        try {
+            replacement.Commit();
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& failure) {
+            EXPECT_EQ(failure.outcome(), WriteOutcome::Untouched) << failure.what();
+            EXPECT_EQ(failure.reason(), SystemErrorText(error == 0 ? EIO : error));
+        }
+        EXPECT_EQ(endedReads.exchange(0), 0) << "the new text was not read back";
+        EXPECT_EQ(ReadBytes(path), "old");
     }
 }
 
@@ -732,24 +1079,51 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
     }
 }
 
-// Attributes whose list cannot be read cannot be given to a new file: the file is written in
-// place, where it keeps them.
+// Attributes whose list cannot be read, or one that the new file cannot be given, keep the
+// file in place, where it keeps them. A list that grew between its count and its reading is
+// read again, and a file system without attributes has none to give: the file is replaced. So
+// is a file whose security label the system will not let us give: the label is left out.
 TEST(FileFaults, AttributesThatCannotBeListedKeepTheFileInPlace) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
-    WriteBytes(path, "old");
-    if (::setxattr(path.c_str(), "user.mark", "1", 1, 0) != 0) {
-        GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+    const struct {
+        const char* what;
+        const char* name;  // the file's attribute
+        int countError;
+        int listError;
+        int setError;  // giving the new file that attribute
+        bool inPlace;
+    } cases[] = {{"the count fails", "user.mark", EIO, 0, 0, true},
+                 {"the list fails", "user.mark", 0, EIO, 0, true},
+                 {"the list grew", "user.mark", 0, ERANGE, 0, false},
+                 {"no attributes here", "user.mark", ENOTSUP, 0, 0, false},
+                 {"one cannot be given", "user.mark", 0, 0, EPERM, true},
+                 {"a label cannot be given", "security.corvalen", 0, 0, EPERM, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, "old");
+        if (::setxattr(path.c_str(), c.name, "1", 1, 0) != 0) {
+            GTEST_SKIP() << c.name << " cannot be set here: " << SystemErrorText(errno);
+        }
+        struct stat before, after;
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        attributeCountError.store(c.countError);
+        attributeListError.store(c.listError);
+        std::strcpy(refusedAttribute, c.name);
+        attributeSetError.store(c.setError);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
+                  "no exception");
+        attributeCountError.store(0);
+        attributeSetError.store(0);
+        EXPECT_EQ(attributeListError.exchange(0), 0) << "the attributes were not listed";
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        EXPECT_EQ(ReadBytes(path), "new");
+        // A new file can be given none where the system says it has none.
+        const bool kept = c.inPlace || (c.countError == 0 && c.setError == 0);
+        EXPECT_EQ(::getxattr(path.c_str(), c.name, nullptr, 0), kept ? 1 : -1);
+        fs::remove(path);
     }
-    struct stat before, after;
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    attributeListFails.store(true);
-    WriteFileAtomically(path, "new");
-    EXPECT_FALSE(attributeListFails.exchange(false)) << "the attributes were not listed";
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
-    EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
 }
 
 // A change of the old file's content, mode, links or attributes just before the exchange (its
@@ -790,6 +1164,20 @@ TEST(FileFaults, AChangeJustBeforeTheExchangeIsKept) {
         EXPECT_TRUE(c.kept());
     }
     leasesRefused.store(false);
+
+    // Under a lease, a program that opens the file for writing just before the exchange is
+    // seen even though it changed nothing yet: the old file is put back.
+    WriteBytes(path, "old");
+    StopAt(path, 0, [&] {
+        // Without waiting: the open that breaks the lease is refused until it is let go.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    });
+    EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+              "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is");
+    atStop = nullptr;
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // When the changed file cannot be put back after the exchange, it keeps the name it was given,
@@ -814,6 +1202,25 @@ TEST(FileFaults, AChangedFileThatCannotBePutBackIsNamed) {
     EXPECT_EQ(ReadBytes(folder / names[0]), "old");
     EXPECT_EQ(fs::status(folder / names[0]).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// A write in place whose last sync fails has changed the file all the same, even to an empty
+// text: the failure says that the file holds the whole new text, with the system's reason.
+TEST(FileFaults, AWriteInPlaceThatCannotBeMadeDurableSaysSo) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const std::string fresh : {"", "new", "a new text, longer than the old one"}) {
+        SCOPED_TRACE("\"" + fresh + "\"");
+        WriteLinked(path, "the old text");
+        const std::string full = fs::canonical(path).string();
+        ASSERT_LT(full.size(), sizeof failingSync);
+        std::strcpy(failingSync, full.c_str());
+        syncError.store(EIO);
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::WholeWritten,
+                           EIO);
+        syncError.store(0);
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), fresh);
+    }
 }
 
 // What a failure late in a save leaves is said: a truncation that fails leaves the whole new
@@ -883,18 +1290,32 @@ TEST(FileFaults, AWriteInPlaceThatCannotStartLeavesTheFile) {
     unnamedError.store(0);
     EXPECT_EQ(ReadBytes(folder / "single.dfm"), "old");
 
-    std::strcpy(failingWrite, full.c_str());
-    writeRoom.store(0);
-    try {
-        WriteFileAtomically(path, "new");
-        ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& error) {
-        EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
-        EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+    // A folder where only the file itself may be written: the file is written in place.
+    for (const int error : {EACCES, EPERM, EROFS}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        struct stat before, after;
+        ASSERT_EQ(::stat((folder / "single.dfm").c_str(), &before), 0);
+        unnamedError.store(error);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>(
+                      [&] { WriteFileAtomically(folder / "single.dfm", "new"); }),
+                  "no exception");
+        unnamedError.store(0);
+        ASSERT_EQ(::stat((folder / "single.dfm").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(ReadBytes(folder / "single.dfm"), "new");
+        WriteBytes(folder / "single.dfm", "old");
     }
-    writeRoom.store(-1);
-    EXPECT_EQ(ReadBytes(path), "old");
-    EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
+
+    std::strcpy(failingWrite, full.c_str());
+    // A text of the old size, and a longer one, whose reservation is taken back.
+    for (const std::string fresh : {"new", "a new text, longer than the old"}) {
+        SCOPED_TRACE(fresh);
+        writeRoom.store(0);
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::Untouched, EIO);
+        writeRoom.store(-1);
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(ReadBytes(folder / "link.dfm"), "old");
+    }
 }
 
 // A write in place that the disk stops part way, after its first byte or after some pieces,
@@ -905,20 +1326,12 @@ TEST(FileFaults, AWriteInPlaceStoppedPartWaySaysTheFileIsDamaged) {
     const std::string fresh(600000, 'n');  // three pieces
     for (const long long room : {1LL, 300000LL}) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
-        WriteBytes(path, "old");
-        fs::remove(folder / "link.dfm");
-        fs::create_hard_link(path, folder / "link.dfm");  // written in place
+        WriteLinked(path, "old");
         const std::string full = fs::canonical(path).string();
         ASSERT_LT(full.size(), sizeof failingWrite);
         std::strcpy(failingWrite, full.c_str());
         writeRoom.store(room);
-        try {
-            WriteFileAtomically(path, fresh);
-            ADD_FAILURE() << "no failure";
-        } catch (const EWriteError& error) {
-            EXPECT_EQ(error.outcome(), WriteOutcome::Damaged) << error.what();
-            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
-        }
+        ExpectWriteFailure([&] { WriteFileAtomically(path, fresh); }, WriteOutcome::Damaged, EIO);
         writeRoom.store(-1);
         EXPECT_EQ(ReadBytes(path).substr(0, static_cast<std::size_t>(room)),
                   fresh.substr(0, static_cast<std::size_t>(room)));
@@ -952,6 +1365,27 @@ std::unique_ptr<FileReplacement> WaitingReplacement(const fs::path& path, SyncBa
     replacement->Write("new");
     replacement->Commit();
     return replacement;
+}
+
+// With named temporary files a replacement in a batch takes its name at once and leaves its
+// folder to the batch's flush; a batch that goes without a flush closes that folder all the
+// same, and the file is in place.
+TEST(FileFaults, ABatchGoneWithoutAFlushClosesItsFolders) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = descriptors();
+    unnamedRefused.store(true);
+    {
+        SyncBatch batch;
+        WaitingReplacement(path, batch);
+    }
+    unnamedRefused.store(false);
+    EXPECT_EQ(descriptors(), before);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // A batch's flush sends each new file's data to the disk by range; where the system has no such
@@ -988,15 +1422,46 @@ TEST(FileFaults, ABatchWithoutRangeSyncsFallsBackToTheFullSync) {
     }
 }
 
+// A new text that cannot be made durable is never put in place: a save, alone or in a batch,
+// fails with the system's reason and leaves the target as it was, and no other file.
+TEST(FileFaults, ANewTextThatCannotBeSyncedIsNotPutInPlace) {
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "in a batch" : "alone");
+        TempFolder folder;
+        const fs::path path = folder / "form.dfm";
+        SyncBatch batch;
+        WriteBytes(path, "old");
+        fileSyncError.store(EIO);
+        try {
+            if (batched) {
+                const auto replacement = WaitingReplacement(path, batch);
+                batch.Flush();
+                replacement->Placed();
+            } else {
+                WriteFileAtomically(path, "new");
+            }
+            ADD_FAILURE() << "no failure";
+        } catch (const EWriteError& error) {
+            EXPECT_EQ(error.outcome(), WriteOutcome::Untouched) << error.what();
+            EXPECT_EQ(error.reason(), SystemErrorText(EIO));
+        }
+        fileSyncError.store(0);
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    }
+}
+
 // A folder that cannot be synced after its files were placed fails the flush, naming the
 // folder and the system's reason; a file system that cannot sync folders at all (EINVAL) is no
 // failure. The files are in place either way.
 TEST(FileFaults, AFolderSyncThatFailsFailsTheFlush) {
     for (const int error : {EIO, EINVAL}) {
         SCOPED_TRACE(SystemErrorText(error));
-        TempFolder folder;
+        TempFolder other, folder;
         const fs::path path = folder / "form.dfm";
         SyncBatch batch;
+        // Another folder of the same file system first: each folder is synced.
+        const auto first = WaitingReplacement(other / "form.dfm", batch);
         const auto replacement = WaitingReplacement(path, batch);
         const std::string full = fs::canonical(folder.path()).string();
         ASSERT_LT(full.size(), sizeof failingSync);
@@ -1036,17 +1501,137 @@ TEST(FileFaults, AWriteThatTakesNothingFailsTheSave) {
     }
 }
 
-// Where the file system cannot exchange two names, the new file takes the target's name by a
-// rename: the save succeeds and leaves no other file.
-TEST(FileFaults, WithoutExchangesTheNewFileIsRenamedIntoPlace) {
+// Where the file system cannot exchange two names or rename without replacing, the new file
+// takes the target's name by a plain rename, right after a last look at the target: the save
+// succeeds and leaves no other file, or, when the target changed meanwhile, leaves it with that
+// change. Another program that makes the file first keeps it; a rename that fails says why.
+TEST(FileFaults, TheNewFileTakesItsNameOrLeavesTheTargetAlone) {
+    struct Case {
+        const char* what;
+        bool exists;
+        bool flagsRefused;
+        int renamesUntilFailure;
+        std::function<void(const fs::path&)> change;  // by another program, just before
+        std::string message;
+        std::string content;  // "" for no file at the path
+        bool madePrivate;     // the change's mode 0600 kept
+    };
+    const auto changed = [](const fs::path& path) {
+        return "\"" + FullPathText(path) + "\" changed after it was read; it was left as it now is";
+    };
+    const auto cannot = [](const fs::path& path) {
+        return "Cannot create file \"" + FullPathText(path) + "\". " + SystemErrorText(EIO);
+    };
+    const auto toPrivate = [](const fs::path& path) { fs::permissions(path, fs::perms(0600)); };
+    const auto made = [](const fs::path& path) { WriteBytes(path, "made elsewhere"); };
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    const Case cases[] = {
+        {"replaced by a rename", true, true, 0, nullptr, "no exception", "new", false},
+        {"made by a rename", false, true, 0, nullptr, "no exception", "new", false},
+        {"changed before the rename", true, true, 0, toPrivate, changed(path), "old", true},
+        {"a rename that fails", true, true, 1, nullptr, cannot(path), "old", false},
+        {"a new file's rename that fails", false, true, 1, nullptr, cannot(path), "", false},
+        {"a new file's first rename that fails", false, false, 1, nullptr, cannot(path), "", false},
+        {"made by another program first", false, false, 0, made,
+         "\"" + FullPathText(path) +
+             "\" was made by another program while it was written; it was left as it now is",
+         "made elsewhere", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.exists) {
+            WriteBytes(path, "old");
+            fs::permissions(path, fs::perms(0644));
+        }
+        if (c.change) StopAt(folder.path(), 0, [&] { c.change(path); });
+        exchangeRefused.store(c.flagsRefused);
+        renamesUntilFailure.store(c.renamesUntilFailure);
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "new"); }),
+                  c.message);
+        exchangeRefused.store(false);
+        renamesUntilFailure.store(0);
+        atStop = nullptr;
+        EXPECT_EQ(fs::exists(path) ? ReadBytes(path) : "", c.content);
+        EXPECT_EQ(Names(folder.path()), c.content.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"form.dfm"});
+        if (c.madePrivate) {
+            EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+        }
+    }
+}
+
+// Without /proc, an unnamed new file is given its name through its descriptor itself: a new
+// file is made and a file replaced, leaving no other file.
+TEST(FileFaults, UnnamedFilesAreNamedWithoutProc) {
+    if (::geteuid() != 0) GTEST_SKIP() << "naming a descriptor needs CAP_DAC_READ_SEARCH";
+    TempFolder folder;
+    WriteBytes(folder / "replaced.dfm", "old");
+    procLinksRefused.store(true);
+    for (const char* name : {"made.dfm", "replaced.dfm"})
+        EXPECT_EQ(
+            testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(folder / name, "new"); }),
+            "no exception")
+            << name;
+    procLinksRefused.store(false);
+    for (const char* name : {"made.dfm", "replaced.dfm"})
+        EXPECT_EQ(ReadBytes(folder / name), "new") << name;
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"made.dfm", "replaced.dfm"}));
+}
+
+// A lock interrupted by a signal is tried again, and held; a file system without locks (or
+// one that cannot lock this file) counts as locked: there is nothing to wait for.
+TEST(FileFaults, LocksInterruptedOrMissing) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     WriteBytes(path, "old");
-    exchangeRefused.store(true);
-    EXPECT_NO_THROW(WriteFileAtomically(path, "new"));
-    exchangeRefused.store(false);
-    EXPECT_EQ(ReadBytes(path), "new");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    const ReadOptions locking{FileLock::Exclusive, true, std::chrono::milliseconds(50)};
+    flockInterruptions.store(2);
+    {
+        const FileReader reader(path, locking);
+        EXPECT_EQ(flockInterruptions.load(), 0);
+        const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the reader holds no lock";
+        ::close(other);
+    }
+    for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+        SCOPED_TRACE(SystemErrorText(error));
+        flockError.store(error);
+        EXPECT_EQ(ReadFileBytes(path, nullptr, locking), "old");
+        EXPECT_EQ(testing::MessageOf<PaneTextError>([&] { WriteFileAtomically(path, "old"); }),
+                  "no exception");
+        flockError.store(0);
+    }
+}
+
+// A file that another program has open for writing is left as it is, whether it would be
+// replaced or written in place, and the message says why; where the system grants no leases,
+// that cannot be seen and the save goes through.
+TEST(FileFaults, AFileOpenForWritingElsewhereIsLeftAlone) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    for (const bool linked : {false, true}) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(linked ? "in place" : "replaced") +
+                         (refused ? ", no leases" : ""));
+            WriteBytes(path, "old");
+            fs::remove(folder / "link.dfm");
+            if (linked) fs::create_hard_link(path, folder / "link.dfm");
+            const int writer = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            leasesRefused.store(refused);
+            EXPECT_EQ(testing::MessageOf<EFChangedError>([&] { WriteFileAtomically(path, "new"); }),
+                      refused
+                          ? "no exception"
+                          : "\"" + FullPathText(path) +
+                                "\" is open for writing in another program; it was left as it is");
+            leasesRefused.store(false);
+            ::close(writer);
+            EXPECT_EQ(ReadBytes(path), refused ? "new" : "old");
+        }
+    }
 }
 
 // Once a save is committed, its new file is no longer open for writing, even while the reader

@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -804,6 +805,16 @@ TEST(WriteFileAtomically, StreamsAreWrittenAsTheyAre) {
     EXPECT_EQ(received.size(), bytes.size());
     EXPECT_TRUE(fs::is_fifo(fifo));
     WriteFileAtomically("/dev/null", "discarded", streams);
+
+    // A socket, and a block device (of a number no driver has), are refused all the same.
+    std::vector<fs::path> refused{MakeSocket(folder.path())};
+    const fs::path block = folder / "block";
+    if (::mknod(block.c_str(), S_IFBLK | 0600, makedev(241, 0)) == 0) refused.push_back(block);
+    for (const fs::path& path : refused) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(MessageOf<EFCreateError>([&] { WriteFileAtomically(path, "x", streams); }),
+                  "Cannot create file \"" + path.string() + "\". Not a regular file");
+    }
 }
 
 TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
@@ -830,6 +841,30 @@ TEST(WriteFileAtomically, PipeClosedByItsReaderIsAWriteFailure) {
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+
+    // Such a signal that was already waiting, held back by the program, still waits after a
+    // save, and the program's mask is as it was.
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGIO}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        const int status = testing::RunInChild([&] {
+            sigset_t held, before, after, now;
+            sigemptyset(&held);
+            sigaddset(&held, signal);
+            pthread_sigmask(SIG_SETMASK, &held, nullptr);
+            pthread_sigmask(SIG_BLOCK, nullptr, &before);
+            ::raise(signal);
+            WriteFileAtomically(folder / "form.dfm", "new");
+            WriteFileAtomically(folder / "form.dfm", "newer");
+            pthread_sigmask(SIG_BLOCK, nullptr, &after);
+            sigpending(&now);
+            if (sigismember(&now, signal) != 1) return 1;
+            for (const int other : {SIGPIPE, SIGXFSZ, SIGIO, SIGTERM, SIGINT, SIGRTMAX}) {
+                if (sigismember(&after, other) != sigismember(&before, other)) return 2;
+            }
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Runs body in a child process that the permission bits bind: as itself when it is not root;
@@ -1273,13 +1308,14 @@ TEST(FileReplacement, ABatchGoneFirstLeavesItsWaitingFilesAlone) {
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
-// Asked to, a replacement whose content equals the file's leaves the file and its times alone;
-// unasked (a save), it replaces the file all the same.
+// Asked to, a replacement whose content equals the file's leaves the file and its times alone,
+// whether it would be replaced or written in place; a content that differs only in its last
+// byte, or that is the old one with a byte more or less at its end, is written. Unasked (a
+// save), it replaces the file all the same.
 TEST(FileReplacement, UnchangedContentKeepsTheFile) {
     TempFolder folder;
     const fs::path path = folder / "form.dfm";
     const std::string content(300000, 'c');
-    WriteBytes(path, content);
     WriteOptions keeping;
     keeping.keepUnchanged = true;
     const auto times = [&] {
@@ -1287,21 +1323,51 @@ TEST(FileReplacement, UnchangedContentKeepsTheFile) {
         ::stat(path.c_str(), &info);
         return std::make_pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000);
     };
-    const auto before = times();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    WriteFileAtomically(path, content, keeping);
-    EXPECT_EQ(times(), before);
-    std::string changed = content;
-    changed.back() = 'd';
-    WriteFileAtomically(path, changed, keeping);
-    EXPECT_NE(times(), before);
-    EXPECT_EQ(ReadBytes(path), changed);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
+    std::string lastByte = content;
+    lastByte.back() = 'd';
+    for (const bool linked : {false, true}) {
+        for (const std::string& changed :
+             {lastByte, content + "c", content.substr(0, content.size() - 1)}) {
+            SCOPED_TRACE(std::string(linked ? "in place, " : "replaced, ") +
+                         std::to_string(changed.size()) + " bytes");
+            fs::remove(folder / "link.dfm");
+            WriteBytes(path, content);
+            if (linked) fs::create_hard_link(path, folder / "link.dfm");
+            const auto before = times();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WriteFileAtomically(path, content, keeping);
+            EXPECT_EQ(times(), before);
+            WriteFileAtomically(path, changed, keeping);
+            EXPECT_NE(times(), before);
+            EXPECT_TRUE(ReadBytes(path) == changed);
+            EXPECT_EQ(Names(folder.path()).size(), linked ? 2u : 1u);
+        }
+    }
 
+    fs::remove(folder / "link.dfm");
     const auto written = times();
-    WriteFileAtomically(path, changed);
+    WriteFileAtomically(path, ReadBytes(path));
     EXPECT_NE(times(), written);
-    EXPECT_EQ(ReadBytes(path), changed);
+}
+
+// How many replacements a batch lets wait follows from the descriptors the process may open:
+// four for each, after 64 for everything else, at least 16 and at most 4096.
+TEST(SyncBatch, CapacityFollowsTheDescriptorLimit) {
+    const std::pair<rlim_t, std::size_t> cases[] = {{16, 16},      {64, 16},      {127, 16},
+                                                    {128, 16},     {132, 17},     {1000, 234},
+                                                    {16384, 4080}, {16385, 4096}, {20000, 4096}};
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    for (const auto& [descriptors, capacity] : cases) {
+        SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+        if (descriptors > limit.rlim_max) continue;  // the hard limit cannot be raised
+        const int status = testing::RunInChild([&, descriptors = descriptors] {
+            const rlimit lowered{descriptors, limit.rlim_max};
+            if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return 3;
+            return SyncBatch::Capacity() == capacity ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // Our own processes lock a file from the read to the replace: another waits, then fails naming
@@ -1340,6 +1406,32 @@ TEST(FileLock, SecondProcessOfOursWaitsThenFails) {
         waiter.join();
         EXPECT_EQ(second, "replaced");
     }
+}
+
+// A read without a lock is never held back by our lock and takes none itself; readers with a
+// shared lock do not hold each other back, while a writer waits for them.
+TEST(FileLock, ReadsWithoutALockOrWithASharedOneGoThrough) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "first");
+    const auto brief = [](FileLock lock) {
+        return ReadOptions{lock, true, std::chrono::milliseconds(50)};
+    };
+    {
+        const FileReader holder(path, brief(FileLock::Exclusive));
+        EXPECT_EQ(ReadFileBytes(path, nullptr, brief(FileLock::None)), "first");
+        const FileReader unlocked(path, brief(FileLock::None));
+    }
+    {
+        const FileReader unlocked(path, brief(FileLock::None));
+        EXPECT_NO_THROW(FileReader(path, brief(FileLock::Exclusive)));
+    }
+    const FileReader shared(path, brief(FileLock::Shared));
+    EXPECT_EQ(ReadFileBytes(path, nullptr, brief(FileLock::Shared)), "first");
+    WriteOptions waiting;
+    waiting.lockWait = std::chrono::milliseconds(50);
+    EXPECT_THROW(WriteFileAtomically(path, "x", waiting), EFCreateError);
+    EXPECT_EQ(ReadBytes(path), "first");
 }
 
 // A group member saving another user's file in a shared folder cannot give a new file that

@@ -16,8 +16,12 @@
 
 #ifndef _WIN32
 #include <locale.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace corvalen::testing {
@@ -137,11 +141,19 @@ class ScopedLocale {
 };
 
 // Runs body in a child process and returns its exit status (or 128 + the signal that ended
-// it). The child ends with _exit, so it runs no test framework code after body.
+// it). The child ends with _exit, so it runs no test framework code after body, and with the
+// test program when that is killed (a time limit) while the child still runs.
 template <typename Body>
 int RunInChild(Body body) {
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
+    if (child == 0) {
+#ifdef __linux__
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+#endif
+        ::_exit(body());
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -956,23 +956,35 @@ struct FileReplacement::State {
         if (::fstat(out.get(), &info) != 0) ThrowCreateError(path, errno);
         if (!SameFile(info, old) || IdentityOf(info) != Reference()) Changed();
         if (const int error = SizeLimitError(written)) ThrowWriteError(path, error);
+        // The file's size from the reservation to the end of the write.
+        const std::uint64_t whole = std::max(oldSize, written);
+        // Takes back the zeros by which the reservation grew the file, and only those, when
+        // nothing of the new text went in: the file is then as it was.
+        const auto unreserve = [&] {
+            const int error = errno;
+            struct stat now;
+            if (::fstat(out.get(), &now) == 0 &&
+                static_cast<std::uint64_t>(now.st_size) > oldSize &&
+                static_cast<std::uint64_t>(now.st_size) <= whole &&
+                NonZeroLength(out.get(), oldSize, static_cast<std::uint64_t>(now.st_size)) == 0) {
+                [[maybe_unused]] const int ignored =
+                    ::ftruncate(out.get(), static_cast<off_t>(oldSize));
+            }
+            errno = error;
+        };
         if (written > 0) {
             // A descriptor for reading too: where the file system cannot reserve, the C
             // library reserves by reading and writing each block.
             const int error = ::posix_fallocate(out.get(), 0, static_cast<off_t>(written));
             if (error != 0) {
                 // Where the system reserves by writing zeros past the end, the file may have grown.
-                struct stat now;
-                if (::fstat(out.get(), &now) == 0 && now.st_size > info.st_size) {
-                    [[maybe_unused]] const int ignored = ::ftruncate(out.get(), info.st_size);
-                }
+                unreserve();
                 ThrowWriteError(path, error);
             }
         }
-        // The file's size from the reservation to the end of the write.
-        const std::uint64_t whole = std::max(oldSize, written);
         bool touched = false;
         const auto fail = [&](WriteOutcome outcome) {
+            if (!touched) unreserve();
             throw EWriteError(FullPathText(path), SystemErrorText(errno),
                               touched ? outcome : WriteOutcome::Untouched);
         };
