@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -372,6 +373,50 @@ TEST_F(QtBackendTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
     });
     driver::Click(*form_->SpeedButton9);
     EXPECT_EQ(label, QStringLiteral("确定"));
+}
+
+// Text dragged from another program (a link among it, or none) is the widget's own drop: it is
+// taken on entering and moving and inserted where it lands; only a local file is read, wherever
+// it stands among the links.
+TEST_F(QtBackendTest, DraggedTextIsInsertedNotRead) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo1;
+    bool fileDropped = false;
+    pane.OnFileDropped = [&](TObject*, const std::u16string&) { fileDropped = true; };
+    QWidget* target = Widget(&pane).viewport();
+    for (const bool withLink : {false, true}) {
+        SCOPED_TRACE(withLink ? "text and a web link" : "text alone");
+        pane.SetText(u"");
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (withLink) data.setUrls({QUrl(QStringLiteral("https://corvalen.test/a"))});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(pane.Text(), u"dragged");
+    }
+    EXPECT_FALSE(fileDropped);
+
+    // A local file among links is the one read.
+    std::u16string dropped;
+    pane.OnFileDropped = [&](TObject*, const std::u16string& path) { dropped = path; };
+    QMimeData data;
+    const std::u16string path = PathIn(u"dropped.dfm");
+    data.setUrls({QUrl(QStringLiteral("https://corvalen.test/a")),
+                  QUrl::fromLocalFile(QString::fromStdU16String(path))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(dropped, path);
 }
 
 TEST_F(QtBackendTest, TheClipboardHoldsPlainTextAlone) {
