@@ -72,12 +72,16 @@ TEST_F(QtBackendTest, OffsetsMatchAReferenceCountAtEveryPosition) {
     EXPECT_EQ(pane.PositionOf(text.size() + 5), positions - 1) << "past the end: the end";
 }
 
-// A line longer than a row, with a pair outside the BMP where a row would end.
+// A line longer than a row, with a pair outside the BMP where each row would end (so each row
+// is a unit short): in turn the first pair, the last and one between, so that each end of the
+// surrogate ranges stands there.
 std::u16string RowsLongLine(std::size_t units) {
+    const char16_t* const pairs[] = {u"\U00010000", u"\U0010FFFF", u"\U0001F600"};
+    constexpr std::size_t kShortRow = QtMemo::kRowUnits - 1;
     std::u16string line;
     for (std::size_t i = 0; line.size() < units; ++i)
-        line += (line.size() + 1) % QtMemo::kRowUnits == 0
-                    ? std::u16string(u"\U0001F600")
+        line += line.size() > 0 && line.size() % kShortRow == 0
+                    ? std::u16string(pairs[(line.size() / kShortRow - 1) % 3])
                     : std::u16string(1, char16_t(u'a' + i % 7));
     line.resize(units);
     return line;
@@ -183,6 +187,27 @@ TEST_F(QtBackendTest, EditsInRowsUndoAndRedoExactly) {
     for (std::size_t i = 1; i < texts.size(); ++i) {
         pane.redo();
         EXPECT_TRUE(pane.Text() == texts[i]) << "redone to step " << i;
+    }
+}
+
+// After a paste the caret, at the end of what was pasted, is in view: pasted in rows (a long
+// line) as much as pasted as the widget pastes it.
+TEST_F(QtBackendTest, APasteLeavesTheCaretInView) {
+    ShowAt(1014);
+    std::u16string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += u"line\n";
+    for (const bool inRows : {false, true}) {
+        SCOPED_TRACE(inRows ? "in rows" : "as the widget pastes");
+        QtMemo& pane = Widget(form_->Memo1);
+        form_->Memo1->SetText(u"start");
+        pane.setFocus();
+        QApplication::clipboard()->setText(QString::fromStdU16String(
+            lines + (inRows ? RowsLongLine(2 * QtMemo::kRowUnits) : u"end of a short line")));
+        pane.paste();
+        QApplication::processEvents();
+        EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+        EXPECT_TRUE(driver::CaretVisible(*form_->Memo1));
     }
 }
 
