@@ -161,20 +161,31 @@ TEST(FormDescription, ReadsNoFurtherThanTheTextGiven) {
 
 struct BadCase {
     const char* text;
-    const char* message;  // part of the message: the line and what is wrong
+    const char* message;  // after "form description, ": the line and what is wrong
 };
 
 TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
     const BadCase cases[] = {
         {"object A: TB\n  Caption = 'open\nend\n", "line 2: unclosed string"},
         {"object A: TB\n  X = #-5\nend\n", "line 2: a value was expected"},
-        {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n", "line 2: characters above 127"},
-        {"object A: TB\n  X = 1\n", "'end' is missing"},
+        {"object A: TB\n  X = \nend\n", "line 2: a value was expected"},
+        {"object A: TB\n  X =", "line 2: a value was expected"},
+        {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n",
+         "line 2: characters above 127 are written as #codes"},
+        {"object A: TB\n  X = 1\n", "line 3: 'end' is missing"},
         {"object A TB\nend\n", "line 1: ':' was expected"},
         {"object A: TB\n  X 1\nend\n", "line 2: '=' was expected"},
+        {"object A: TB\r\n\r\n  X\r\nend\r\n", "line 3: '=' was expected"},
         {"object A: TB\nend\nend\n", "line 3: text after the last end"},
         {"thing A: TB\nend\n", "line 1: 'object' was expected"},
+        {"object : TB\nend\n", "line 1: a name was expected"},
+        {"object A: TB\n  = 1\nend\n", "line 2: a name was expected"},
+        {"object A: TB\n  X = [fsBold\nend\n", "line 2: ']' is missing"},
+        {"object A: TB\n  X = -\nend\n", "line 2: a number was expected"},
         {"object A: TB\n  X = 99999999999\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  X = 1000000001\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  X = -1000000001\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  object C: TD\n    X = 1\nend\n", "line 5: 'end' is missing"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,9 +193,28 @@ TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
             ReadFormDescription(c.text);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& failure) {
-            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
-                << failure.what();
+            EXPECT_EQ(failure.what(), "form description, " + std::string(c.message));
         }
+    }
+}
+
+// Numbers up to a thousand million either way are read; one more is refused (above).
+TEST(FormDescription, NumbersUpToAThousandMillion) {
+    const std::pair<const char*, long long> cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"-11", -11},
+        {"1000000000", 1000000000},
+        {"-1000000000", -1000000000},
+        {"0012", 12},
+    };
+    for (const auto& [written, number] : cases) {
+        SCOPED_TRACE(written);
+        const TObjectDescription object =
+            ReadFormDescription(std::string("object A: TB\n  X = ") + written + "\nend\n");
+        ASSERT_EQ(object.properties.size(), 1u);
+        EXPECT_EQ(object.properties[0].second.kind, TPropertyValue::Kind::Integer);
+        EXPECT_EQ(object.properties[0].second.integer, number);
     }
 }
 
