@@ -1,6 +1,7 @@
 // The window's layout, size limits, splitter, focus and keys, on the real controls.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -345,6 +346,195 @@ end
     ASSERT_TRUE(form.pane->OnKeyDown);
     form.pane->OnKeyDown(form.pane, key, TShiftState());
     EXPECT_EQ(form.keys, 1);
+}
+
+// Aligned children take their sides in the order top, bottom, left, right, the rest to the
+// client-aligned one; along a side the one nearer its edge first, whatever the order written in.
+// What the area cannot hold comes out empty.
+TEST(FormReading, AlignedChildrenFillTheirSidesInOrder) {
+    DescribedForm form;
+    form.Read(R"(object Form: TDescribedForm
+  ClientWidth = 400
+  ClientHeight = 300
+  object Client: TMemo
+    Left = 100
+    Top = 100
+    Width = 10
+    Height = 10
+    Align = alClient
+  end
+  object Right2: TPanel
+    Left = 360
+    Width = 10
+    Align = alRight
+  end
+  object Right1: TPanel
+    Left = 370
+    Width = 30
+    Align = alRight
+  end
+  object Left2: TPanel
+    Left = 30
+    Width = 15
+    Align = alLeft
+  end
+  object Left1: TPanel
+    Left = 0
+    Width = 30
+    Align = alLeft
+  end
+  object Bottom2: TPanel
+    Top = 270
+    Height = 10
+    Align = alBottom
+  end
+  object Bottom1: TPanel
+    Top = 280
+    Height = 20
+    Align = alBottom
+  end
+  object Top2: TPanel
+    Top = 20
+    Height = 10
+    Align = alTop
+  end
+  object Top1: TPanel
+    Top = 0
+    Height = 20
+    Align = alTop
+  end
+  object Pane: TMemo
+    Left = 3
+    Top = 4
+    Width = 5
+    Height = 6
+  end
+  object Button: TSpeedButton
+  end
+end
+)");
+    if (form.PixelsPerInch() != kDesignPixelsPerInch) GTEST_SKIP() << "laid out at 96 only";
+    const auto bounds = [&form] {
+        std::map<std::string, TRect> placed;
+        for (const auto& control : form.Controls())
+            placed[control->Name()] = control->BoundsRect();
+        return placed;
+    };
+    const struct {
+        int width, height;
+        std::map<std::string, TRect> placed;
+    } sizes[] = {
+        {400,
+         300,
+         {{"Top1", {0, 0, 400, 20}},
+          {"Top2", {0, 20, 400, 10}},
+          {"Bottom1", {0, 280, 400, 20}},
+          {"Bottom2", {0, 270, 400, 10}},
+          {"Left1", {0, 30, 30, 240}},
+          {"Left2", {30, 30, 15, 240}},
+          {"Right1", {370, 30, 30, 240}},
+          {"Right2", {360, 30, 10, 240}},
+          {"Client", {45, 30, 315, 240}},
+          {"Pane", {3, 4, 5, 6}},
+          {"Button", {0, 0, 0, 0}}}},
+        {500,
+         400,
+         {{"Top1", {0, 0, 500, 20}},
+          {"Top2", {0, 20, 500, 10}},
+          {"Bottom1", {0, 380, 500, 20}},
+          {"Bottom2", {0, 370, 500, 10}},
+          {"Left1", {0, 30, 30, 340}},
+          {"Left2", {30, 30, 15, 340}},
+          {"Right1", {470, 30, 30, 340}},
+          {"Right2", {460, 30, 10, 340}},
+          {"Client", {45, 30, 415, 340}},
+          {"Pane", {3, 4, 5, 6}},
+          {"Button", {0, 0, 0, 0}}}},
+        {40,
+         25,
+         {{"Top1", {0, 0, 40, 20}},
+          {"Top2", {0, 20, 40, 10}},
+          {"Bottom1", {0, 5, 40, 20}},
+          {"Bottom2", {0, -5, 40, 10}},
+          {"Left1", {0, 30, 30, 0}},
+          {"Left2", {30, 30, 15, 0}},
+          {"Right1", {10, 30, 30, 0}},
+          {"Right2", {0, 30, 10, 0}},
+          {"Client", {45, 30, 0, 0}},
+          {"Pane", {3, 4, 5, 6}},
+          {"Button", {0, 0, 0, 0}}}},
+    };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        form.ClientResized(size.width, size.height);
+        EXPECT_EQ(bounds(), size.placed);
+        EXPECT_EQ(form.clicks, 0) << "no resize handler in this description";
+    }
+}
+
+// Children aligned to one side at the same place are placed in the order written.
+TEST(FormReading, AlignedChildrenAtOnePlaceKeepTheirWrittenOrder) {
+    DescribedForm form;
+    form.Read(R"(object Form: TDescribedForm
+  ClientWidth = 100
+  ClientHeight = 100
+  object TopA: TPanel
+    Height = 5
+    Align = alTop
+  end
+  object TopB: TPanel
+    Height = 7
+    Align = alTop
+  end
+  object BottomA: TPanel
+    Top = 90
+    Height = 4
+    Align = alBottom
+  end
+  object BottomB: TPanel
+    Top = 90
+    Height = 6
+    Align = alBottom
+  end
+  object LeftA: TPanel
+    Width = 3
+    Align = alLeft
+  end
+  object LeftB: TPanel
+    Width = 8
+    Align = alLeft
+  end
+  object RightA: TPanel
+    Left = 90
+    Width = 2
+    Align = alRight
+  end
+  object RightB: TPanel
+    Left = 90
+    Width = 9
+    Align = alRight
+  end
+  object Pane: TMemo
+  end
+  object Button: TSpeedButton
+  end
+end
+)");
+    if (form.PixelsPerInch() != kDesignPixelsPerInch) GTEST_SKIP() << "laid out at 96 only";
+    form.ClientResized(100, 100);
+    std::map<std::string, TRect> placed;
+    for (const auto& control : form.Controls())
+        placed[control->Name()] = control->BoundsRect();
+    EXPECT_EQ(placed, (std::map<std::string, TRect>{{"TopA", {0, 0, 100, 5}},
+                                                    {"TopB", {0, 5, 100, 7}},
+                                                    {"BottomA", {0, 96, 100, 4}},
+                                                    {"BottomB", {0, 90, 100, 6}},
+                                                    {"LeftA", {0, 12, 3, 78}},
+                                                    {"LeftB", {3, 12, 8, 78}},
+                                                    {"RightA", {98, 12, 2, 78}},
+                                                    {"RightB", {89, 12, 9, 78}},
+                                                    {"Pane", {0, 0, 0, 0}},
+                                                    {"Button", {0, 0, 0, 0}}}));
 }
 
 // Each thing the reader does not know, or that does not fit where it stands, is named with the
