@@ -243,6 +243,40 @@ TEST(Geometry, RectanglesIntersectWhenTheyShareAPixel) {
     }
 }
 
+// A density outside 48 to 960 pixels per inch counts as the design's 96.
+TEST(Geometry, AbsurdDensitiesCountAsTheDesigns) {
+    const std::pair<int, int> cases[] = {{0, 96},    {-96, 96},  {47, 96}, {48, 48},
+                                         {120, 120}, {960, 960}, {961, 96}};
+    for (const auto& [reported, used] : cases)
+        EXPECT_EQ(SanePixelsPerInch(reported), used) << reported;
+}
+
+// Sizes scale from 96 pixels per inch rounded as MulDiv rounds, halves away from zero; a font
+// keeps its size in points, rounded to whole points first.
+TEST(Geometry, SizesAndFontsScaleRoundedAsMulDiv) {
+    const struct {
+        int design, pixelsPerInch, pixels;
+    } sizes[] = {
+        {0, 144, 0},   {1, 96, 1},       {5, 144, 8},       {-5, 144, -8}, {3, 144, 5},
+        {1, 120, 1},   {2, 120, 3},      {-2, 120, -3},     {1, 48, 1},    {-1, 48, -1},
+        {30, 192, 60}, {711, 144, 1067}, {1014, 120, 1268},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(std::to_string(c.design) + " at " + std::to_string(c.pixelsPerInch));
+        EXPECT_EQ(ScalePixels(c.design, c.pixelsPerInch), c.pixels);
+    }
+    const struct {
+        int design, pixelsPerInch, height;
+    } fonts[] = {
+        {-11, 96, -11},  {-11, 144, -16}, {-11, 192, -21}, {-11, 120, -13}, {-13, 96, -13},
+        {-13, 144, -20}, {12, 144, 18},   {0, 144, 0},     {-48, 96, -48},
+    };
+    for (const auto& c : fonts) {
+        SCOPED_TRACE(std::to_string(c.design) + " at " + std::to_string(c.pixelsPerInch));
+        EXPECT_EQ(ScaleFontHeight(c.design, c.pixelsPerInch), c.height);
+    }
+}
+
 // A filter's parts are separated or ended by '|'; a last description left without patterns is
 // dropped, not offered with an empty pattern.
 TEST(FileDialogFilter, PairsOfDescriptionAndPatterns) {
