@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -208,6 +209,33 @@ TEST_F(QtBackendTest, APasteLeavesTheCaretInView) {
         QApplication::processEvents();
         EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
         EXPECT_TRUE(driver::CaretVisible(*form_->Memo1));
+    }
+}
+
+// A pane scrolled to a line shows it first, a long line in rows counting as one; a line before
+// the first or past the last scrolls to that end.
+TEST_F(QtBackendTest, ScrollingToALineCountsALongLineAsOne) {
+    ShowAt(1014);
+    for (const bool inRows : {false, true}) {
+        SCOPED_TRACE(inRows ? "a long line in rows" : "no long line");
+        std::u16string text;
+        for (int i = 0; i < 300; ++i)
+            text += (inRows && i == 150 ? RowsLongLine(3000) : u"line") + u"\r\n";
+        TMemo& pane = *form_->Memo2;
+        pane.SetText(text);
+        const QScrollBar& bar = *Widget(&pane).verticalScrollBar();
+        const int rowsBefore = inRows ? 2 : 0;  // the long line's rows after its first
+        const std::pair<int, int> cases[] = {{120, 120}, {200, 200 + rowsBefore}, {0, 0}};
+        for (const auto& [line, block] : cases) {
+            pane.SetFirstVisibleLine(line);
+            EXPECT_EQ(bar.value(), block) << "line " << line;
+            EXPECT_EQ(pane.FirstVisibleLine(), line);
+        }
+        pane.SetFirstVisibleLine(100000);
+        EXPECT_EQ(bar.value(), bar.maximum());
+        EXPECT_GT(bar.value(), 200);
+        pane.SetFirstVisibleLine(-5);
+        EXPECT_EQ(bar.value(), 0);
     }
 }
 
