@@ -682,6 +682,52 @@ TEST_F(QtBackendTest, ButtonsDrawTheirCaptions) {
     }
 }
 
+// The glyph stands on its side of the caption, the spacing between them, and the two are
+// centred together. The caption's place is seen with the glyph made clear.
+TEST_F(QtBackendTest, AGlyphStandsBesideItsCaptionCentredWithIt) {
+    ShowAt(1014);
+    for (TSpeedButton* button : {form_->SpeedButton6, form_->SpeedButton7}) {
+        SCOPED_TRACE(button->Name());
+        auto& widget = *static_cast<QtSpeedButton*>(button->Handle());
+        if (widget.devicePixelRatioF() != 1) GTEST_SKIP() << "drawn at a scale of 1 only";
+        const int ink = qGray(widget.palette().color(QPalette::Active, QPalette::ButtonText).rgb());
+        // The first and last columns inside the bevel with a pixel that is.
+        const auto columns = [&widget](auto is) {
+            QImage image(widget.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            widget.render(&image);
+            std::pair<int, int> found{image.width(), -1};
+            for (int y = 3; y < image.height() - 3; ++y) {
+                for (int x = 3; x < image.width() - 3; ++x) {
+                    if (is(image.pixel(x, y))) {
+                        found.first = std::min(found.first, x);
+                        found.second = std::max(found.second, x);
+                    }
+                }
+            }
+            return found;
+        };
+        const auto [glyphLeft, glyphRight] = columns(
+            [](QRgb pixel) { return qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel)) > 60; });
+        TGlyph clear = *button->Glyph();
+        std::fill(clear.Pixels.begin(), clear.Pixels.end(), 0u);
+        button->SetGlyph(clear, button->GlyphRight());
+        const auto [captionLeft, captionRight] =
+            columns([ink](QRgb pixel) { return std::abs(qGray(pixel) - ink) < 64; });
+        ASSERT_LT(glyphLeft, glyphRight);
+        ASSERT_LT(captionLeft, captionRight);
+        EXPECT_EQ(glyphRight - glyphLeft + 1, 24) << "the whole glyph";
+        // Between them the spacing, and a column or two of the caption's own margin.
+        const int gap =
+            button->GlyphRight() ? glyphLeft - captionRight - 1 : captionLeft - glyphRight - 1;
+        EXPECT_GE(gap, button->Spacing());
+        EXPECT_LE(gap, button->Spacing() + 2);
+        const int left = std::min(glyphLeft, captionLeft);
+        const int right = widget.width() - 1 - std::max(glyphRight, captionRight);
+        EXPECT_NEAR(left, right, 3) << "centred together";
+    }
+}
+
 // The window carries the program's icon, drawn at each size the desktop asks for.
 TEST_F(QtBackendTest, TheWindowHasTheProgramsIconAtEverySize) {
     const QIcon icon = static_cast<QWidget*>(form_->Handle())->windowIcon();
