@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -114,6 +115,26 @@ TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLineCountsDiffer) {
     EXPECT_EQ(driver::FirstVisibleLine(right), driver::FirstVisibleLine(left));
     driver::Wheel(right, 4);
     EXPECT_EQ(driver::FirstVisibleLine(left), driver::FirstVisibleLine(right));
+}
+
+// A link between the panes ties them while it lives and not after: then each pane scrolls,
+// and has its text replaced, alone.
+TEST_F(ReadingTest, ALinkThatIsGoneTiesNothing) {
+    FillLineForLine();
+    auto link = std::make_unique<TPaneLink>(*form_->Memo1, *form_->Memo2);
+    BothAtTheTop();
+    driver::Wheel(*form_->Memo1, 3);
+    ASSERT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), driver::FirstVisibleLine(*form_->Memo1));
+    link.reset();
+    BothAtTheTop();
+    driver::Wheel(*form_->Memo1, 3);
+    EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    const int line = driver::FirstVisibleLine(*form_->Memo1);
+    form_->Memo2->SetText(form_->Memo2->Text());
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo1), line);
 }
 
 TEST_F(ReadingTest, AReplacedTextShowsTheLinesTheOtherPaneShows) {
