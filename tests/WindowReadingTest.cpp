@@ -117,6 +117,22 @@ TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLineCountsDiffer) {
     EXPECT_EQ(driver::FirstVisibleLine(left), driver::FirstVisibleLine(right));
 }
 
+// While a pause of the link lives (a command that shows a place in each pane), each pane
+// scrolls alone; after it the panes scroll together again.
+TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLinkIsPaused) {
+    FillLineForLine();
+    BothAtTheTop();
+    {
+        const TPaneLink::Pause pause(form_->PaneLink());
+        driver::Wheel(*form_->Memo1, 3);
+        EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+        EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    }
+    driver::Wheel(*form_->Memo2, 6);
+    EXPECT_GT(driver::FirstVisibleLine(*form_->Memo2), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo1), driver::FirstVisibleLine(*form_->Memo2));
+}
+
 // A link between the panes ties them while it lives and not after: then each pane scrolls,
 // and has its text replaced, alone.
 TEST_F(ReadingTest, ALinkThatIsGoneTiesNothing) {
