@@ -338,6 +338,69 @@ TEST_F(ReadingTest, TheFindDialogMovesOverTheMiddleOfTheOtherPane) {
     driver::CancelFindDialog(form_->FindDialog());
 }
 
+// Where the work area leaves no room for that place, the dialog stands as near it as the work
+// area allows, each side at a time; the work area's left and top edges come first. A dialog
+// that does not cover the searched pane stays where it is.
+TEST_F(ReadingTest, TheFindDialogStaysOnTheWorkArea) {
+    form_->Memo1->SetText(u"needle");
+    form_->Memo1->SetFocus();
+    driver::PressKey(*form_->Memo1, kVirtualKeyF, ssCtrl);
+    ASSERT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+    TFindDialog& find = form_->FindDialog();
+    const TRect window = driver::ScreenRect(*form_);
+    const TRect everywhere{-100000, -100000, 200000, 200000};
+    const TRect size = driver::FindDialogScreenRect(find);
+    const TRect other = driver::ScreenRect(*form_->Memo2);
+    const int left = other.Left + (other.Width - size.Width) / 2;
+    const int top = window.Top + window.Height / 2;
+    const int w = size.Width;
+    const int h = size.Height;
+    const struct {
+        const char* name;
+        TRect workArea;
+        int left, top;
+    } cases[] = {
+        {"room everywhere", everywhere, left, top},
+        {"the right edge short", {left - 500, top - 500, 500 + w - 10, 2000}, left - 10, top},
+        {"the right edge just there", {left - 500, top - 500, 500 + w, 2000}, left, top},
+        {"the left edge past", {left + 7, top - 500, 2000, 2000}, left + 7, top},
+        {"the bottom edge short", {left - 500, top - 500, 2000, 500 + h - 10}, left, top - 10},
+        {"the bottom edge just there", {left - 500, top - 500, 2000, 500 + h}, left, top},
+        {"the top edge past", {left - 500, top + 7, 2000, 2000}, left, top + 7},
+        {"narrower and lower than the dialog",
+         {left + 3, top + 5, w - 20, h - 20},
+         left + 3,
+         top + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Over the left pane, then off it.
+        find.KeepOff(*form_->Memo2, *form_->Memo1, window, everywhere);
+        ASSERT_TRUE(
+            Intersect(driver::FindDialogScreenRect(find), driver::ScreenRect(*form_->Memo1)));
+        find.KeepOff(*form_->Memo1, *form_->Memo2, window, c.workArea);
+        const TRect dialog = driver::FindDialogScreenRect(find);
+        EXPECT_EQ(dialog.Left, c.left);
+        EXPECT_EQ(dialog.Top, c.top);
+        // Not over the left pane now: kept off it again, it does not move.
+        find.KeepOff(*form_->Memo1, *form_->Memo2, window, everywhere);
+        EXPECT_EQ(driver::FindDialogScreenRect(find), dialog);
+    }
+    const TRect last = driver::FindDialogScreenRect(find);
+    driver::CancelFindDialog(find);
+    // Closed, it is not moved: F3 over the right pane, then Ctrl+F in the left one shows it
+    // where it was.
+    form_->Memo2->SetText(u"needle");
+    form_->Memo2->SetFocus();
+    find.FindText = u"needle";
+    driver::PressKey(*form_->Memo2, kVirtualKeyF3, TShiftState());
+    ASSERT_EQ(form_->Memo2->SelLength(), 6u);
+    form_->Memo1->SetFocus();
+    driver::PressKey(*form_->Memo1, kVirtualKeyF, ssCtrl);
+    EXPECT_EQ(driver::FindDialogScreenRect(find), last);
+    driver::CancelFindDialog(find);
+}
+
 TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
     const std::u16string text = u"  Caption = 'Xa'#20013'b'\r\n  Hint = #20013'''' +\r\n    'Q'";
     TMemo& pane = *form_->Memo1;
