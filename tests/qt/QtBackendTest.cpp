@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,15 +20,18 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -343,6 +347,48 @@ TEST_F(QtBackendTest, TheFindDialogsOwnLayoutAndKeys) {
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClick(text, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The desktop's opener neither reads the program's input nor writes into its output: both are
+// the null device for it.
+TEST(QtServices, TheOpenerGetsNeitherTheProgramsInputNorItsOutput) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString read = folder.filePath(QStringLiteral("read"));
+    {
+        QFile script(folder.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nif read line; then echo \"$line\" > '" + read.toUtf8() +
+                      "'; fi\necho printed\nexit 0\n"));
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ":" + oldPath);
+    // For the call, the program's input is a pipe that holds a line, its output a file.
+    std::fflush(stdout);
+    const int savedInput = ::dup(0);
+    const int savedOutput = ::dup(1);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
+    ::close(input[1]);
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    const QString printed = folder.filePath(QStringLiteral("printed"));
+    const int output = ::open(QFile::encodeName(printed).constData(), O_WRONLY | O_CREAT, 0600);
+    ::dup2(output, 1);
+    ::close(output);
+    const bool taken = OpenLink(u"https://corvalen.test/a");
+    ::dup2(savedInput, 0);
+    ::dup2(savedOutput, 1);
+    ::close(savedInput);
+    ::close(savedOutput);
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(QFile::exists(read)) << "the opener read the program's input";
+    QFile file(printed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray()) << "the opener wrote into the program's output";
 }
 
 // The desktop's opener is waited for wherever the program was started with child signals
