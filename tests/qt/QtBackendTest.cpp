@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -448,6 +449,34 @@ TEST_F(QtBackendTest, TheDialogListsNamesWithoutADot) {
     driver::Click(*form_->SpeedButton3);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"nodot", "with.dot"}));
+}
+
+// Each filter of a file dialog is offered by its description alone, and matches its patterns,
+// "*.*" matching every name as it does on Windows.
+TEST_F(QtBackendTest, TheDialogOffersEachFilterByItsDescription) {
+    ShowAt(1014);
+    TOpenDialog& dialog = *form_->OpenDialog1;
+    dialog.Title = u"Pick";
+    dialog.Filter = u"Forms (*.dfm)|*.dfm;*.txt;|Everything|*.*|Last|a*";
+    QStringList shown;
+    QStringList patterns;
+    QString title;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* modal = static_cast<QFileDialog*>(handle);
+        title = modal->windowTitle();
+        patterns = modal->nameFilters();
+        if (auto* combo = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        }
+        modal->reject();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(title, QStringLiteral("Pick"));
+    EXPECT_EQ(shown, (QStringList{"Forms (*.dfm)", "Everything", "Last"}));
+    EXPECT_EQ(patterns,
+              (QStringList{"Forms (*.dfm) (*.dfm *.txt)", "Everything (*)", "Last (a*)"}));
 }
 
 TEST_F(QtBackendTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
