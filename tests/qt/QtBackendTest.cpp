@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -348,6 +349,53 @@ TEST_F(QtBackendTest, TheFindDialogsOwnLayoutAndKeys) {
     EXPECT_TRUE(dialog->isVisible());
     QTest::keyClick(text, Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+// The find dialog opens with the text, case and direction the search last had, the text
+// selected so that typing replaces it; "find next" works only while there is a text.
+TEST_F(QtBackendTest, TheFindDialogShowsTheLastSearchAndFindsOnlyWithAText) {
+    ShowAt(1014);
+    TFindDialog& find = form_->FindDialog();
+    const auto part = [&find](const char* name) {
+        return static_cast<QWidget*>(find.Handle())->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    const struct {
+        const char16_t* text;
+        bool matchCase;
+        bool down;
+    } states[] = {{u"", false, true}, {u"abc", true, false}, {u"x", false, false}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(Show(state.text));
+        find.FindText = state.text;
+        find.MatchCase = state.matchCase;
+        find.Down = state.down;
+        find.Execute();
+        auto* text = static_cast<QLineEdit*>(part("findText"));
+        auto* next = static_cast<QPushButton*>(part("findNext"));
+        ASSERT_TRUE(text && next);
+        EXPECT_EQ(text->text(), QString::fromStdU16String(state.text));
+        EXPECT_EQ(text->selectedText(), QString::fromStdU16String(state.text));
+        EXPECT_EQ(static_cast<QCheckBox*>(part("matchCase"))->isChecked(), state.matchCase);
+        EXPECT_EQ(static_cast<QRadioButton*>(part("down"))->isChecked(), state.down);
+        EXPECT_EQ(static_cast<QRadioButton*>(part("up"))->isChecked(), !state.down);
+        EXPECT_EQ(next->isEnabled(), state.text[0] != u'\0');
+        QTest::keyClicks(text, QStringLiteral("q"));
+        EXPECT_EQ(text->text(), QStringLiteral("q"));
+        EXPECT_TRUE(next->isEnabled());
+        QTest::keyClick(text, Qt::Key_Backspace);
+        EXPECT_FALSE(next->isEnabled());
+        find.CloseDialog();
+        EXPECT_FALSE(find.Visible());
+    }
+    // Opened again while it shows, it takes the new text, selected.
+    find.FindText = u"first";
+    find.Execute();
+    find.FindText = u"second";
+    find.Execute();
+    auto* text = static_cast<QLineEdit*>(part("findText"));
+    EXPECT_EQ(text->text(), QStringLiteral("second"));
+    EXPECT_EQ(text->selectedText(), QStringLiteral("second"));
+    find.CloseDialog();
 }
 
 // The desktop's opener neither reads the program's input nor writes into its output: both are
