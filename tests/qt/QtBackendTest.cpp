@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "Backend.h"
+#include "CommandGuard.h"
 #include "MessageBoxes.h"
 #include "QtMemo.h"
 #include "QtSpeedButton.h"
@@ -639,6 +640,33 @@ TEST_F(QtBackendTest, CommandsShowTheBusyCursor) {
     EXPECT_EQ(seen,
               (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor, Qt::WaitCursor}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stays after the command";
+
+    // Pauses inside a pause (a box over a dialog) and commands inside a command: the cursor is
+    // busy again only when the outer pause ends, and normal only when the outer command ends.
+    seen.clear();
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        {
+            const TBusyPause outer;
+            {
+                const TBusyPause inner;
+                seen.push_back(cursor());
+            }
+            seen.push_back(cursor());
+        }
+        seen.push_back(cursor());
+        RunCommand([&] { seen.push_back(cursor()); });
+        seen.push_back(cursor());
+    };
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(seen, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor, Qt::WaitCursor,
+                                                  Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Outside a command a pause changes nothing.
+    {
+        const TBusyPause pause;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A click made while a command runs is dropped, not run after it.
