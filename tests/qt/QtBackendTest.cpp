@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "Backend.h"
 #include "CommandGuard.h"
 #include "MessageBoxes.h"
@@ -397,6 +398,18 @@ TEST_F(QtBackendTest, TheFindDialogShowsTheLastSearchAndFindsOnlyWithAText) {
     EXPECT_EQ(text->text(), QStringLiteral("second"));
     EXPECT_EQ(text->selectedText(), QStringLiteral("second"));
     find.CloseDialog();
+}
+
+// The program's own path is no argument: only what follows it (Qt's own options taken out) is.
+TEST(QtApplication, TheArgumentsAreWhatFollowsTheProgram) {
+    QStringList given = QCoreApplication::arguments();
+    ASSERT_FALSE(given.isEmpty());
+    EXPECT_EQ(ApplicationExePath(), QCoreApplication::applicationFilePath().toStdU16String());
+    std::vector<std::u16string> expected;
+    for (qsizetype i = 1; i < given.size(); ++i)
+        expected.push_back(given[i].toStdU16String());
+    EXPECT_EQ(ApplicationArguments(), expected);
+    EXPECT_EQ(ApplicationArguments().size(), static_cast<std::size_t>(given.size() - 1));
 }
 
 // The desktop's opener neither reads the program's input nor writes into its output: both are
