@@ -510,6 +510,9 @@ TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
         {"a column past the line", &TForm1::Memo1, 10, 0, 10, 0},
         {"a line past the last", &TForm1::Memo1, 13, 0, 8, 0},
         {"back", &TForm1::Memo2, 4, 0, 3, 0},
+        {"a selection across lines", &TForm1::Memo1, 1, 6, 1, 8},
+        {"a selection back", &TForm1::Memo2, 0, 9, 0, 7},
+        {"a selection past the other's lines", &TForm1::Memo1, 6, 7, 8, 0},
     };
     for (const JumpCase& c : cases) {
         TMemo& pane = *(form_.get()->*c.pane);
