@@ -500,6 +500,15 @@ TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
         EXPECT_EQ(other.SelStart(), c.otherStart);
         EXPECT_EQ(other.SelLength(), c.otherLength);
     }
+    // A right pane edited since, shorter than the place: the place stops at its end.
+    form_->Memo2->SetText(u"x");
+    form_->Memo1->SetText(u"#20013#20013#20013");
+    form_->Memo1->SetFocus();
+    form_->Memo1->SetSelStart(12);
+    form_->Memo1->SetSelLength(6);
+    driver::PressKey(*form_->Memo1, kVirtualKeyJ, ssCtrl);
+    EXPECT_EQ(form_->Memo2->SelStart(), 1u);
+    EXPECT_EQ(form_->Memo2->SelLength(), 0u);
 }
 
 TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
