@@ -43,9 +43,11 @@
 #include "Application.h"
 #include "Backend.h"
 #include "CommandGuard.h"
+#include "Glyph.h"
 #include "MessageBoxes.h"
 #include "QtMemo.h"
 #include "QtSpeedButton.h"
+#include "Resources.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -937,6 +939,7 @@ TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
         int fontPixels;
     } densities[] = {
         {192, 60, 58, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, 21},
+        {144, 45, 43, {{1, 111}, {112, 174}, {286, 111}, {397, 111}}, 16},
         {96, 30, 28, {{1, 74}, {75, 116}, {191, 74}, {265, 74}}, 11},
     };
     TForm1& f = *form_;
@@ -964,6 +967,23 @@ TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
             EXPECT_EQ(static_cast<const QWidget*>(control->Handle())->font().pixelSize(),
                       d.fontPixels)
                 << control->Name();
+        }
+        // The glyphs: as drawn at 96 and at 192 pixels per inch, between them the larger image
+        // resampled.
+        const std::pair<TSpeedButton*, const char*> glyphs[] = {{f.SpeedButton6, "arrow-right"},
+                                                                {f.SpeedButton7, "arrow-left"}};
+        for (const auto& [button, name] : glyphs) {
+            SCOPED_TRACE(name);
+            const TGlyph single = ReadBitmapGlyph(EmbeddedResource(std::string(name) + ".bmp"));
+            const TGlyph twice = ReadBitmapGlyph(EmbeddedResource(std::string(name) + "-2x.bmp"));
+            const int size = d.pixelsPerInch / 4;
+            const TGlyph expected = d.pixelsPerInch == 96    ? single
+                                    : d.pixelsPerInch == 192 ? twice
+                                                             : ResampleGlyph(twice, size, size);
+            ASSERT_NE(button->ShownGlyph(), nullptr);
+            EXPECT_EQ(button->ShownGlyph()->Width, size);
+            EXPECT_EQ(button->ShownGlyph()->Height, size);
+            EXPECT_EQ(button->ShownGlyph()->Pixels, expected.Pixels);
         }
     }
 }
