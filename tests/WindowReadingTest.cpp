@@ -469,6 +469,20 @@ struct JumpCase {
     std::size_t otherLength;
 };
 
+// Selects in the case's pane, presses Ctrl+J there, and checks the other pane's selection.
+void ExpectJump(TForm1& form, const JumpCase& c) {
+    TMemo& pane = *(form.*c.pane);
+    TMemo& other = form.PaneLink().Other(pane);
+    SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
+    pane.SetFocus();
+    pane.SetSelStart(c.start);
+    pane.SetSelLength(c.length);
+    driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
+    EXPECT_TRUE(other.Focused());
+    EXPECT_EQ(other.SelStart(), c.otherStart);
+    EXPECT_EQ(other.SelLength(), c.otherLength);
+}
+
 TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
     // "  Caption = 'abc中def'" and "  Hint = 'it''s文'" on the right.
     form_->Memo1->SetText(u"  Caption = 'abc'#20013'def'\r\n  Hint = 'it''s'#25991");
@@ -488,27 +502,12 @@ TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
         {"start of the right pane", &TForm1::Memo2, 0, 0, 0, 0},
         {"end of the right pane", &TForm1::Memo2, 40, 0, 52, 0},
     };
-    for (const JumpCase& c : cases) {
-        TMemo& pane = *(form_.get()->*c.pane);
-        TMemo& other = form_->PaneLink().Other(pane);
-        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
-        pane.SetFocus();
-        pane.SetSelStart(c.start);
-        pane.SetSelLength(c.length);
-        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
-        EXPECT_TRUE(other.Focused());
-        EXPECT_EQ(other.SelStart(), c.otherStart);
-        EXPECT_EQ(other.SelLength(), c.otherLength);
-    }
+    for (const JumpCase& c : cases)
+        ExpectJump(*form_, c);
     // A right pane edited since, shorter than the place: the place stops at its end.
     form_->Memo2->SetText(u"x");
     form_->Memo1->SetText(u"#20013#20013#20013");
-    form_->Memo1->SetFocus();
-    form_->Memo1->SetSelStart(12);
-    form_->Memo1->SetSelLength(6);
-    driver::PressKey(*form_->Memo1, kVirtualKeyJ, ssCtrl);
-    EXPECT_EQ(form_->Memo2->SelStart(), 1u);
-    EXPECT_EQ(form_->Memo2->SelLength(), 0u);
+    ExpectJump(*form_, {"past the other pane's end", &TForm1::Memo1, 12, 6, 1, 0});
 }
 
 TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
@@ -523,28 +522,14 @@ TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
         {"a selection back", &TForm1::Memo2, 0, 9, 0, 7},
         {"a selection past the other's lines", &TForm1::Memo1, 6, 7, 8, 0},
     };
-    for (const JumpCase& c : cases) {
-        TMemo& pane = *(form_.get()->*c.pane);
-        TMemo& other = form_->PaneLink().Other(pane);
-        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
-        pane.SetFocus();
-        pane.SetSelStart(c.start);
-        pane.SetSelLength(c.length);
-        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
-        EXPECT_TRUE(other.Focused());
-        EXPECT_EQ(other.SelStart(), c.otherStart);
-        EXPECT_EQ(other.SelLength(), c.otherLength);
-    }
+    for (const JumpCase& c : cases)
+        ExpectJump(*form_, c);
     EXPECT_EQ(form_->Memo1->Text(), u"abc\r\ndefgh\r\nij") << "the key typed nothing";
 
     // A text that starts with a line break: its second line starts after the whole CR LF.
     form_->Memo1->SetText(u"q\r\nabc");
     form_->Memo2->SetText(u"\r\nabc\r\nmore");
-    form_->Memo1->SetFocus();
-    form_->Memo1->SetSelStart(3);
-    form_->Memo1->SetSelLength(0);
-    driver::PressKey(*form_->Memo1, kVirtualKeyJ, ssCtrl);
-    EXPECT_EQ(form_->Memo2->SelStart(), 2u);
+    ExpectJump(*form_, {"a text that starts with a line break", &TForm1::Memo1, 3, 0, 2, 0});
 }
 
 }  // namespace
