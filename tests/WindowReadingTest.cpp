@@ -460,6 +460,43 @@ TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
 }
 
 // Ctrl+J from a selection in one pane, and the selection it gives in the other.
+// The reading keys with the modifiers they want, and not with others: Alt with Ctrl (AltGr)
+// leaves a key to type; F3 does not search with Ctrl.
+TEST_F(ReadingTest, TheReadingKeysWantTheirOwnModifiers) {
+    const struct {
+        const char* name;
+        std::uint16_t key;
+        TShiftState shift;
+        bool findsNext;
+        bool opensTheDialog;
+        bool jumps;
+    } cases[] = {
+        {"F3", kVirtualKeyF3, TShiftState(), true, false, false},
+        {"Ctrl+F3", kVirtualKeyF3, ssCtrl, false, false, false},
+        {"Alt+F3", kVirtualKeyF3, ssAlt, false, false, false},
+        {"Ctrl+J", kVirtualKeyJ, ssCtrl, false, false, true},
+        {"Ctrl+Shift+J", kVirtualKeyJ, ssCtrl | ssShift, false, false, true},
+        {"Ctrl+Alt+J", kVirtualKeyJ, ssCtrl | ssAlt, false, false, false},
+        // Last: the dialog takes the focus from the window.
+        {"Ctrl+Alt+F", kVirtualKeyF, ssCtrl | ssAlt, false, false, false},
+        {"Ctrl+F", kVirtualKeyF, ssCtrl, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemo& pane = *form_->Memo1;
+        pane.SetText(u"a needle");
+        form_->Memo2->SetText(u"a needle");
+        form_->FindDialog().FindText = u"needle";
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        driver::PressKey(pane, c.key, c.shift);
+        EXPECT_EQ(pane.SelStart() == 2 && pane.SelLength() == 6, c.findsNext);
+        EXPECT_EQ(form_->FindDialog().Visible(), c.opensTheDialog);
+        EXPECT_EQ(form_->Memo2->Focused(), c.jumps);
+        form_->FindDialog().CloseDialog();
+    }
+}
+
 struct JumpCase {
     const char* what;
     TMemo* TForm1::*pane;
