@@ -190,6 +190,30 @@ TEST_F(ReadingTest, CtrlFOpensTheFindDialogInChinese) {
     driver::PressKey(pane, kVirtualKeyF, ssCtrl);
     EXPECT_EQ(driver::LookAtFindDialog(form_->FindDialog()).text, u"abc");
     driver::CancelFindDialog(form_->FindDialog());
+    // One character selected is offered too.
+    pane.SetFocus();
+    pane.SetSelStart(1);
+    pane.SetSelLength(1);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    EXPECT_EQ(driver::LookAtFindDialog(form_->FindDialog()).text, u"a");
+    driver::CancelFindDialog(form_->FindDialog());
+    // F3 and Shift+F3 with nothing to find open the dialog, and find nothing.
+    for (const TShiftState shift : {TShiftState(), TShiftState(ssShift)}) {
+        form_->FindDialog().FindText.clear();
+        pane.SetFocus();
+        pane.SetSelStart(3);
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::PressKey(pane, kVirtualKeyF3, shift);
+        }
+        EXPECT_FALSE(box.shown);
+        EXPECT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+        EXPECT_EQ(pane.SelStart(), 3u);
+        EXPECT_EQ(pane.SelLength(), 0u);
+        driver::CancelFindDialog(form_->FindDialog());
+    }
 }
 
 // One step of a search and where it leaves the selection, or the box that says none.
