@@ -613,6 +613,10 @@ TEST_F(CommandTest, UndoBringsBackWhatACommandReplaced) {
 TEST_F(CommandTest, TheContextMenusUndoIsEnabledWheneverCtrlZWouldUndo) {
     TMemo& pane = *form_->Memo2;
     EXPECT_FALSE(driver::ContextMenuUndo(pane, false)) << "nothing to undo yet";
+    pane.SetFocus();
+    driver::TypeText(pane, u"typed");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after typing";
+    EXPECT_EQ(pane.Text(), u"");
 
     form_->Memo1->SetText(u"Caption = #20013");
     driver::Click(*form_->SpeedButton6);
