@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -630,6 +631,11 @@ TEST_F(QtBackendTest, RestoresToTheDesignedSizeCentred) {
     const QRect available = window->screen()->availableGeometry();
     EXPECT_NEAR(normal.center().x(), available.center().x(), 16);
     EXPECT_NEAR(normal.center().y(), available.center().y(), 39);
+    // Exactly: the outer size with the assumed frame (16 by 39 pixels) centred; the client area
+    // stands there or inside the frame the window system gives.
+    const QMargins frame = window->windowHandle()->frameMargins();
+    EXPECT_NEAR(normal.x(), available.x() + (available.width() - 1014 - 16) / 2, frame.left());
+    EXPECT_NEAR(normal.y(), available.y() + (available.height() - 711 - 39) / 2, frame.top());
 }
 
 // While a command runs the cursor is the busy one, and normal again over a box it shows.
