@@ -256,6 +256,12 @@ TEST_F(CommandTest, ASaveOutsideTheCodePageSaysWhatItWrote) {
                              u"）无法保存第 3 行第 3 列的字符“한”（U+D55C）。",
                          "\xEF\xBB\xBF"});
     }
+    if (!corvalen::Utf16ToAnsiExact(u"\u0100")) {  // a code point of three digits: four shown
+        cases.push_back({u"\u0100",
+                         u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+                             u"）无法保存第 1 行第 1 列的字符“\u0100”（U+0100）。",
+                         "\xEF\xBB\xBF"});
+    }
     if (!corvalen::Utf16ToAnsiExact(u"\U00010000")) {  // a surrogate pair: one character
         cases.push_back({u"a\U00010000",
                          u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
