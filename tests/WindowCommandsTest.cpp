@@ -573,6 +573,7 @@ TEST_F(CommandTest, OpeningTwoFilesReadsThemSideBySide) {
     EXPECT_EQ(form_->Memo2->Text(), u"other") << "the second file is read all the same";
 
     const std::u16string third = PathIn(u"third.dfm");
+    WriteBytes(third, "third");  // it could be read: it is not
     BoxSeen extra;
     {
         ModalAnswers answers;
