@@ -161,20 +161,31 @@ TEST(FormDescription, ReadsNoFurtherThanTheTextGiven) {
 
 struct BadCase {
     const char* text;
-    const char* message;  // part of the message: the line and what is wrong
+    const char* message;  // after "form description, ": the line and what is wrong
 };
 
 TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
     const BadCase cases[] = {
         {"object A: TB\n  Caption = 'open\nend\n", "line 2: unclosed string"},
         {"object A: TB\n  X = #-5\nend\n", "line 2: a value was expected"},
-        {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n", "line 2: characters above 127"},
-        {"object A: TB\n  X = 1\n", "'end' is missing"},
+        {"object A: TB\n  X = \nend\n", "line 2: a value was expected"},
+        {"object A: TB\n  X =", "line 2: a value was expected"},
+        {"object A: TB\n  X = 'caf\xC3\xA9'\nend\n",
+         "line 2: characters above 127 are written as #codes"},
+        {"object A: TB\n  X = 1\n", "line 3: 'end' is missing"},
         {"object A TB\nend\n", "line 1: ':' was expected"},
         {"object A: TB\n  X 1\nend\n", "line 2: '=' was expected"},
+        {"object A: TB\r\n\r\n  X\r\nend\r\n", "line 3: '=' was expected"},
         {"object A: TB\nend\nend\n", "line 3: text after the last end"},
         {"thing A: TB\nend\n", "line 1: 'object' was expected"},
+        {"object : TB\nend\n", "line 1: a name was expected"},
+        {"object A: TB\n  = 1\nend\n", "line 2: a name was expected"},
+        {"object A: TB\n  X = [fsBold\nend\n", "line 2: ']' is missing"},
+        {"object A: TB\n  X = -\nend\n", "line 2: a number was expected"},
         {"object A: TB\n  X = 99999999999\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  X = 1000000001\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  X = -1000000001\nend\n", "line 2: number out of range"},
+        {"object A: TB\n  object C: TD\n    X = 1\nend\n", "line 5: 'end' is missing"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,9 +193,28 @@ TEST(FormDescription, WhatCannotBeReadIsNamedWithItsLine) {
             ReadFormDescription(c.text);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& failure) {
-            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos)
-                << failure.what();
+            EXPECT_EQ(failure.what(), "form description, " + std::string(c.message));
         }
+    }
+}
+
+// Numbers up to a thousand million either way are read; one more is refused (above).
+TEST(FormDescription, NumbersUpToAThousandMillion) {
+    const std::pair<const char*, long long> cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"-11", -11},
+        {"1000000000", 1000000000},
+        {"-1000000000", -1000000000},
+        {"0012", 12},
+    };
+    for (const auto& [written, number] : cases) {
+        SCOPED_TRACE(written);
+        const TObjectDescription object =
+            ReadFormDescription(std::string("object A: TB\n  X = ") + written + "\nend\n");
+        ASSERT_EQ(object.properties.size(), 1u);
+        EXPECT_EQ(object.properties[0].second.kind, TPropertyValue::Kind::Integer);
+        EXPECT_EQ(object.properties[0].second.integer, number);
     }
 }
 
@@ -210,6 +240,40 @@ TEST(Geometry, RectanglesIntersectWhenTheyShareAPixel) {
                      std::to_string(c.other.Width) + "x" + std::to_string(c.other.Height));
         EXPECT_EQ(Intersect(pane, c.other), c.shares);
         EXPECT_EQ(Intersect(c.other, pane), c.shares);
+    }
+}
+
+// A density outside 48 to 960 pixels per inch counts as the design's 96.
+TEST(Geometry, AbsurdDensitiesCountAsTheDesigns) {
+    const std::pair<int, int> cases[] = {{0, 96},    {-96, 96},  {47, 96}, {48, 48},
+                                         {120, 120}, {960, 960}, {961, 96}};
+    for (const auto& [reported, used] : cases)
+        EXPECT_EQ(SanePixelsPerInch(reported), used) << reported;
+}
+
+// Sizes scale from 96 pixels per inch rounded as MulDiv rounds, halves away from zero; a font
+// keeps its size in points, rounded to whole points first.
+TEST(Geometry, SizesAndFontsScaleRoundedAsMulDiv) {
+    const struct {
+        int design, pixelsPerInch, pixels;
+    } sizes[] = {
+        {0, 144, 0},   {1, 96, 1},       {5, 144, 8},       {-5, 144, -8}, {3, 144, 5},
+        {1, 120, 1},   {2, 120, 3},      {-2, 120, -3},     {1, 48, 1},    {-1, 48, -1},
+        {30, 192, 60}, {711, 144, 1067}, {1014, 120, 1268},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(std::to_string(c.design) + " at " + std::to_string(c.pixelsPerInch));
+        EXPECT_EQ(ScalePixels(c.design, c.pixelsPerInch), c.pixels);
+    }
+    const struct {
+        int design, pixelsPerInch, height;
+    } fonts[] = {
+        {-11, 96, -11},  {-11, 144, -16}, {-11, 192, -21}, {-11, 120, -13}, {-13, 96, -13},
+        {-13, 144, -20}, {12, 144, 18},   {0, 144, 0},     {-48, 96, -48},
+    };
+    for (const auto& c : fonts) {
+        SCOPED_TRACE(std::to_string(c.design) + " at " + std::to_string(c.pixelsPerInch));
+        EXPECT_EQ(ScaleFontHeight(c.design, c.pixelsPerInch), c.height);
     }
 }
 

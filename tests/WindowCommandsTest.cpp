@@ -256,6 +256,12 @@ TEST_F(CommandTest, ASaveOutsideTheCodePageSaysWhatItWrote) {
                              u"）无法保存第 3 行第 3 列的字符“한”（U+D55C）。",
                          "\xEF\xBB\xBF"});
     }
+    if (!corvalen::Utf16ToAnsiExact(u"\u0100")) {  // a code point of three digits: four shown
+        cases.push_back({u"\u0100",
+                         u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
+                             u"）无法保存第 1 行第 1 列的字符“\u0100”（U+0100）。",
+                         "\xEF\xBB\xBF"});
+    }
     if (!corvalen::Utf16ToAnsiExact(u"\U00010000")) {  // a surrogate pair: one character
         cases.push_back({u"a\U00010000",
                          u"已用 UTF-8（带字节顺序标记）保存，因为ANSI 代码页（" + name +
@@ -567,6 +573,7 @@ TEST_F(CommandTest, OpeningTwoFilesReadsThemSideBySide) {
     EXPECT_EQ(form_->Memo2->Text(), u"other") << "the second file is read all the same";
 
     const std::u16string third = PathIn(u"third.dfm");
+    WriteBytes(third, "third");  // it could be read: it is not
     BoxSeen extra;
     {
         ModalAnswers answers;
@@ -613,6 +620,10 @@ TEST_F(CommandTest, UndoBringsBackWhatACommandReplaced) {
 TEST_F(CommandTest, TheContextMenusUndoIsEnabledWheneverCtrlZWouldUndo) {
     TMemo& pane = *form_->Memo2;
     EXPECT_FALSE(driver::ContextMenuUndo(pane, false)) << "nothing to undo yet";
+    pane.SetFocus();
+    driver::TypeText(pane, u"typed");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after typing";
+    EXPECT_EQ(pane.Text(), u"");
 
     form_->Memo1->SetText(u"Caption = #20013");
     driver::Click(*form_->SpeedButton6);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -116,6 +117,42 @@ TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLineCountsDiffer) {
     EXPECT_EQ(driver::FirstVisibleLine(left), driver::FirstVisibleLine(right));
 }
 
+// While a pause of the link lives (a command that shows a place in each pane), each pane
+// scrolls alone; after it the panes scroll together again.
+TEST_F(ReadingTest, EachPaneScrollsAloneWhileTheLinkIsPaused) {
+    FillLineForLine();
+    BothAtTheTop();
+    {
+        const TPaneLink::Pause pause(form_->PaneLink());
+        driver::Wheel(*form_->Memo1, 3);
+        EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+        EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    }
+    driver::Wheel(*form_->Memo2, 6);
+    EXPECT_GT(driver::FirstVisibleLine(*form_->Memo2), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo1), driver::FirstVisibleLine(*form_->Memo2));
+}
+
+// A link between the panes ties them while it lives and not after: then each pane scrolls,
+// and has its text replaced, alone.
+TEST_F(ReadingTest, ALinkThatIsGoneTiesNothing) {
+    FillLineForLine();
+    auto link = std::make_unique<TPaneLink>(*form_->Memo1, *form_->Memo2);
+    BothAtTheTop();
+    driver::Wheel(*form_->Memo1, 3);
+    ASSERT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), driver::FirstVisibleLine(*form_->Memo1));
+    link.reset();
+    BothAtTheTop();
+    driver::Wheel(*form_->Memo1, 3);
+    EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    const int line = driver::FirstVisibleLine(*form_->Memo1);
+    form_->Memo2->SetText(form_->Memo2->Text());
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo2), 0);
+    EXPECT_EQ(driver::FirstVisibleLine(*form_->Memo1), line);
+}
+
 TEST_F(ReadingTest, AReplacedTextShowsTheLinesTheOtherPaneShows) {
     FillLineForLine();
     BothAtTheTop();
@@ -153,6 +190,30 @@ TEST_F(ReadingTest, CtrlFOpensTheFindDialogInChinese) {
     driver::PressKey(pane, kVirtualKeyF, ssCtrl);
     EXPECT_EQ(driver::LookAtFindDialog(form_->FindDialog()).text, u"abc");
     driver::CancelFindDialog(form_->FindDialog());
+    // One character selected is offered too.
+    pane.SetFocus();
+    pane.SetSelStart(1);
+    pane.SetSelLength(1);
+    driver::PressKey(pane, kVirtualKeyF, ssCtrl);
+    EXPECT_EQ(driver::LookAtFindDialog(form_->FindDialog()).text, u"a");
+    driver::CancelFindDialog(form_->FindDialog());
+    // F3 and Shift+F3 with nothing to find open the dialog, and find nothing.
+    for (const TShiftState shift : {TShiftState(), TShiftState(ssShift)}) {
+        form_->FindDialog().FindText.clear();
+        pane.SetFocus();
+        pane.SetSelStart(3);
+        BoxSeen box;
+        {
+            ModalAnswers answers;
+            answers.Box(box);
+            driver::PressKey(pane, kVirtualKeyF3, shift);
+        }
+        EXPECT_FALSE(box.shown);
+        EXPECT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+        EXPECT_EQ(pane.SelStart(), 3u);
+        EXPECT_EQ(pane.SelLength(), 0u);
+        driver::CancelFindDialog(form_->FindDialog());
+    }
 }
 
 // One step of a search and where it leaves the selection, or the box that says none.
@@ -301,6 +362,69 @@ TEST_F(ReadingTest, TheFindDialogMovesOverTheMiddleOfTheOtherPane) {
     driver::CancelFindDialog(form_->FindDialog());
 }
 
+// Where the work area leaves no room for that place, the dialog stands as near it as the work
+// area allows, each side at a time; the work area's left and top edges come first. A dialog
+// that does not cover the searched pane stays where it is.
+TEST_F(ReadingTest, TheFindDialogStaysOnTheWorkArea) {
+    form_->Memo1->SetText(u"needle");
+    form_->Memo1->SetFocus();
+    driver::PressKey(*form_->Memo1, kVirtualKeyF, ssCtrl);
+    ASSERT_TRUE(driver::LookAtFindDialog(form_->FindDialog()).shown);
+    TFindDialog& find = form_->FindDialog();
+    const TRect window = driver::ScreenRect(*form_);
+    const TRect everywhere{-100000, -100000, 200000, 200000};
+    const TRect size = driver::FindDialogScreenRect(find);
+    const TRect other = driver::ScreenRect(*form_->Memo2);
+    const int left = other.Left + (other.Width - size.Width) / 2;
+    const int top = window.Top + window.Height / 2;
+    const int w = size.Width;
+    const int h = size.Height;
+    const struct {
+        const char* name;
+        TRect workArea;
+        int left, top;
+    } cases[] = {
+        {"room everywhere", everywhere, left, top},
+        {"the right edge short", {left - 500, top - 500, 500 + w - 10, 2000}, left - 10, top},
+        {"the right edge just there", {left - 500, top - 500, 500 + w, 2000}, left, top},
+        {"the left edge past", {left + 7, top - 500, 2000, 2000}, left + 7, top},
+        {"the bottom edge short", {left - 500, top - 500, 2000, 500 + h - 10}, left, top - 10},
+        {"the bottom edge just there", {left - 500, top - 500, 2000, 500 + h}, left, top},
+        {"the top edge past", {left - 500, top + 7, 2000, 2000}, left, top + 7},
+        {"narrower and lower than the dialog",
+         {left + 3, top + 5, w - 20, h - 20},
+         left + 3,
+         top + 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Over the left pane, then off it.
+        find.KeepOff(*form_->Memo2, *form_->Memo1, window, everywhere);
+        ASSERT_TRUE(
+            Intersect(driver::FindDialogScreenRect(find), driver::ScreenRect(*form_->Memo1)));
+        find.KeepOff(*form_->Memo1, *form_->Memo2, window, c.workArea);
+        const TRect dialog = driver::FindDialogScreenRect(find);
+        EXPECT_EQ(dialog.Left, c.left);
+        EXPECT_EQ(dialog.Top, c.top);
+        // Not over the left pane now: kept off it again, it does not move.
+        find.KeepOff(*form_->Memo1, *form_->Memo2, window, everywhere);
+        EXPECT_EQ(driver::FindDialogScreenRect(find), dialog);
+    }
+    const TRect last = driver::FindDialogScreenRect(find);
+    driver::CancelFindDialog(find);
+    // Closed, it is not moved: F3 over the right pane, then Ctrl+F in the left one shows it
+    // where it was.
+    form_->Memo2->SetText(u"needle");
+    form_->Memo2->SetFocus();
+    find.FindText = u"needle";
+    driver::PressKey(*form_->Memo2, kVirtualKeyF3, TShiftState());
+    ASSERT_EQ(form_->Memo2->SelLength(), 6u);
+    form_->Memo1->SetFocus();
+    driver::PressKey(*form_->Memo1, kVirtualKeyF, ssCtrl);
+    EXPECT_EQ(driver::FindDialogScreenRect(find), last);
+    driver::CancelFindDialog(find);
+}
+
 TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
     const std::u16string text = u"  Caption = 'Xa'#20013'b'\r\n  Hint = #20013'''' +\r\n    'Q'";
     TMemo& pane = *form_->Memo1;
@@ -360,6 +484,43 @@ TEST_F(ReadingTest, FindInTheLeftPaneMatchesThroughTheCodes) {
 }
 
 // Ctrl+J from a selection in one pane, and the selection it gives in the other.
+// The reading keys with the modifiers they want, and not with others: Alt with Ctrl (AltGr)
+// leaves a key to type; F3 does not search with Ctrl.
+TEST_F(ReadingTest, TheReadingKeysWantTheirOwnModifiers) {
+    const struct {
+        const char* name;
+        std::uint16_t key;
+        TShiftState shift;
+        bool findsNext;
+        bool opensTheDialog;
+        bool jumps;
+    } cases[] = {
+        {"F3", kVirtualKeyF3, TShiftState(), true, false, false},
+        {"Ctrl+F3", kVirtualKeyF3, ssCtrl, false, false, false},
+        {"Alt+F3", kVirtualKeyF3, ssAlt, false, false, false},
+        {"Ctrl+J", kVirtualKeyJ, ssCtrl, false, false, true},
+        {"Ctrl+Shift+J", kVirtualKeyJ, ssCtrl | ssShift, false, false, true},
+        {"Ctrl+Alt+J", kVirtualKeyJ, ssCtrl | ssAlt, false, false, false},
+        // Last: the dialog takes the focus from the window.
+        {"Ctrl+Alt+F", kVirtualKeyF, ssCtrl | ssAlt, false, false, false},
+        {"Ctrl+F", kVirtualKeyF, ssCtrl, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemo& pane = *form_->Memo1;
+        pane.SetText(u"a needle");
+        form_->Memo2->SetText(u"a needle");
+        form_->FindDialog().FindText = u"needle";
+        pane.SetFocus();
+        pane.SetSelStart(0);
+        driver::PressKey(pane, c.key, c.shift);
+        EXPECT_EQ(pane.SelStart() == 2 && pane.SelLength() == 6, c.findsNext);
+        EXPECT_EQ(form_->FindDialog().Visible(), c.opensTheDialog);
+        EXPECT_EQ(form_->Memo2->Focused(), c.jumps);
+        form_->FindDialog().CloseDialog();
+    }
+}
+
 struct JumpCase {
     const char* what;
     TMemo* TForm1::*pane;
@@ -368,6 +529,20 @@ struct JumpCase {
     std::size_t otherStart;
     std::size_t otherLength;
 };
+
+// Selects in the case's pane, presses Ctrl+J there, and checks the other pane's selection.
+void ExpectJump(TForm1& form, const JumpCase& c) {
+    TMemo& pane = *(form.*c.pane);
+    TMemo& other = form.PaneLink().Other(pane);
+    SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
+    pane.SetFocus();
+    pane.SetSelStart(c.start);
+    pane.SetSelLength(c.length);
+    driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
+    EXPECT_TRUE(other.Focused());
+    EXPECT_EQ(other.SelStart(), c.otherStart);
+    EXPECT_EQ(other.SelLength(), c.otherLength);
+}
 
 TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
     // "  Caption = 'abc中def'" and "  Hint = 'it''s文'" on the right.
@@ -388,18 +563,12 @@ TEST_F(ReadingTest, CtrlJGoesToTheSamePlaceInTheOtherPane) {
         {"start of the right pane", &TForm1::Memo2, 0, 0, 0, 0},
         {"end of the right pane", &TForm1::Memo2, 40, 0, 52, 0},
     };
-    for (const JumpCase& c : cases) {
-        TMemo& pane = *(form_.get()->*c.pane);
-        TMemo& other = form_->PaneLink().Other(pane);
-        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
-        pane.SetFocus();
-        pane.SetSelStart(c.start);
-        pane.SetSelLength(c.length);
-        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
-        EXPECT_TRUE(other.Focused());
-        EXPECT_EQ(other.SelStart(), c.otherStart);
-        EXPECT_EQ(other.SelLength(), c.otherLength);
-    }
+    for (const JumpCase& c : cases)
+        ExpectJump(*form_, c);
+    // A right pane edited since, shorter than the place: the place stops at its end.
+    form_->Memo2->SetText(u"x");
+    form_->Memo1->SetText(u"#20013#20013#20013");
+    ExpectJump(*form_, {"past the other pane's end", &TForm1::Memo1, 12, 6, 1, 0});
 }
 
 TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
@@ -410,29 +579,18 @@ TEST_F(ReadingTest, CtrlJKeepsLineAndColumnWhileTheLineCountsDiffer) {
         {"a column past the line", &TForm1::Memo1, 10, 0, 10, 0},
         {"a line past the last", &TForm1::Memo1, 13, 0, 8, 0},
         {"back", &TForm1::Memo2, 4, 0, 3, 0},
+        {"a selection across lines", &TForm1::Memo1, 1, 6, 1, 8},
+        {"a selection back", &TForm1::Memo2, 0, 9, 0, 7},
+        {"a selection past the other's lines", &TForm1::Memo1, 6, 7, 8, 0},
     };
-    for (const JumpCase& c : cases) {
-        TMemo& pane = *(form_.get()->*c.pane);
-        TMemo& other = form_->PaneLink().Other(pane);
-        SCOPED_TRACE(std::string(c.what) + " in " + pane.Name());
-        pane.SetFocus();
-        pane.SetSelStart(c.start);
-        pane.SetSelLength(c.length);
-        driver::PressKey(pane, kVirtualKeyJ, ssCtrl);
-        EXPECT_TRUE(other.Focused());
-        EXPECT_EQ(other.SelStart(), c.otherStart);
-        EXPECT_EQ(other.SelLength(), c.otherLength);
-    }
+    for (const JumpCase& c : cases)
+        ExpectJump(*form_, c);
     EXPECT_EQ(form_->Memo1->Text(), u"abc\r\ndefgh\r\nij") << "the key typed nothing";
 
     // A text that starts with a line break: its second line starts after the whole CR LF.
     form_->Memo1->SetText(u"q\r\nabc");
     form_->Memo2->SetText(u"\r\nabc\r\nmore");
-    form_->Memo1->SetFocus();
-    form_->Memo1->SetSelStart(3);
-    form_->Memo1->SetSelLength(0);
-    driver::PressKey(*form_->Memo1, kVirtualKeyJ, ssCtrl);
-    EXPECT_EQ(form_->Memo2->SelStart(), 2u);
+    ExpectJump(*form_, {"a text that starts with a line break", &TForm1::Memo1, 3, 0, 2, 0});
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,27 +17,38 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Application.h"
 #include "Backend.h"
+#include "CommandGuard.h"
+#include "Glyph.h"
 #include "MessageBoxes.h"
 #include "QtMemo.h"
 #include "QtSpeedButton.h"
+#include "Resources.h"
 #include "WindowTestSupport.h"
 
 namespace {
@@ -71,12 +84,16 @@ TEST_F(QtBackendTest, OffsetsMatchAReferenceCountAtEveryPosition) {
     EXPECT_EQ(pane.PositionOf(text.size() + 5), positions - 1) << "past the end: the end";
 }
 
-// A line longer than a row, with a pair outside the BMP where a row would end.
+// A line longer than a row, with a pair outside the BMP where each row would end (so each row
+// is a unit short): in turn the first pair, the last and one between, so that each end of the
+// surrogate ranges stands there.
 std::u16string RowsLongLine(std::size_t units) {
+    const char16_t* const pairs[] = {u"\U00010000", u"\U0010FFFF", u"\U0001F600"};
+    constexpr std::size_t kShortRow = QtMemo::kRowUnits - 1;
     std::u16string line;
     for (std::size_t i = 0; line.size() < units; ++i)
-        line += (line.size() + 1) % QtMemo::kRowUnits == 0
-                    ? std::u16string(u"\U0001F600")
+        line += line.size() > 0 && line.size() % kShortRow == 0
+                    ? std::u16string(pairs[(line.size() / kShortRow - 1) % 3])
                     : std::u16string(1, char16_t(u'a' + i % 7));
     line.resize(units);
     return line;
@@ -182,6 +199,54 @@ TEST_F(QtBackendTest, EditsInRowsUndoAndRedoExactly) {
     for (std::size_t i = 1; i < texts.size(); ++i) {
         pane.redo();
         EXPECT_TRUE(pane.Text() == texts[i]) << "redone to step " << i;
+    }
+}
+
+// After a paste the caret, at the end of what was pasted, is in view: pasted in rows (a long
+// line) as much as pasted as the widget pastes it.
+TEST_F(QtBackendTest, APasteLeavesTheCaretInView) {
+    ShowAt(1014);
+    std::u16string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += u"line\n";
+    for (const bool inRows : {false, true}) {
+        SCOPED_TRACE(inRows ? "in rows" : "as the widget pastes");
+        QtMemo& pane = Widget(form_->Memo1);
+        form_->Memo1->SetText(u"start");
+        pane.setFocus();
+        QApplication::clipboard()->setText(QString::fromStdU16String(
+            lines + (inRows ? RowsLongLine(2 * QtMemo::kRowUnits) : u"end of a short line")));
+        pane.paste();
+        QApplication::processEvents();
+        EXPECT_GT(driver::FirstVisibleLine(*form_->Memo1), 0);
+        EXPECT_TRUE(driver::CaretVisible(*form_->Memo1));
+    }
+}
+
+// A pane scrolled to a line shows it first, a long line in rows counting as one; a line before
+// the first or past the last scrolls to that end.
+TEST_F(QtBackendTest, ScrollingToALineCountsALongLineAsOne) {
+    ShowAt(1014);
+    for (const bool inRows : {false, true}) {
+        SCOPED_TRACE(inRows ? "a long line in rows" : "no long line");
+        std::u16string text;
+        for (int i = 0; i < 300; ++i)
+            text += (inRows && i == 150 ? RowsLongLine(3000) : u"line") + u"\r\n";
+        TMemo& pane = *form_->Memo2;
+        pane.SetText(text);
+        const QScrollBar& bar = *Widget(&pane).verticalScrollBar();
+        const int rowsBefore = inRows ? 2 : 0;  // the long line's rows after its first
+        const std::pair<int, int> cases[] = {{120, 120}, {200, 200 + rowsBefore}, {0, 0}};
+        for (const auto& [line, block] : cases) {
+            pane.SetFirstVisibleLine(line);
+            EXPECT_EQ(bar.value(), block) << "line " << line;
+            EXPECT_EQ(pane.FirstVisibleLine(), line);
+        }
+        pane.SetFirstVisibleLine(100000);
+        EXPECT_EQ(bar.value(), bar.maximum());
+        EXPECT_GT(bar.value(), 200);
+        pane.SetFirstVisibleLine(-5);
+        EXPECT_EQ(bar.value(), 0);
     }
 }
 
@@ -291,6 +356,107 @@ TEST_F(QtBackendTest, TheFindDialogsOwnLayoutAndKeys) {
     EXPECT_FALSE(dialog->isVisible());
 }
 
+// The find dialog opens with the text, case and direction the search last had, the text
+// selected so that typing replaces it; "find next" works only while there is a text.
+TEST_F(QtBackendTest, TheFindDialogShowsTheLastSearchAndFindsOnlyWithAText) {
+    ShowAt(1014);
+    TFindDialog& find = form_->FindDialog();
+    const auto part = [&find](const char* name) {
+        return static_cast<QWidget*>(find.Handle())->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    const struct {
+        const char16_t* text;
+        bool matchCase;
+        bool down;
+    } states[] = {{u"", false, true}, {u"abc", true, false}, {u"x", false, false}};
+    for (const auto& state : states) {
+        SCOPED_TRACE(Show(state.text));
+        find.FindText = state.text;
+        find.MatchCase = state.matchCase;
+        find.Down = state.down;
+        find.Execute();
+        auto* text = static_cast<QLineEdit*>(part("findText"));
+        auto* next = static_cast<QPushButton*>(part("findNext"));
+        ASSERT_TRUE(text && next);
+        EXPECT_EQ(text->text(), QString::fromStdU16String(state.text));
+        EXPECT_EQ(text->selectedText(), QString::fromStdU16String(state.text));
+        EXPECT_EQ(static_cast<QCheckBox*>(part("matchCase"))->isChecked(), state.matchCase);
+        EXPECT_EQ(static_cast<QRadioButton*>(part("down"))->isChecked(), state.down);
+        EXPECT_EQ(static_cast<QRadioButton*>(part("up"))->isChecked(), !state.down);
+        EXPECT_EQ(next->isEnabled(), state.text[0] != u'\0');
+        QTest::keyClicks(text, QStringLiteral("q"));
+        EXPECT_EQ(text->text(), QStringLiteral("q"));
+        EXPECT_TRUE(next->isEnabled());
+        QTest::keyClick(text, Qt::Key_Backspace);
+        EXPECT_FALSE(next->isEnabled());
+        find.CloseDialog();
+        EXPECT_FALSE(find.Visible());
+    }
+    // Opened again while it shows, it takes the new text, selected.
+    find.FindText = u"first";
+    find.Execute();
+    find.FindText = u"second";
+    find.Execute();
+    auto* text = static_cast<QLineEdit*>(part("findText"));
+    EXPECT_EQ(text->text(), QStringLiteral("second"));
+    EXPECT_EQ(text->selectedText(), QStringLiteral("second"));
+    find.CloseDialog();
+}
+
+// The program's own path is no argument: only what follows it (Qt's own options taken out) is.
+TEST(QtApplication, TheArgumentsAreWhatFollowsTheProgram) {
+    QStringList given = QCoreApplication::arguments();
+    ASSERT_FALSE(given.isEmpty());
+    EXPECT_EQ(ApplicationExePath(), QCoreApplication::applicationFilePath().toStdU16String());
+    std::vector<std::u16string> expected;
+    for (qsizetype i = 1; i < given.size(); ++i)
+        expected.push_back(given[i].toStdU16String());
+    EXPECT_EQ(ApplicationArguments(), expected);
+    EXPECT_EQ(ApplicationArguments().size(), static_cast<std::size_t>(given.size() - 1));
+}
+
+// The desktop's opener neither reads the program's input nor writes into its output: both are
+// the null device for it.
+TEST(QtServices, TheOpenerGetsNeitherTheProgramsInputNorItsOutput) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString read = folder.filePath(QStringLiteral("read"));
+    {
+        QFile script(folder.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nif read line; then echo \"$line\" > '" + read.toUtf8() +
+                      "'; fi\necho printed\nexit 0\n"));
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(folder.path()) + ":" + oldPath);
+    // For the call, the program's input is a pipe that holds a line, its output a file.
+    std::fflush(stdout);
+    const int savedInput = ::dup(0);
+    const int savedOutput = ::dup(1);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::write(input[1], "typed\n", 6), 6);
+    ::close(input[1]);
+    ::dup2(input[0], 0);
+    ::close(input[0]);
+    const QString printed = folder.filePath(QStringLiteral("printed"));
+    const int output = ::open(QFile::encodeName(printed).constData(), O_WRONLY | O_CREAT, 0600);
+    ::dup2(output, 1);
+    ::close(output);
+    const bool taken = OpenLink(u"https://corvalen.test/a");
+    ::dup2(savedInput, 0);
+    ::dup2(savedOutput, 1);
+    ::close(savedInput);
+    ::close(savedOutput);
+    qputenv("PATH", oldPath);
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(QFile::exists(read)) << "the opener read the program's input";
+    QFile file(printed);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray()) << "the opener wrote into the program's output";
+}
+
 // The desktop's opener is waited for wherever the program was started with child signals
 // ignored, which makes the system reap children on its own: its verdict still counts.
 TEST(QtServices, OpenLinkWithChildSignalsIgnored) {
@@ -350,6 +516,34 @@ TEST_F(QtBackendTest, TheDialogListsNamesWithoutADot) {
     EXPECT_EQ(listed, (QStringList{"nodot", "with.dot"}));
 }
 
+// Each filter of a file dialog is offered by its description alone, and matches its patterns,
+// "*.*" matching every name as it does on Windows.
+TEST_F(QtBackendTest, TheDialogOffersEachFilterByItsDescription) {
+    ShowAt(1014);
+    TOpenDialog& dialog = *form_->OpenDialog1;
+    dialog.Title = u"Pick";
+    dialog.Filter = u"Forms (*.dfm)|*.dfm;*.txt;|Everything|*.*|Last|a*";
+    QStringList shown;
+    QStringList patterns;
+    QString title;
+    ModalAnswers answers;
+    answers.Custom([&](void* handle) {
+        auto* modal = static_cast<QFileDialog*>(handle);
+        title = modal->windowTitle();
+        patterns = modal->nameFilters();
+        if (auto* combo = modal->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+        }
+        modal->reject();
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(title, QStringLiteral("Pick"));
+    EXPECT_EQ(shown, (QStringList{"Forms (*.dfm)", "Everything", "Last"}));
+    EXPECT_EQ(patterns,
+              (QStringList{"Forms (*.dfm) (*.dfm *.txt)", "Everything (*)", "Last (a*)"}));
+}
+
 TEST_F(QtBackendTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
     ShowAt(1014);
     std::filesystem::create_directory(folder_.Path() / "folder");
@@ -374,6 +568,50 @@ TEST_F(QtBackendTest, TheAcceptButtonKeepsItsLabelWithAFolderSelected) {
     EXPECT_EQ(label, QStringLiteral("确定"));
 }
 
+// Text dragged from another program (a link among it, or none) is the widget's own drop: it is
+// taken on entering and moving and inserted where it lands; only a local file is read, wherever
+// it stands among the links.
+TEST_F(QtBackendTest, DraggedTextIsInsertedNotRead) {
+    ShowAt(1014);
+    TMemo& pane = *form_->Memo1;
+    bool fileDropped = false;
+    pane.OnFileDropped = [&](TObject*, const std::u16string&) { fileDropped = true; };
+    QWidget* target = Widget(&pane).viewport();
+    for (const bool withLink : {false, true}) {
+        SCOPED_TRACE(withLink ? "text and a web link" : "text alone");
+        pane.SetText(u"");
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (withLink) data.setUrls({QUrl(QStringLiteral("https://corvalen.test/a"))});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(pane.Text(), u"dragged");
+    }
+    EXPECT_FALSE(fileDropped);
+
+    // A local file among links is the one read.
+    std::u16string dropped;
+    pane.OnFileDropped = [&](TObject*, const std::u16string& path) { dropped = path; };
+    QMimeData data;
+    const std::u16string path = PathIn(u"dropped.dfm");
+    data.setUrls({QUrl(QStringLiteral("https://corvalen.test/a")),
+                  QUrl::fromLocalFile(QString::fromStdU16String(path))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_EQ(dropped, path);
+}
+
 TEST_F(QtBackendTest, TheClipboardHoldsPlainTextAlone) {
     driver::PutOtherOnClipboard();
     form_->Memo1->SetText(u"a\r\nb");
@@ -393,6 +631,11 @@ TEST_F(QtBackendTest, RestoresToTheDesignedSizeCentred) {
     const QRect available = window->screen()->availableGeometry();
     EXPECT_NEAR(normal.center().x(), available.center().x(), 16);
     EXPECT_NEAR(normal.center().y(), available.center().y(), 39);
+    // Exactly: the outer size with the assumed frame (16 by 39 pixels) centred; the client area
+    // stands there or inside the frame the window system gives.
+    const QMargins frame = window->windowHandle()->frameMargins();
+    EXPECT_NEAR(normal.x(), available.x() + (available.width() - 1014 - 16) / 2, frame.left());
+    EXPECT_NEAR(normal.y(), available.y() + (available.height() - 711 - 39) / 2, frame.top());
 }
 
 // While a command runs the cursor is the busy one, and normal again over a box it shows.
@@ -418,6 +661,33 @@ TEST_F(QtBackendTest, CommandsShowTheBusyCursor) {
     EXPECT_EQ(seen,
               (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor, Qt::WaitCursor}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor stays after the command";
+
+    // Pauses inside a pause (a box over a dialog) and commands inside a command: the cursor is
+    // busy again only when the outer pause ends, and normal only when the outer command ends.
+    seen.clear();
+    form_->SpeedButton6->OnClick = [&](TObject*) {
+        {
+            const TBusyPause outer;
+            {
+                const TBusyPause inner;
+                seen.push_back(cursor());
+            }
+            seen.push_back(cursor());
+        }
+        seen.push_back(cursor());
+        RunCommand([&] { seen.push_back(cursor()); });
+        seen.push_back(cursor());
+    };
+    driver::Click(*form_->SpeedButton6);
+    EXPECT_EQ(seen, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor, Qt::WaitCursor,
+                                                  Qt::WaitCursor, Qt::WaitCursor}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // Outside a command a pause changes nothing.
+    {
+        const TBusyPause pause;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // A click made while a command runs is dropped, not run after it.
@@ -584,6 +854,52 @@ TEST_F(QtBackendTest, ButtonsDrawTheirCaptions) {
     }
 }
 
+// The glyph stands on its side of the caption, the spacing between them, and the two are
+// centred together. The caption's place is seen with the glyph made clear.
+TEST_F(QtBackendTest, AGlyphStandsBesideItsCaptionCentredWithIt) {
+    ShowAt(1014);
+    for (TSpeedButton* button : {form_->SpeedButton6, form_->SpeedButton7}) {
+        SCOPED_TRACE(button->Name());
+        auto& widget = *static_cast<QtSpeedButton*>(button->Handle());
+        if (widget.devicePixelRatioF() != 1) GTEST_SKIP() << "drawn at a scale of 1 only";
+        const int ink = qGray(widget.palette().color(QPalette::Active, QPalette::ButtonText).rgb());
+        // The first and last columns inside the bevel with a pixel that is.
+        const auto columns = [&widget](auto is) {
+            QImage image(widget.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            widget.render(&image);
+            std::pair<int, int> found{image.width(), -1};
+            for (int y = 3; y < image.height() - 3; ++y) {
+                for (int x = 3; x < image.width() - 3; ++x) {
+                    if (is(image.pixel(x, y))) {
+                        found.first = std::min(found.first, x);
+                        found.second = std::max(found.second, x);
+                    }
+                }
+            }
+            return found;
+        };
+        const auto [glyphLeft, glyphRight] = columns(
+            [](QRgb pixel) { return qGreen(pixel) - std::max(qRed(pixel), qBlue(pixel)) > 60; });
+        TGlyph clear = *button->Glyph();
+        std::fill(clear.Pixels.begin(), clear.Pixels.end(), 0u);
+        button->SetGlyph(clear, button->GlyphRight());
+        const auto [captionLeft, captionRight] =
+            columns([ink](QRgb pixel) { return std::abs(qGray(pixel) - ink) < 64; });
+        ASSERT_LT(glyphLeft, glyphRight);
+        ASSERT_LT(captionLeft, captionRight);
+        EXPECT_EQ(glyphRight - glyphLeft + 1, 24) << "the whole glyph";
+        // Between them the spacing, and a column or two of the caption's own margin.
+        const int gap =
+            button->GlyphRight() ? glyphLeft - captionRight - 1 : captionLeft - glyphRight - 1;
+        EXPECT_GE(gap, button->Spacing());
+        EXPECT_LE(gap, button->Spacing() + 2);
+        const int left = std::min(glyphLeft, captionLeft);
+        const int right = widget.width() - 1 - std::max(glyphRight, captionRight);
+        EXPECT_NEAR(left, right, 3) << "centred together";
+    }
+}
+
 // The window carries the program's icon, drawn at each size the desktop asks for.
 TEST_F(QtBackendTest, TheWindowHasTheProgramsIconAtEverySize) {
     const QIcon icon = static_cast<QWidget*>(form_->Handle())->windowIcon();
@@ -629,6 +945,7 @@ TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
         int fontPixels;
     } densities[] = {
         {192, 60, 58, {{1, 148}, {149, 232}, {381, 148}, {529, 148}}, 21},
+        {144, 45, 43, {{1, 111}, {112, 174}, {286, 111}, {397, 111}}, 16},
         {96, 30, 28, {{1, 74}, {75, 116}, {191, 74}, {265, 74}}, 11},
     };
     TForm1& f = *form_;
@@ -656,6 +973,23 @@ TEST_F(QtBackendTest, ANewDensityRescalesEveryControlAndItsFont) {
             EXPECT_EQ(static_cast<const QWidget*>(control->Handle())->font().pixelSize(),
                       d.fontPixels)
                 << control->Name();
+        }
+        // The glyphs: as drawn at 96 and at 192 pixels per inch, between them the larger image
+        // resampled.
+        const std::pair<TSpeedButton*, const char*> glyphs[] = {{f.SpeedButton6, "arrow-right"},
+                                                                {f.SpeedButton7, "arrow-left"}};
+        for (const auto& [button, name] : glyphs) {
+            SCOPED_TRACE(name);
+            const TGlyph single = ReadBitmapGlyph(EmbeddedResource(std::string(name) + ".bmp"));
+            const TGlyph twice = ReadBitmapGlyph(EmbeddedResource(std::string(name) + "-2x.bmp"));
+            const int size = d.pixelsPerInch / 4;
+            const TGlyph expected = d.pixelsPerInch == 96    ? single
+                                    : d.pixelsPerInch == 192 ? twice
+                                                             : ResampleGlyph(twice, size, size);
+            ASSERT_NE(button->ShownGlyph(), nullptr);
+            EXPECT_EQ(button->ShownGlyph()->Width, size);
+            EXPECT_EQ(button->ShownGlyph()->Height, size);
+            EXPECT_EQ(button->ShownGlyph()->Pixels, expected.Pixels);
         }
     }
 }

@@ -6,8 +6,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include <algorithm>
-
 #include "Glyph.h"
 #include "QtCommon.h"
 #include "SpeedButton.h"
@@ -48,17 +46,6 @@ void QtSpeedButton::SetGlyph(const TGlyph* glyph, const TGlyph* doubleGlyph, boo
 
 const QPixmap& QtSpeedButton::GlyphPixmap() const {
     return devicePixelRatioF() > 1 && !doubleGlyph_.isNull() ? doubleGlyph_ : glyph_;
-}
-
-QSize QtSpeedButton::sizeHint() const {
-    const QSize textSize = fontMetrics().size(Qt::TextSingleLine, text());
-    int width = textSize.width() + 8;
-    int height = textSize.height() + 8;
-    if (!glyph_.isNull()) {
-        width += glyph_.width() + TSpeedButton::kSpacing;
-        height = std::max(height, glyph_.height() + 4);
-    }
-    return QSize(width, height);
 }
 
 bool QtSpeedButton::event(QEvent* event) {

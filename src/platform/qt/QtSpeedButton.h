@@ -3,7 +3,6 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
-#include <QSize>
 
 #include "Backend.h"
 #include "QtCommon.h"
@@ -20,7 +19,6 @@ class QtSpeedButton : public QAbstractButton, public NativeSpeedButton {
     // The glyph as drawn on this widget's screen: on a screen denser than 96 pixels per inch,
     // the image drawn at twice the size (its device pixel ratio 2), where there is one.
     const QPixmap& GlyphPixmap() const;
-    QSize sizeHint() const override;
 
   protected:
     bool event(QEvent* event) override;
