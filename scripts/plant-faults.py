@@ -238,12 +238,13 @@ class Worker:
             q = shlex.quote(folder)
             mounts.append(f"mount --bind {q} {q} && mount -o remount,bind,ro {q}")
         script = " && ".join(mounts) + f" && cd {shlex.quote(self.args.root)} && {command}"
-        unshare = ["unshare", "-m", "--propagation", "private"]
+        # A process namespace of its own too: when its first process (timeout) ends, the system
+        # ends every process left in it, so a child a fault leaves behind (one that a fork
+        # made, still holding the output pipe) cannot keep the run waiting.
+        unshare = ["unshare", "-m", "-p", "-f", "--mount-proc", "--propagation", "private"]
         if os.geteuid() != 0:
             unshare.insert(1, "-r")
-        wrapped = ["sh", "-c", script]
-        if timeout:
-            wrapped = ["timeout", "-k", "5", str(timeout)] + wrapped
+        wrapped = ["timeout", "-k", "5", str(timeout or 24 * 3600), "sh", "-c", script]
         env = dict(os.environ, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="offscreen")
         return subprocess.run(unshare + wrapped, capture_output=True, text=True, env=env)
 
