@@ -100,6 +100,53 @@ TEST(ConvertedOffset, EncodingMapsEachKindOfPlace) {
                  });
 }
 
+// A place after an encoded unit counts its code's length: four units up to 999, five up to 9999,
+// six from 10000.
+TEST(ConvertedOffset, EncodingCountsEachCodesLength) {
+    struct Case {
+        char16_t unit;
+        std::size_t length;
+    };
+    const Case cases[] = {{128, 4},   {999, 4},    {1000, 5},   {9999, 5},
+                          {10000, 6}, {20013, 6}, {65535, 6}};
+    for (const Case& c : cases) {
+        const std::u16string unit(1, c.unit);
+        // Between two of them, and after one before a literal's unit below 128.
+        ExpectPlaces(u"'" + unit + unit + u"'", ConversionDirection::Encode,
+                     {{2, c.length, "between two units"}, {4, 2 * c.length, "end"}});
+        ExpectPlaces(u"'" + unit + u"x'", ConversionDirection::Encode,
+                     {{2, c.length + 1, "before x, past the reopening apostrophe"}});
+    }
+}
+
+// A place between the two units of a pair goes before the pair, whether the pair is copied or
+// decoded from two codes; two units that make no pair are two places.
+TEST(ConvertedOffset, PlacesBetweenTheUnitsOfAPairOnlyWhenTheyMakeOne) {
+    struct Case {
+        char16_t first, second;
+        bool pair;
+    };
+    const Case cases[] = {
+        {0xD800, 0xDC00, true},  {0xDBFF, 0xDFFF, true},  {0xD83D, 0xDE00, true},
+        {0xD7FF, 0xDC00, false}, {0xDC00, 0xDC00, false}, {0xD800, 0xE000, false},
+        {0xD800, 0xDBFF, false}, {0xD800, 0xD800, false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string units = std::u16string(1, c.first) + c.second;
+        std::u16string codes;
+        for (const char16_t unit : units) {
+            codes += u'#';
+            for (const char digit : std::to_string(unit))
+                codes += static_cast<char16_t>(digit);
+        }
+        // '⟨first⟩⟨second⟩': a place after the first unit is 2, or 1 before the pair.
+        ExpectPlaces(u"'" + units + u"'", ConversionDirection::Decode,
+                     {{2, c.pair ? 1u : 2u, "between two copied units"}});
+        ExpectPlaces(codes, ConversionDirection::Decode,
+                     {{6, c.pair ? 1u : 2u, "between two decoded codes"}});
+    }
+}
+
 // The common start of what the text before offset converts to and the whole text's conversion,
 // not splitting a pair: a place can lie no earlier than this, and between the two only
 // apostrophes that the conversion adds or moves.
