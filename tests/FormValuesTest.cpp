@@ -25,11 +25,12 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
-// "path=text@line" for each value.
+// "path=text@line" for each value, " (item)" after an item of a list.
 std::vector<std::string> Values(std::u16string_view form) {
     std::vector<std::string> out;
     ReadFormValues(form, [&](const FormValue& v) {
-        out.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line));
+        out.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line) +
+                      (v.listItem ? " (item)" : ""));
     });
     return out;
 }
@@ -68,9 +69,9 @@ TEST(FormValues, PathsOfPropertiesListsAndCollections) {
         "Form1.Caption=abc<20013>def@2",
         "Form1.pnl1.btnSave.Caption=<20013><25991>@5",
         "Form1.pnl1.btnSave.Font.Name=Tahoma@6",
-        "Form1.ListBox1.Items.Strings[0]=one@11",
-        "Form1.ListBox1.Items.Strings[1]=it's@12",
-        "Form1.ListBox1.Items.Strings[2]=ab@13",
+        "Form1.ListBox1.Items.Strings[0]=one@11 (item)",
+        "Form1.ListBox1.Items.Strings[1]=it's@12 (item)",
+        "Form1.ListBox1.Items.Strings[2]=ab@13 (item)",
         "Form1.StatusBar1.Panels[0].Text=first\r\n\tx@19",
         "Form1.StatusBar1.Panels[1].Text=<20013>@23",
     };
@@ -234,4 +235,65 @@ TEST(LineCounter, LinesOfOffsets) {
         EXPECT_EQ(lines.LineStart(), c.start);
         EXPECT_EQ(lines.LineEnd(), c.end);
     }
+}
+
+// Which characters a form's bytes write: as a code in any shape a code takes, or as the bytes of
+// one of its units, wherever they stand (at each place of the first blocks too).
+TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
+    using corvalen::CharactersWritten;
+    const std::vector<corvalen::WrittenCharacter> characters = {
+        {u"\u4E2D", {"\xE4\xB8\xAD"}},                     // 中 in UTF-8
+        {u"\u00E9\u00C9", {"\xC3\xA9", "\xE9", "\xC3\x89"}},  // é and É, UTF-8 and Latin-1
+        {u"\u20AC", {"\x80"}},                              // € in Windows-1252
+    };
+    struct Case {
+        std::string bytes;
+        std::uint32_t found;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Caption = 'abc'", 0},
+        {"Caption = #20013", 1},
+        {"Caption = #$4E2D", 1},
+        {"'#20013'", 1},  // a '#' inside a literal counts too
+        {"Caption = '\xE4\xB8\xAD'", 1},
+        {"#233", 2},
+        {"#201", 2},  // É
+        {"'\xE9t\xE9'", 2},
+        {"'\xC3\x89'", 2},
+        {"#20013#233", 3},
+        {"\xE4\xB8\xAD\xC3\xA9", 3},
+        {"#2001", 0},         // a code of another unit
+        {"#200", 0},          // È
+        {"\xE4\xB8", 0},      // the bytes cut short
+        {"\xC3\xA8", 0},      // è
+        {"#65", 0},           // below 128
+        {"# 20013x", 0},      // read as #2001
+        {"##20013", 1},
+        {"'\x80'", 4},
+        {"#8364'\xE9'", 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharactersWritten(c.bytes, characters), c.found) << c.bytes;
+
+    // The same after a run of plain bytes of every length, past the blocks looked at at once.
+    for (std::size_t before = 0; before <= 40; ++before) {
+        const std::string plain(before, 'a');
+        EXPECT_EQ(CharactersWritten(plain + "#20013", characters), 1u) << before;
+        EXPECT_EQ(CharactersWritten(plain + "\xC3\xA9" + plain, characters), 2u) << before;
+        EXPECT_EQ(CharactersWritten(plain + "\xE4\xB8\xAD" + plain + "#233", characters), 3u)
+            << before;
+        EXPECT_EQ(CharactersWritten(plain + "#20" + plain, characters), 0u) << before;
+    }
+
+    // 32 characters, each written once: every bit.
+    std::vector<corvalen::WrittenCharacter> many;
+    std::string all;
+    for (unsigned k = 0; k < 32; ++k) {
+        many.push_back({std::u16string(1, static_cast<char16_t>(0x4E00 + k)), {}});
+        all += '#';
+        all += std::to_string(0x4E00 + k);
+    }
+    EXPECT_EQ(CharactersWritten(all, many), ~std::uint32_t{0});
+    EXPECT_EQ(CharactersWritten(all.substr(6), many), ~std::uint32_t{1});
 }
