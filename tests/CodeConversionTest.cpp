@@ -169,6 +169,48 @@ TEST(CodesToChars, CandidateLimits) {
                 });
 }
 
+// A code is read from at most five units after its '#', so the units after those never change
+// the reading; with eight units or more in reach it is read the quick way, which must give what
+// the unit-by-unit reading of the same five gives. Every five units over an alphabet of what codes
+// are made of, in UTF-16 and in bytes, with digits and other units after them.
+template <typename Unit>
+void ExpectQuickReadingsAsUnitByUnit(const std::vector<Unit>& alphabet,
+                                     const std::vector<std::vector<Unit>>& tails) {
+    const std::size_t size = alphabet.size();
+    int failures = 0;
+    Unit units[8] = {};
+    for (std::size_t n = 0; n < size * size * size * size * size && failures < 5; ++n) {
+        for (std::size_t i = 0, rest = n; i < 5; ++i, rest /= size)
+            units[i] = alphabet[rest % size];
+        char16_t shortUnit = 0;
+        const int shortTaken = ReadCode(units, 5, shortUnit);
+        for (const std::vector<Unit>& tail : tails) {
+            std::copy(tail.begin(), tail.end(), units + 5);
+            char16_t quickUnit = 0;
+            const int quickTaken = ReadCode(units, 8, quickUnit);
+            if (quickTaken != shortTaken || (shortTaken > 0 && quickUnit != shortUnit)) {
+                ++failures;
+                std::u16string shown;
+                for (const Unit unit : units)
+                    shown += UnitValue(unit);
+                ADD_FAILURE() << "after '#': " << Show(shown) << " reads " << quickTaken << " units ("
+                              << unsigned{quickUnit} << "), the first five alone " << shortTaken
+                              << " (" << unsigned{shortUnit} << ")";
+            }
+        }
+    }
+}
+
+TEST(ReadCode, QuickReadingGivesTheUnitByUnitReading) {
+    ExpectQuickReadingsAsUnitByUnit<char16_t>(
+        {u'0', u'1', u'2', u'8', u'9', u'$', u'x', u'X', u'+', u'-', u' ', u'F', u'\'', 0, 0x4E2D},
+        {{u'0', u'0', u'0'}, {u'9', u'9', u'9'}, {u'\'', u'a', u'b'}, {0x4E2D, 0x4E2D, 0x4E2D}});
+    const char high = static_cast<char>(0xE4);
+    ExpectQuickReadingsAsUnitByUnit<char>(
+        {'0', '1', '2', '8', '9', '$', 'x', 'X', '+', '-', ' ', 'F', '\'', 0, high},
+        {{'0', '0', '0'}, {'9', '9', '9'}, {'\'', 'a', 'b'}, {high, high, high}});
+}
+
 // A code unit 0 ends a candidate, and a code consumes only the units before that 0.
 TEST(CodesToChars, UnitZeroEndsTheCandidate) {
     const std::u16string zero = Unit(0);
