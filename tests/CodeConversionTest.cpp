@@ -10,6 +10,7 @@
 
 #include "CodeConversion.h"
 #include "FormScanner.h"
+#include "ScanKernels.h"
 #include "UnitText.h"
 
 namespace corvalen {
@@ -193,9 +194,9 @@ void ExpectQuickReadingsAsUnitByUnit(const std::vector<Unit>& alphabet,
                 std::u16string shown;
                 for (const Unit unit : units)
                     shown += UnitValue(unit);
-                ADD_FAILURE() << "after '#': " << Show(shown) << " reads " << quickTaken << " units ("
-                              << unsigned{quickUnit} << "), the first five alone " << shortTaken
-                              << " (" << unsigned{shortUnit} << ")";
+                ADD_FAILURE() << "after '#': " << Show(shown) << " reads " << quickTaken
+                              << " units (" << unsigned{quickUnit} << "), the first five alone "
+                              << shortTaken << " (" << unsigned{shortUnit} << ")";
             }
         }
     }
@@ -388,6 +389,61 @@ TEST(BothConversions, CopyRunsOfEveryLength) {
         EXPECT_EQ(Show(CodesToChars(codes)), Show(characters)) << "runs of " << length;
         EXPECT_EQ(Show(CharsToCodes(characters)), Show(codes)) << "runs of " << length;
     }
+}
+
+// ---- The searches ----
+
+// Each long-stretch loop that runs here finds what the plain search finds: each stop unit at every
+// place of stretches of every length from one block to past several, among units that do not stop
+// it, some of them next to a stop unit in value.
+template <typename Unit>
+void ExpectLoopsFindAsThePlainSearch(scan::Stop stop, const std::vector<char16_t>& others,
+                                     const std::vector<char16_t>& stops) {
+    const std::size_t first = 16 / sizeof(Unit);
+    for (const scan::LongLoop loop :
+         {scan::LongLoop::Scalar, scan::LongLoop::Sse2, scan::LongLoop::Avx2}) {
+        if (!scan::CanRun(loop)) continue;
+        int failures = 0;
+        for (std::size_t length = first; length <= 100 && failures < 5; ++length) {
+            std::vector<Unit> text(length);
+            for (std::size_t i = 0; i < length; ++i)
+                text[i] = static_cast<Unit>(others[i % others.size()]);
+            const Unit* const begin = text.data();
+            const Unit* const end = begin + length;
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const char16_t unit : stops) {
+                    if (at < length) text[at] = static_cast<Unit>(unit);
+                    const Unit* const found = scan::FindLongWith(loop, stop, begin, end);
+                    if (found != begin + at) {
+                        ++failures;
+                        ADD_FAILURE() << "loop " << static_cast<int>(loop) << ", stop "
+                                      << static_cast<int>(stop) << ", unit width " << sizeof(Unit)
+                                      << ": unit " << unsigned{unit} << " at " << at << " of "
+                                      << length << " found at " << (found - begin);
+                    }
+                    if (at < length) text[at] = static_cast<Unit>(others[at % others.size()]);
+                }
+            }
+        }
+    }
+}
+
+TEST(FindLong, EveryLoopFindsWhatThePlainSearchFinds) {
+    using scan::Stop;
+    // Neighbours of the apostrophe (0x27) and the '#' (0x23), and the last unit below 128.
+    const std::vector<char16_t> low = {u'a', u'&', u'(', u'"', u'$', 0x7F, 0};
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::Apostrophe, low, {u'\''});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::Apostrophe, {u'a', u'&', u'(', 0x4E2D, 0x2700},
+                                              {u'\''});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::ApostropheOrHash, low, {u'\'', u'#'});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::ApostropheOrHash, {u'a', u'&', u'"', 0x2300},
+                                              {u'\'', u'#'});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::ApostropheOrHigh, low, {u'\'', 0x80, 0xE4, 0xFF});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::ApostropheOrHigh, low,
+                                              {u'\'', 0x80, 0xFF, 0x100, 0x4E2D, 0xFFFF});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::Low, {0x80, 0xE4, 0xFF}, {0, u'\'', 0x7F});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::Low, {0x80, 0xFF, 0x100, 0x4E2D, 0xFFFF},
+                                              {0, u'\'', 0x7F});
 }
 
 // ---- Pieces ----

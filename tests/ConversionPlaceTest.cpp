@@ -107,7 +107,7 @@ TEST(ConvertedOffset, EncodingCountsEachCodesLength) {
         char16_t unit;
         std::size_t length;
     };
-    const Case cases[] = {{128, 4},   {999, 4},    {1000, 5},   {9999, 5},
+    const Case cases[] = {{128, 4},   {999, 4},   {1000, 5}, {9999, 5},
                           {10000, 6}, {20013, 6}, {65535, 6}};
     for (const Case& c : cases) {
         const std::u16string unit(1, c.unit);

@@ -242,9 +242,9 @@ TEST(LineCounter, LinesOfOffsets) {
 TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
     using corvalen::CharactersWritten;
     const std::vector<corvalen::WrittenCharacter> characters = {
-        {u"\u4E2D", {"\xE4\xB8\xAD"}},                     // 中 in UTF-8
+        {u"\u4E2D", {"\xE4\xB8\xAD"}},                        // 中 in UTF-8
         {u"\u00E9\u00C9", {"\xC3\xA9", "\xE9", "\xC3\x89"}},  // é and É, UTF-8 and Latin-1
-        {u"\u20AC", {"\x80"}},                              // € in Windows-1252
+        {u"\u20AC", {"\x80"}},                                // € in Windows-1252
     };
     struct Case {
         std::string bytes;
@@ -263,12 +263,12 @@ TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
         {"'\xC3\x89'", 2},
         {"#20013#233", 3},
         {"\xE4\xB8\xAD\xC3\xA9", 3},
-        {"#2001", 0},         // a code of another unit
-        {"#200", 0},          // È
-        {"\xE4\xB8", 0},      // the bytes cut short
-        {"\xC3\xA8", 0},      // è
-        {"#65", 0},           // below 128
-        {"# 20013x", 0},      // read as #2001
+        {"#2001", 0},     // a code of another unit
+        {"#200", 0},      // È
+        {"\xE4\xB8", 0},  // the bytes cut short
+        {"\xC3\xA8", 0},  // è
+        {"#65", 0},       // below 128
+        {"# 20013x", 0},  // read as #2001
         {"##20013", 1},
         {"'\x80'", 4},
         {"#8364'\xE9'", 6},
