@@ -118,6 +118,50 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
               (std::vector<std::string>{"A.Caption=c@2"}));
 }
 
+// Each row: a text and its values. The shapes a property's value takes, the values inside
+// collections and lists, and what is stepped over.
+TEST(FormValues, ShapesOfValuesAndWhatIsSteppedOver) {
+    struct Case {
+        std::u16string form;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        // An object without a name goes by its class.
+        {u"object TPanel\r\n  Caption = 'x'\r\nend\r\nC = 'c'", {"TPanel.Caption=x@2", "C=c@4"}},
+        // Binary data and sets hold no values.
+        {u"A = {\r\n  'x' }\r\nB = 'y'", {"B=y@3"}},
+        {u"Options = [a, 'b']\r\nC = 'c'", {"C=c@2"}},
+        {u"Width = 5\r\nC = 'c'", {"C=c@2"}},
+        // '+' joins strings only.
+        {u"C = 'a' + 5 'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a' +\r\n  #20013 + 'b'", {"C=a<20013>b@1"}},
+        // A list's items and what follows the list.
+        {u"L = (\r\n  'a'\r\n  'b')\r\nM = 'm'", {"L[0]=a@2 (item)", "L[1]=b@3 (item)", "M=m@4"}},
+        {u"L = ()\r\nM = 'm'", {"M=m@2"}},
+        // Collection items counted from 0, empty ones too; a collection inside an item; an item
+        // left open by the collection's end.
+        {u"P = <\r\n  item\r\n    T = 'a'\r\n  end\r\n  item\r\n  end\r\n  item\r\n    T = 'c'\r\n"
+         u"  end>\r\nQ = 'q'",
+         {"P[0].T=a@3", "P[2].T=c@8", "Q=q@10"}},
+        {u"P = <\r\n  item\r\n    S = <\r\n      item\r\n        T = 'x'\r\n      end>\r\n"
+         u"    U = ('u')\r\n  end>",
+         {"P[0].S[0].T=x@5", "P[0].U[0]=u@7 (item)"}},
+        {u"P = <\r\n  item\r\n    T = 'a'>\r\nQ = 'q'", {"P[0].T=a@3", "Q=q@4"}},
+        {u"P = <>\r\nQ = 'q'", {"Q=q@2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Values(c.form), c.values) << Narrow(c.form);
+
+    // A '+' before no string ends the value where its last string ends.
+    const std::u16string form = u"C = 'a' + 5 + 'b' +";
+    std::vector<std::u16string> sources;
+    ReadFormValues(form, [&](const FormValue& v) {
+        sources.push_back(form.substr(v.begin, v.end - v.begin));
+        EXPECT_EQ(v.pieces.size(), 1u) << Narrow(sources.back());
+    });
+    EXPECT_EQ(sources, (std::vector<std::u16string>{u"'a'", u"'b'"}));
+}
+
 // A reading started from inside another (a caller that reads a second form for each value)
 // leaves the outer one reading its own text.
 TEST(FormValues, AReadingInsideAReadingKeepsBothTexts) {
