@@ -145,6 +145,10 @@ TEST(ConvertedOffset, PlacesBetweenTheUnitsOfAPairOnlyWhenTheyMakeOne) {
         ExpectPlaces(codes, ConversionDirection::Decode,
                      {{6, c.pair ? 1u : 2u, "between two decoded codes"}});
     }
+    // A pair whose high unit is copied and whose low one is decoded: a place before the copied
+    // units stays where it is.
+    ExpectPlaces(u"'a\xD83D'#56832", ConversionDirection::Decode,
+                 {{1, 1, "before a, ahead of the pair"}, {2, 2, "before the high unit"}});
 }
 
 // The common start of what the text before offset converts to and the whole text's conversion,
@@ -257,6 +261,8 @@ TEST(ConvertedRange, EdgesOfLiteralsAndRunsBothWays) {
         {u"Caption = #20013", ConversionDirection::Decode, 10, 10, u"",
          "a caret before a run's first code"},
         {u"'abc'", ConversionDirection::Decode, 0, 5, u"'abc'", "a whole literal"},
+        {u"Caption = #20013", ConversionDirection::Decode, 0, 13, u"Caption = '",
+         "an end inside a code: the start of its character"},
     };
     for (const Case& c : cases) {
         const std::u16string text = c.text;
