@@ -151,6 +151,29 @@ TEST(ConvertedOffset, PlacesBetweenTheUnitsOfAPairOnlyWhenTheyMakeOne) {
                  {{1, 1, "before a, ahead of the pair"}, {2, 2, "before the high unit"}});
 }
 
+// A place is found by scanning the text in pieces: a code, a literal's apostrophes and a unit of
+// 128 or more read the same where a piece ends inside them. Long texts with such a stretch at
+// every place around the end of the first piece; #00200 reads as no code when cut short.
+TEST(ConvertedOffset, StretchesAcrossTheScansPiecesReadAsAWhole) {
+    const auto expectWhole = [](const std::u16string& text, ConversionDirection direction) {
+        const std::u16string converted =
+            direction == ConversionDirection::Decode ? CodesToChars(text) : CharsToCodes(text);
+        const std::size_t at = text.find(u'\'');
+        const std::string near = Show(text.substr(at));
+        EXPECT_EQ(ConvertedOffset(text, text.size(), direction), converted.size())
+            << "the end, after " << at << " units and " << near;
+        EXPECT_EQ(ConvertedOffset(text, text.find(u'y'), direction), converted.find(u'y'))
+            << "y, after " << at << " units and " << near;
+    };
+    for (std::size_t before = 16360; before <= 16390; ++before) {
+        const std::u16string plain(before, u'a');
+        expectWhole(plain + u"'x'#00200'y' #25991", ConversionDirection::Decode);
+        expectWhole(plain + u"'x'#20013'y' #25991", ConversionDirection::Decode);
+        expectWhole(plain + u"'x中y' '文'", ConversionDirection::Encode);
+        expectWhole(plain + u"'''中y' '文'", ConversionDirection::Encode);
+    }
+}
+
 // The common start of what the text before offset converts to and the whole text's conversion,
 // not splitting a pair: a place can lie no earlier than this, and between the two only
 // apostrophes that the conversion adds or moves.
