@@ -148,6 +148,13 @@ TEST(FormValues, ShapesOfValuesAndWhatIsSteppedOver) {
          {"P[0].S[0].T=x@5", "P[0].U[0]=u@7 (item)"}},
         {u"P = <\r\n  item\r\n    T = 'a'>\r\nQ = 'q'", {"P[0].T=a@3", "Q=q@4"}},
         {u"P = <>\r\nQ = 'q'", {"Q=q@2"}},
+        // Codes below 128 join a value; a '#' that gives no code, and a code whose unit would be
+        // below 128, end it.
+        {u"C = #13#$0a'x'#9#127#$1F", {"C=\r\nx\t\x7F\x1F@1"}},
+        {u"C = 'a'#'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#$'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#65536'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#$80'b'", {"C=a<128>b@1"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Values(c.form), c.values) << Narrow(c.form);
