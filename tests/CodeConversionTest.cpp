@@ -111,6 +111,12 @@ TEST(CodesToChars, KeepsWhatEndsTheTextAsItIs) {
                     {u"abc#", kSame},
                     {u"#20013#", u"'中'#"},
                 });
+    // A text that ends with a literal's closing apostrophe or with a code is not read past its
+    // end, where a caller's buffer may go on.
+    const std::u16string buffer = u"'a'#20013'b'#200";
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 3))), Show(u"'a'"));
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 6))), Show(u"'a'#20"));
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 12))), Show(u"'a中b'"));
 }
 
 // Each row: the units after '#' (the candidate and what follows); the comment gives the unit of
