@@ -348,3 +348,23 @@ TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
     EXPECT_EQ(CharactersWritten(all, many), ~std::uint32_t{0});
     EXPECT_EQ(CharactersWritten(all.substr(6), many), ~std::uint32_t{1});
 }
+
+// Texts of millions of units, counted in blocks: every line break counts once, whether the text
+// is asked at its end at once or in steps that fall anywhere in the blocks.
+TEST(LineCounter, LongTextsCountEveryBreak) {
+    std::u16string text;
+    const std::u16string_view piece = u"ab\r\ncd\ref\ngh";  // three breaks in twelve units
+    constexpr std::size_t kPieces = 300000;                  // 3.6 million units
+    text.reserve(piece.size() * kPieces);
+    for (std::size_t i = 0; i < kPieces; ++i)
+        text += piece;
+    EXPECT_EQ(corvalen::LineCounter(text).LineOf(text.size()), 1 + 3 * kPieces);
+    corvalen::LineCounter lines(text);
+    for (std::size_t pieces = 1; pieces <= kPieces; pieces += 99991) {
+        // Right after a piece's last break: the line that starts with "gh".
+        const std::size_t offset = pieces * piece.size() - 2;
+        EXPECT_EQ(lines.LineOf(offset), 1 + 3 * pieces) << offset;
+        EXPECT_EQ(lines.LineStart(), offset);
+        EXPECT_EQ(lines.LineEnd(), offset + 4) << offset;
+    }
+}
