@@ -360,6 +360,9 @@ TEST(CharsToCodes, LongTexts) {
     EXPECT_EQ(codes.size(), 18000u);
     EXPECT_EQ(codes, Repeat(u"#20013", 3000));
 
+    // The same with the smallest unit that is written as a code.
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(Unit(128), 30000))), Repeat(u"#128", 30000));
+
     // More units of 128 or more than a 16-bit count holds: the room is still enough for all.
     EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中", 70000))), Repeat(u"#20013", 70000));
 
