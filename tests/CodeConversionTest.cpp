@@ -10,6 +10,7 @@
 
 #include "CodeConversion.h"
 #include "FormScanner.h"
+#include "FormWriters.h"
 #include "ScanKernels.h"
 #include "UnitText.h"
 
@@ -306,6 +307,27 @@ TEST(CharsToCodes, WritesEachUnitInDecimal) {
                                   {u"'"s + Unit(55357) + Unit(56832) + u"'",
                                    u"#55357#56832"},  // U+1F600, unit by unit
                               });
+}
+
+// Every unit of 128 or more as '#' and its decimal digits, from each way of writing a code: into
+// UTF-16 units, into bytes, and the five-digit one for bytes, which writes two bytes of room more.
+TEST(CharsToCodes, EveryCodeIsTheUnitInDecimal) {
+    int failures = 0;
+    for (unsigned unit = 128; unit <= 65535 && failures < 5; ++unit) {
+        std::string expected = std::to_string(unit);
+        expected.insert(expected.begin(), '#');
+        char16_t wide[kLongestCode];
+        const std::string fromWide(wide, PutCode(wide, unit));
+        char bytes[kLongestCode + 2];
+        const std::string fromBytes(bytes, PutCode(bytes, unit));
+        std::string fromFive = expected;
+        if (unit >= 10000) fromFive.assign(bytes, PutFiveDigitCode(bytes, unit));
+        if (fromWide != expected || fromBytes != expected || fromFive != expected) {
+            ++failures;
+            ADD_FAILURE() << expected << " written as " << fromWide << ", " << fromBytes << ", "
+                          << fromFive;
+        }
+    }
 }
 
 TEST(CharsToCodes, CopiesUnitsOutsideLiterals) {
