@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -354,7 +356,7 @@ TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
 TEST(LineCounter, LongTextsCountEveryBreak) {
     std::u16string text;
     const std::u16string_view piece = u"ab\r\ncd\ref\ngh";  // three breaks in twelve units
-    constexpr std::size_t kPieces = 300000;                  // 3.6 million units
+    constexpr std::size_t kPieces = 300000;                 // 3.6 million units
     text.reserve(piece.size() * kPieces);
     for (std::size_t i = 0; i < kPieces; ++i)
         text += piece;
@@ -366,5 +368,18 @@ TEST(LineCounter, LongTextsCountEveryBreak) {
         EXPECT_EQ(lines.LineOf(offset), 1 + 3 * pieces) << offset;
         EXPECT_EQ(lines.LineStart(), offset);
         EXPECT_EQ(lines.LineEnd(), offset + 4) << offset;
+    }
+}
+
+// Texts that fill their buffer exactly: under the address sanitizer a read past a text's end
+// fails. Each ends where a reading looks at the units after it: a '#', a code, an apostrophe.
+TEST(FormValues, ReadNothingPastTheText) {
+    const std::u16string texts[] = {u"C = 'a'#", u"C = 'a'#$", u"C = 'a'#13", u"C = 'a'#200",
+                                    u"C = 'a'",  u"C = 'a",    u"C = #",      u"'"};
+    for (const std::u16string& text : texts) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        EXPECT_EQ(Values(std::u16string_view(exact.get(), text.size())), Values(text))
+            << Narrow(text);
     }
 }
