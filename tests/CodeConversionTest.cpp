@@ -10,6 +10,8 @@
 
 #include "CodeConversion.h"
 #include "FormScanner.h"
+#include "FormWriters.h"
+#include "ScanKernels.h"
 #include "UnitText.h"
 
 namespace corvalen {
@@ -110,6 +112,12 @@ TEST(CodesToChars, KeepsWhatEndsTheTextAsItIs) {
                     {u"abc#", kSame},
                     {u"#20013#", u"'中'#"},
                 });
+    // A text that ends with a literal's closing apostrophe or with a code is not read past its
+    // end, where a caller's buffer may go on.
+    const std::u16string buffer = u"'a'#20013'b'#200";
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 3))), Show(u"'a'"));
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 6))), Show(u"'a'#20"));
+    EXPECT_EQ(Show(CodesToChars(std::u16string_view(buffer).substr(0, 12))), Show(u"'a中b'"));
 }
 
 // Each row: the units after '#' (the candidate and what follows); the comment gives the unit of
@@ -167,6 +175,48 @@ TEST(CodesToChars, CandidateLimits) {
                     {u"#'20013", kSame},         // '#' before a literal is plain
                     {u"'a'#20013''", u"'a中'"},  // an empty literal joins the run
                 });
+}
+
+// A code is read from at most five units after its '#', so the units after those never change
+// the reading; with eight units or more in reach it is read the quick way, which must give what
+// the unit-by-unit reading of the same five gives. Every five units over an alphabet of what codes
+// are made of, in UTF-16 and in bytes, with digits and other units after them.
+template <typename Unit>
+void ExpectQuickReadingsAsUnitByUnit(const std::vector<Unit>& alphabet,
+                                     const std::vector<std::vector<Unit>>& tails) {
+    const std::size_t size = alphabet.size();
+    int failures = 0;
+    Unit units[8] = {};
+    for (std::size_t n = 0; n < size * size * size * size * size && failures < 5; ++n) {
+        for (std::size_t i = 0, rest = n; i < 5; ++i, rest /= size)
+            units[i] = alphabet[rest % size];
+        char16_t shortUnit = 0;
+        const int shortTaken = ReadCode(units, 5, shortUnit);
+        for (const std::vector<Unit>& tail : tails) {
+            std::copy(tail.begin(), tail.end(), units + 5);
+            char16_t quickUnit = 0;
+            const int quickTaken = ReadCode(units, 8, quickUnit);
+            if (quickTaken != shortTaken || (shortTaken > 0 && quickUnit != shortUnit)) {
+                ++failures;
+                std::u16string shown;
+                for (const Unit unit : units)
+                    shown += UnitValue(unit);
+                ADD_FAILURE() << "after '#': " << Show(shown) << " reads " << quickTaken
+                              << " units (" << unsigned{quickUnit} << "), the first five alone "
+                              << shortTaken << " (" << unsigned{shortUnit} << ")";
+            }
+        }
+    }
+}
+
+TEST(ReadCode, QuickReadingGivesTheUnitByUnitReading) {
+    ExpectQuickReadingsAsUnitByUnit<char16_t>(
+        {u'0', u'1', u'2', u'8', u'9', u'$', u'x', u'X', u'+', u'-', u' ', u'F', u'\'', 0, 0x4E2D},
+        {{u'0', u'0', u'0'}, {u'9', u'9', u'9'}, {u'\'', u'a', u'b'}, {0x4E2D, 0x4E2D, 0x4E2D}});
+    const char high = static_cast<char>(0xE4);
+    ExpectQuickReadingsAsUnitByUnit<char>(
+        {'0', '1', '2', '8', '9', '$', 'x', 'X', '+', '-', ' ', 'F', '\'', 0, high},
+        {{'0', '0', '0'}, {'9', '9', '9'}, {'\'', 'a', 'b'}, {high, high, high}});
 }
 
 // A code unit 0 ends a candidate, and a code consumes only the units before that 0.
@@ -259,6 +309,27 @@ TEST(CharsToCodes, WritesEachUnitInDecimal) {
                               });
 }
 
+// Every unit of 128 or more as '#' and its decimal digits, from each way of writing a code: into
+// UTF-16 units, into bytes, and the five-digit one for bytes, which writes two bytes of room more.
+TEST(CharsToCodes, EveryCodeIsTheUnitInDecimal) {
+    int failures = 0;
+    for (unsigned unit = 128; unit <= 65535 && failures < 5; ++unit) {
+        std::string expected = std::to_string(unit);
+        expected.insert(expected.begin(), '#');
+        char16_t wide[kLongestCode];
+        const std::string fromWide(wide, PutCode(wide, unit));
+        char bytes[kLongestCode + 2];
+        const std::string fromBytes(bytes, PutCode(bytes, unit));
+        std::string fromFive = expected;
+        if (unit >= 10000) fromFive.assign(bytes, PutFiveDigitCode(bytes, unit));
+        if (fromWide != expected || fromBytes != expected || fromFive != expected) {
+            ++failures;
+            ADD_FAILURE() << expected << " written as " << fromWide << ", " << fromBytes << ", "
+                          << fromFive;
+        }
+    }
+}
+
 TEST(CharsToCodes, CopiesUnitsOutsideLiterals) {
     ExpectCases(CharsToCodes, {
                                   {u"Caption = 中文", kSame},
@@ -311,6 +382,9 @@ TEST(CharsToCodes, LongTexts) {
     EXPECT_EQ(codes.size(), 18000u);
     EXPECT_EQ(codes, Repeat(u"#20013", 3000));
 
+    // The same with the smallest unit that is written as a code.
+    EXPECT_EQ(CharsToCodes(Quote(Repeat(Unit(128), 30000))), Repeat(u"#128", 30000));
+
     // More units of 128 or more than a 16-bit count holds: the room is still enough for all.
     EXPECT_EQ(CharsToCodes(Quote(Repeat(u"中", 70000))), Repeat(u"#20013", 70000));
 
@@ -346,6 +420,61 @@ TEST(BothConversions, CopyRunsOfEveryLength) {
         EXPECT_EQ(Show(CodesToChars(codes)), Show(characters)) << "runs of " << length;
         EXPECT_EQ(Show(CharsToCodes(characters)), Show(codes)) << "runs of " << length;
     }
+}
+
+// ---- The searches ----
+
+// Each long-stretch loop that runs here finds what the plain search finds: each stop unit at every
+// place of stretches of every length from one block to past several, among units that do not stop
+// it, some of them next to a stop unit in value.
+template <typename Unit>
+void ExpectLoopsFindAsThePlainSearch(scan::Stop stop, const std::vector<char16_t>& others,
+                                     const std::vector<char16_t>& stops) {
+    const std::size_t first = 16 / sizeof(Unit);
+    for (const scan::LongLoop loop :
+         {scan::LongLoop::Scalar, scan::LongLoop::Sse2, scan::LongLoop::Avx2}) {
+        if (!scan::CanRun(loop)) continue;
+        int failures = 0;
+        for (std::size_t length = first; length <= 100 && failures < 5; ++length) {
+            std::vector<Unit> text(length);
+            for (std::size_t i = 0; i < length; ++i)
+                text[i] = static_cast<Unit>(others[i % others.size()]);
+            const Unit* const begin = text.data();
+            const Unit* const end = begin + length;
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const char16_t unit : stops) {
+                    if (at < length) text[at] = static_cast<Unit>(unit);
+                    const Unit* const found = scan::FindLongWith(loop, stop, begin, end);
+                    if (found != begin + at) {
+                        ++failures;
+                        ADD_FAILURE() << "loop " << static_cast<int>(loop) << ", stop "
+                                      << static_cast<int>(stop) << ", unit width " << sizeof(Unit)
+                                      << ": unit " << unsigned{unit} << " at " << at << " of "
+                                      << length << " found at " << (found - begin);
+                    }
+                    if (at < length) text[at] = static_cast<Unit>(others[at % others.size()]);
+                }
+            }
+        }
+    }
+}
+
+TEST(FindLong, EveryLoopFindsWhatThePlainSearchFinds) {
+    using scan::Stop;
+    // Neighbours of the apostrophe (0x27) and the '#' (0x23), and the last unit below 128.
+    const std::vector<char16_t> low = {u'a', u'&', u'(', u'"', u'$', 0x7F, 0};
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::Apostrophe, low, {u'\''});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::Apostrophe, {u'a', u'&', u'(', 0x4E2D, 0x2700},
+                                              {u'\''});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::ApostropheOrHash, low, {u'\'', u'#'});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::ApostropheOrHash, {u'a', u'&', u'"', 0x2300},
+                                              {u'\'', u'#'});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::ApostropheOrHigh, low, {u'\'', 0x80, 0xE4, 0xFF});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::ApostropheOrHigh, low,
+                                              {u'\'', 0x80, 0xFF, 0x100, 0x4E2D, 0xFFFF});
+    ExpectLoopsFindAsThePlainSearch<char>(Stop::Low, {0x80, 0xE4, 0xFF}, {0, u'\'', 0x7F});
+    ExpectLoopsFindAsThePlainSearch<char16_t>(Stop::Low, {0x80, 0xFF, 0x100, 0x4E2D, 0xFFFF},
+                                              {0, u'\'', 0x7F});
 }
 
 // ---- Pieces ----

@@ -100,6 +100,80 @@ TEST(ConvertedOffset, EncodingMapsEachKindOfPlace) {
                  });
 }
 
+// A place after an encoded unit counts its code's length: four units up to 999, five up to 9999,
+// six from 10000.
+TEST(ConvertedOffset, EncodingCountsEachCodesLength) {
+    struct Case {
+        char16_t unit;
+        std::size_t length;
+    };
+    const Case cases[] = {{128, 4},   {999, 4},   {1000, 5}, {9999, 5},
+                          {10000, 6}, {20013, 6}, {65535, 6}};
+    for (const Case& c : cases) {
+        const std::u16string unit(1, c.unit);
+        // Between two of them, and after one before a literal's unit below 128.
+        ExpectPlaces(u"'" + unit + unit + u"'", ConversionDirection::Encode,
+                     {{2, c.length, "between two units"}, {4, 2 * c.length, "end"}});
+        ExpectPlaces(u"'" + unit + u"x'", ConversionDirection::Encode,
+                     {{2, c.length + 1, "before x, past the reopening apostrophe"}});
+    }
+}
+
+// A place between the two units of a pair goes before the pair, whether the pair is copied or
+// decoded from two codes; two units that make no pair are two places.
+TEST(ConvertedOffset, PlacesBetweenTheUnitsOfAPairOnlyWhenTheyMakeOne) {
+    struct Case {
+        char16_t first, second;
+        bool pair;
+    };
+    const Case cases[] = {
+        {0xD800, 0xDC00, true},  {0xDBFF, 0xDFFF, true},  {0xD83D, 0xDE00, true},
+        {0xD7FF, 0xDC00, false}, {0xDC00, 0xDC00, false}, {0xD800, 0xE000, false},
+        {0xD800, 0xDBFF, false}, {0xD800, 0xD800, false},
+    };
+    for (const Case& c : cases) {
+        const std::u16string units = std::u16string(1, c.first) + c.second;
+        std::u16string codes;
+        for (const char16_t unit : units) {
+            codes += u'#';
+            for (const char digit : std::to_string(unit))
+                codes += static_cast<char16_t>(digit);
+        }
+        // '⟨first⟩⟨second⟩': a place after the first unit is 2, or 1 before the pair.
+        ExpectPlaces(u"'" + units + u"'", ConversionDirection::Decode,
+                     {{2, c.pair ? 1u : 2u, "between two copied units"}});
+        ExpectPlaces(codes, ConversionDirection::Decode,
+                     {{6, c.pair ? 1u : 2u, "between two decoded codes"}});
+    }
+    // A pair whose high unit is copied and whose low one is decoded: a place before the copied
+    // units stays where it is.
+    ExpectPlaces(u"'a\xD83D'#56832", ConversionDirection::Decode,
+                 {{1, 1, "before a, ahead of the pair"}, {2, 2, "before the high unit"}});
+}
+
+// A place is found by scanning the text in pieces: a code, a literal's apostrophes and a unit of
+// 128 or more read the same where a piece ends inside them. Long texts with such a stretch at
+// every place around the end of the first piece; #00200 reads as no code when cut short.
+TEST(ConvertedOffset, StretchesAcrossTheScansPiecesReadAsAWhole) {
+    const auto expectWhole = [](const std::u16string& text, ConversionDirection direction) {
+        const std::u16string converted =
+            direction == ConversionDirection::Decode ? CodesToChars(text) : CharsToCodes(text);
+        const std::size_t at = text.find(u'\'');
+        const std::string near = Show(text.substr(at));
+        EXPECT_EQ(ConvertedOffset(text, text.size(), direction), converted.size())
+            << "the end, after " << at << " units and " << near;
+        EXPECT_EQ(ConvertedOffset(text, text.find(u'y'), direction), converted.find(u'y'))
+            << "y, after " << at << " units and " << near;
+    };
+    for (std::size_t before = 16360; before <= 16390; ++before) {
+        const std::u16string plain(before, u'a');
+        expectWhole(plain + u"'x'#00200'y' #25991", ConversionDirection::Decode);
+        expectWhole(plain + u"'x'#20013'y' #25991", ConversionDirection::Decode);
+        expectWhole(plain + u"'x中y' '文'", ConversionDirection::Encode);
+        expectWhole(plain + u"'''中y' '文'", ConversionDirection::Encode);
+    }
+}
+
 // The common start of what the text before offset converts to and the whole text's conversion,
 // not splitting a pair: a place can lie no earlier than this, and between the two only
 // apostrophes that the conversion adds or moves.
@@ -210,6 +284,8 @@ TEST(ConvertedRange, EdgesOfLiteralsAndRunsBothWays) {
         {u"Caption = #20013", ConversionDirection::Decode, 10, 10, u"",
          "a caret before a run's first code"},
         {u"'abc'", ConversionDirection::Decode, 0, 5, u"'abc'", "a whole literal"},
+        {u"Caption = #20013", ConversionDirection::Decode, 0, 13, u"Caption = '",
+         "an end inside a code: the start of its character"},
     };
     for (const Case& c : cases) {
         const std::u16string text = c.text;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,12 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
-// "path=text@line" for each value.
+// "path=text@line" for each value, " (item)" after an item of a list.
 std::vector<std::string> Values(std::u16string_view form) {
     std::vector<std::string> out;
     ReadFormValues(form, [&](const FormValue& v) {
-        out.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line));
+        out.push_back(Narrow(v.path) + "=" + Narrow(v.text) + "@" + std::to_string(v.line) +
+                      (v.listItem ? " (item)" : ""));
     });
     return out;
 }
@@ -68,9 +71,9 @@ TEST(FormValues, PathsOfPropertiesListsAndCollections) {
         "Form1.Caption=abc<20013>def@2",
         "Form1.pnl1.btnSave.Caption=<20013><25991>@5",
         "Form1.pnl1.btnSave.Font.Name=Tahoma@6",
-        "Form1.ListBox1.Items.Strings[0]=one@11",
-        "Form1.ListBox1.Items.Strings[1]=it's@12",
-        "Form1.ListBox1.Items.Strings[2]=ab@13",
+        "Form1.ListBox1.Items.Strings[0]=one@11 (item)",
+        "Form1.ListBox1.Items.Strings[1]=it's@12 (item)",
+        "Form1.ListBox1.Items.Strings[2]=ab@13 (item)",
         "Form1.StatusBar1.Panels[0].Text=first\r\n\tx@19",
         "Form1.StatusBar1.Panels[1].Text=<20013>@23",
     };
@@ -115,6 +118,57 @@ TEST(FormValues, TextThatIsNoFormStillGivesItsValues) {
     // What an object's header holds in brackets is no value.
     EXPECT_EQ(Values(u"object A: TB ['x']\r\n  Caption = 'c'\r\nend\r\n"),
               (std::vector<std::string>{"A.Caption=c@2"}));
+}
+
+// Each row: a text and its values. The shapes a property's value takes, the values inside
+// collections and lists, and what is stepped over.
+TEST(FormValues, ShapesOfValuesAndWhatIsSteppedOver) {
+    struct Case {
+        std::u16string form;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        // An object without a name goes by its class.
+        {u"object TPanel\r\n  Caption = 'x'\r\nend\r\nC = 'c'", {"TPanel.Caption=x@2", "C=c@4"}},
+        // Binary data and sets hold no values.
+        {u"A = {\r\n  'x' }\r\nB = 'y'", {"B=y@3"}},
+        {u"Options = [a, 'b']\r\nC = 'c'", {"C=c@2"}},
+        {u"Width = 5\r\nC = 'c'", {"C=c@2"}},
+        // '+' joins strings only.
+        {u"C = 'a' + 5 'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a' +\r\n  #20013 + 'b'", {"C=a<20013>b@1"}},
+        // A list's items and what follows the list.
+        {u"L = (\r\n  'a'\r\n  'b')\r\nM = 'm'", {"L[0]=a@2 (item)", "L[1]=b@3 (item)", "M=m@4"}},
+        {u"L = ()\r\nM = 'm'", {"M=m@2"}},
+        // Collection items counted from 0, empty ones too; a collection inside an item; an item
+        // left open by the collection's end.
+        {u"P = <\r\n  item\r\n    T = 'a'\r\n  end\r\n  item\r\n  end\r\n  item\r\n    T = 'c'\r\n"
+         u"  end>\r\nQ = 'q'",
+         {"P[0].T=a@3", "P[2].T=c@8", "Q=q@10"}},
+        {u"P = <\r\n  item\r\n    S = <\r\n      item\r\n        T = 'x'\r\n      end>\r\n"
+         u"    U = ('u')\r\n  end>",
+         {"P[0].S[0].T=x@5", "P[0].U[0]=u@7 (item)"}},
+        {u"P = <\r\n  item\r\n    T = 'a'>\r\nQ = 'q'", {"P[0].T=a@3", "Q=q@4"}},
+        {u"P = <>\r\nQ = 'q'", {"Q=q@2"}},
+        // Codes below 128 join a value; a '#' that gives no code, and a code whose unit would be
+        // below 128, end it.
+        {u"C = #13#$0a'x'#9#127#$1F", {"C=\r\nx\t\x7F\x1F@1"}},
+        {u"C = 'a'#'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#$'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#65536'b'", {"C=a@1", "=b@1"}},
+        {u"C = 'a'#$80'b'", {"C=a<128>b@1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Values(c.form), c.values) << Narrow(c.form);
+
+    // A '+' before no string ends the value where its last string ends.
+    const std::u16string form = u"C = 'a' + 5 + 'b' +";
+    std::vector<std::u16string> sources;
+    ReadFormValues(form, [&](const FormValue& v) {
+        sources.push_back(form.substr(v.begin, v.end - v.begin));
+        EXPECT_EQ(v.pieces.size(), 1u) << Narrow(sources.back());
+    });
+    EXPECT_EQ(sources, (std::vector<std::u16string>{u"'a'", u"'b'"}));
 }
 
 // A reading started from inside another (a caller that reads a second form for each value)
@@ -233,5 +287,99 @@ TEST(LineCounter, LinesOfOffsets) {
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(lines.LineStart(), c.start);
         EXPECT_EQ(lines.LineEnd(), c.end);
+    }
+}
+
+// Which characters a form's bytes write: as a code in any shape a code takes, or as the bytes of
+// one of its units, wherever they stand (at each place of the first blocks too).
+TEST(CharactersWritten, FindsCodesAndBytesAnywhere) {
+    using corvalen::CharactersWritten;
+    const std::vector<corvalen::WrittenCharacter> characters = {
+        {u"\u4E2D", {"\xE4\xB8\xAD"}},                        // 中 in UTF-8
+        {u"\u00E9\u00C9", {"\xC3\xA9", "\xE9", "\xC3\x89"}},  // é and É, UTF-8 and Latin-1
+        {u"\u20AC", {"\x80"}},                                // € in Windows-1252
+    };
+    struct Case {
+        std::string bytes;
+        std::uint32_t found;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"Caption = 'abc'", 0},
+        {"Caption = #20013", 1},
+        {"Caption = #$4E2D", 1},
+        {"'#20013'", 1},  // a '#' inside a literal counts too
+        {"Caption = '\xE4\xB8\xAD'", 1},
+        {"#233", 2},
+        {"#201", 2},  // É
+        {"'\xE9t\xE9'", 2},
+        {"'\xC3\x89'", 2},
+        {"#20013#233", 3},
+        {"\xE4\xB8\xAD\xC3\xA9", 3},
+        {"#2001", 0},     // a code of another unit
+        {"#200", 0},      // È
+        {"\xE4\xB8", 0},  // the bytes cut short
+        {"\xC3\xA8", 0},  // è
+        {"#65", 0},       // below 128
+        {"# 20013x", 0},  // read as #2001
+        {"##20013", 1},
+        {"'\x80'", 4},
+        {"#8364'\xE9'", 6},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharactersWritten(c.bytes, characters), c.found) << c.bytes;
+
+    // The same after a run of plain bytes of every length, past the blocks looked at at once.
+    for (std::size_t before = 0; before <= 40; ++before) {
+        const std::string plain(before, 'a');
+        EXPECT_EQ(CharactersWritten(plain + "#20013", characters), 1u) << before;
+        EXPECT_EQ(CharactersWritten(plain + "\xC3\xA9" + plain, characters), 2u) << before;
+        EXPECT_EQ(CharactersWritten(plain + "\xE4\xB8\xAD" + plain + "#233", characters), 3u)
+            << before;
+        EXPECT_EQ(CharactersWritten(plain + "#20" + plain, characters), 0u) << before;
+    }
+
+    // 32 characters, each written once: every bit.
+    std::vector<corvalen::WrittenCharacter> many;
+    std::string all;
+    for (unsigned k = 0; k < 32; ++k) {
+        many.push_back({std::u16string(1, static_cast<char16_t>(0x4E00 + k)), {}});
+        all += '#';
+        all += std::to_string(0x4E00 + k);
+    }
+    EXPECT_EQ(CharactersWritten(all, many), ~std::uint32_t{0});
+    EXPECT_EQ(CharactersWritten(all.substr(6), many), ~std::uint32_t{1});
+}
+
+// Texts of millions of units, counted in blocks: every line break counts once, whether the text
+// is asked at its end at once or in steps that fall anywhere in the blocks.
+TEST(LineCounter, LongTextsCountEveryBreak) {
+    std::u16string text;
+    const std::u16string_view piece = u"ab\r\ncd\ref\ngh";  // three breaks in twelve units
+    constexpr std::size_t kPieces = 300000;                 // 3.6 million units
+    text.reserve(piece.size() * kPieces);
+    for (std::size_t i = 0; i < kPieces; ++i)
+        text += piece;
+    EXPECT_EQ(corvalen::LineCounter(text).LineOf(text.size()), 1 + 3 * kPieces);
+    corvalen::LineCounter lines(text);
+    for (std::size_t pieces = 1; pieces <= kPieces; pieces += 99991) {
+        // Right after a piece's last break: the line that starts with "gh".
+        const std::size_t offset = pieces * piece.size() - 2;
+        EXPECT_EQ(lines.LineOf(offset), 1 + 3 * pieces) << offset;
+        EXPECT_EQ(lines.LineStart(), offset);
+        EXPECT_EQ(lines.LineEnd(), offset + 4) << offset;
+    }
+}
+
+// Texts that fill their buffer exactly: under the address sanitizer a read past a text's end
+// fails. Each ends where a reading looks at the units after it: a '#', a code, an apostrophe.
+TEST(FormValues, ReadNothingPastTheText) {
+    const std::u16string texts[] = {u"C = 'a'#", u"C = 'a'#$", u"C = 'a'#13", u"C = 'a'#200",
+                                    u"C = 'a'",  u"C = 'a",    u"C = #",      u"'"};
+    for (const std::u16string& text : texts) {
+        const std::unique_ptr<char16_t[]> exact(new char16_t[text.size()]);
+        std::copy(text.begin(), text.end(), exact.get());
+        EXPECT_EQ(Values(std::u16string_view(exact.get(), text.size())), Values(text))
+            << Narrow(text);
     }
 }

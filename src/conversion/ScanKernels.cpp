@@ -77,38 +77,41 @@ __attribute__((target("avx2"))) const Unit* FindAvx2(const Unit* p, const Unit* 
 }
 #endif
 
-enum class Loops { Scalar, Sse2, Avx2 };
-
-Loops Chosen() {
-    static const Loops loops = [] {
+bool HasAvx2() {
 #ifdef CORVALEN_HAVE_AVX2
+    static const bool has = [] {
         __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) return Loops::Avx2;
-#endif
-#ifdef CORVALEN_HAVE_SSE2
-        return Loops::Sse2;
-#else
-        return Loops::Scalar;
-#endif
+        return __builtin_cpu_supports("avx2") != 0;
     }();
-    return loops;
+    return has;
+#else
+    return false;
+#endif
+}
+
+LongLoop Chosen() {
+    if (HasAvx2()) return LongLoop::Avx2;
+#ifdef CORVALEN_HAVE_SSE2
+    return LongLoop::Sse2;
+#else
+    return LongLoop::Scalar;
+#endif
 }
 
 template <Stop S, typename Unit>
-const Unit* FindWith(Loops loops, const Unit* p, const Unit* e) {
+const Unit* FindWith(LongLoop loops, const Unit* p, const Unit* e) {
 #ifdef CORVALEN_HAVE_AVX2
-    if (loops == Loops::Avx2) return FindAvx2<S>(p, e);
+    if (loops == LongLoop::Avx2) return FindAvx2<S>(p, e);
 #endif
 #ifdef CORVALEN_HAVE_SSE2
-    if (loops != Loops::Scalar) return FindSse2<S>(p, e);
+    if (loops != LongLoop::Scalar) return FindSse2<S>(p, e);
 #endif
     (void)loops;
     return FindScalar<S>(p, e);
 }
 
 template <typename Unit>
-const Unit* FindAny(Stop stop, const Unit* p, const Unit* e) {
-    const Loops loops = Chosen();
+const Unit* FindAny(LongLoop loops, Stop stop, const Unit* p, const Unit* e) {
     switch (stop) {
         case Stop::Apostrophe:
             return FindWith<Stop::Apostrophe>(loops, p, e);
@@ -125,20 +128,44 @@ const Unit* FindAny(Stop stop, const Unit* p, const Unit* e) {
 }  // namespace
 
 const char* FindLong(Stop stop, const char* p, const char* e) {
-    return FindAny(stop, p, e);
+    return FindAny(Chosen(), stop, p, e);
 }
 
 const char16_t* FindLong(Stop stop, const char16_t* p, const char16_t* e) {
-    return FindAny(stop, p, e);
+    return FindAny(Chosen(), stop, p, e);
+}
+
+bool CanRun(LongLoop loop) {
+    switch (loop) {
+        case LongLoop::Avx2:
+            return HasAvx2();
+        case LongLoop::Sse2:
+#ifdef CORVALEN_HAVE_SSE2
+            return true;
+#else
+            return false;
+#endif
+        case LongLoop::Scalar:
+            return true;
+    }
+    return false;
+}
+
+const char* FindLongWith(LongLoop loop, Stop stop, const char* p, const char* e) {
+    return FindAny(loop, stop, p, e);
+}
+
+const char16_t* FindLongWith(LongLoop loop, Stop stop, const char16_t* p, const char16_t* e) {
+    return FindAny(loop, stop, p, e);
 }
 
 const char* LongLoopName() {
     switch (Chosen()) {
-        case Loops::Avx2:
+        case LongLoop::Avx2:
             return "avx2";
-        case Loops::Sse2:
+        case LongLoop::Sse2:
             return "sse2";
-        case Loops::Scalar:
+        case LongLoop::Scalar:
             return "scalar";
     }
     return "scalar";

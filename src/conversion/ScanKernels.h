@@ -47,6 +47,13 @@ const char16_t* FindLong(Stop stop, const char16_t* p, const char16_t* e);
 // The name of the loops in use ("avx2", "sse2" or "scalar"), for benchmarks.
 const char* LongLoopName();
 
+// The long-stretch loops one by one, for tests that hold each to the plain search: whether this
+// build and processor run a loop, and FindLong with a loop that runs.
+enum class LongLoop : std::uint8_t { Scalar, Sse2, Avx2 };
+bool CanRun(LongLoop loop);
+const char* FindLongWith(LongLoop loop, Stop stop, const char* p, const char* e);
+const char16_t* FindLongWith(LongLoop loop, Stop stop, const char16_t* p, const char16_t* e);
+
 #ifdef CORVALEN_HAVE_SSE2
 // The stop bits of sixteen bytes: one bit per byte, or two per UTF-16 unit.
 template <Stop S, typename Unit>
