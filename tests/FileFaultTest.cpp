@@ -96,6 +96,9 @@ std::atomic<int> endedInterruptions{0};
 // Reading this extended attribute's value fails with attributeError while that is nonzero.
 char unreadableAttribute[64];
 std::atomic<int> attributeError{0};
+// While set, the next reading of user.grows's value first makes that value longer, as another
+// program could between the reading of its size and of the value.
+std::atomic<bool> attributeGrows{false};
 // copy_file_range fails with this error while nonzero, as between two file systems it cannot
 // copy across.
 std::atomic<int> kernelCopyError{0};
@@ -318,6 +321,10 @@ extern "C" ssize_t fgetxattr(int fd, const char* name, void* value, size_t size)
     if (attributeError.load() != 0 && std::strcmp(name, unreadableAttribute) == 0) {
         errno = attributeError.load();
         return -1;
+    }
+    if (size > 0 && std::strcmp(name, "user.grows") == 0 && attributeGrows.exchange(false)) {
+        const std::string longer(16, 'g');
+        if (::fsetxattr(fd, name, longer.data(), longer.size(), 0) != 0) return -1;
     }
     return real(fd, name, value, size);
 }
@@ -1077,6 +1084,42 @@ TEST(FileFaults, AnAttributeThatCannotBeReadIsLeftOut) {
         EXPECT_EQ(::getxattr(path.c_str(), "user.mark", nullptr, 0), 1);
         fs::remove(path);
     }
+}
+
+// An attribute that another program makes longer while the save reads it (between the reading of
+// its size and of its value) is a change of the file like any other: the save fails naming it,
+// and the file keeps its text and the new value.
+TEST(FileFaults, AnAttributeChangedWhileItIsReadFailsTheSave) {
+    TempFolder folder;
+    const fs::path path = folder / "form.dfm";
+    WriteBytes(path, "old");
+    if (::setxattr(path.c_str(), "user.grows", "1", 1, 0) != 0) {
+        GTEST_SKIP() << "user attributes cannot be set here: " << SystemErrorText(errno);
+    }
+    struct stat before, after;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    attributeGrows.store(true);
+    EXPECT_THROW(
+        {
+            try {
+                WriteFileAtomically(path, "new");
+            } catch (const EFChangedError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "\"" + FullPathText(path) +
+                              "\" changed after it was read; it was left as it now is");
+                throw;
+            }
+        },
+        EFChangedError);
+    EXPECT_FALSE(attributeGrows.exchange(false)) << "the value was never read";
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadBytes(path), "old");
+    char value[64] = {};
+    const ssize_t size = ::getxattr(path.c_str(), "user.grows", value, sizeof value);
+    EXPECT_EQ(std::string(value, size > 0 ? static_cast<std::size_t>(size) : 0),
+              std::string(16, 'g'));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
 }
 
 // Attributes whose list cannot be read, or one that the new file cannot be given, keep the
