@@ -785,9 +785,12 @@ TEST_F(CliFiles, InPlaceReplacesEachFileAndLeavesAFailedOneAsItWas) {
     EXPECT_EQ(Read(crlf), kUtf8Mark + "C = 'x'#20013\r\n");
 
     // A file the conversion leaves as it is keeps its time stamp; one it changes gets a new one.
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    // Both given one time, read back: the file system keeps times at its own precision.
     for (const std::string& file : {lf, plain})
-        fs::last_write_time(file, old);
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    fs::last_write_time(plain, fs::last_write_time(lf));
+    const auto old = fs::last_write_time(lf);
+    ASSERT_EQ(fs::last_write_time(plain), old);
     const Outcome again = RunTool({"encode", "-i", "-v", lf, plain});
     EXPECT_EQ(again.status, kExitSuccess);
     EXPECT_EQ(again.errors, "corvalen-cli: 2 files converted, 0 failed\n");

@@ -127,7 +127,11 @@ TEST(ConversionEngine, LongRunsOfCodesKeepTheirPairsTogether) {
     const std::u16string text =
         u"C = #55357#56832#20013" + test::Repeat(u"#55357#56832", 2100) + u"'x'#55357#56832\r\n";
     const std::string bytes = EncodeText(text, TextEncoding::Utf8Bom);
-    for (const EngineOutput& output : kOutputs) {
+    // Outputs that hold every character (the system's code page may not: Windows-1252).
+    const EngineOutput outputs[] = {{std::nullopt, true, TextEncoding::Ansi},
+                                    {TextEncoding::Utf8, false, TextEncoding::Ansi},
+                                    {TextEncoding::Utf16BEBom, false, TextEncoding::Ansi}};
+    for (const EngineOutput& output : outputs) {
         const std::string expected = WholeText(Command::Decode, bytes, output);
         for (const std::size_t size : {std::size_t{7}, kDefaultPieceSize}) {
             SCOPED_TRACE("piece " + std::to_string(size));

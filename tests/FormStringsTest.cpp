@@ -525,8 +525,10 @@ TEST_F(FormStrings, EntriesForOtherFilesAreNotUnknown) {
               "#: " +
                   form + ":2\nmsgctxt \"F.Hint\"\nmsgid \"H\"\nmsgstr \"h\"\n");
     // Nothing to translate: the form is not written, and keeps its time stamp.
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-    std::filesystem::last_write_time(form, old);
+    // Read back: the file system keeps times at its own precision.
+    std::filesystem::last_write_time(
+        form, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    const auto old = std::filesystem::last_write_time(form);
     const Outcome run = RunTool({"translate", "--po", po, "-i", form});
     EXPECT_EQ(run.status, kExitSuccess) << run.errors;
     EXPECT_EQ(std::filesystem::last_write_time(form), old);

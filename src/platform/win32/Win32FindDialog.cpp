@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "FindDialog.h"
 #include "Form.h"
@@ -130,6 +131,11 @@ class Win32FindDialog final : public NativeFindDialog {
         SetText(GetDlgItem(dialog, rad2), texts.down);
         SetText(GetDlgItem(dialog, IDOK), texts.findNext);
         SetText(GetDlgItem(dialog, IDCANCEL), texts.cancel);
+        // The system makes a new dialog each time: shown again, it stands where the last stood.
+        if (self->place_) {
+            SetWindowPos(dialog, nullptr, self->place_->x, self->place_->y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         return TRUE;
     }
 
@@ -139,6 +145,9 @@ class Win32FindDialog final : public NativeFindDialog {
             auto* self = reinterpret_cast<Win32FindDialog*>(data);
             const auto* find = reinterpret_cast<const FINDREPLACEW*>(lParam);
             if (find->Flags & FR_DIALOGTERM) {
+                RECT outer{};
+                if (GetWindowRect(self->dialog_, &outer))
+                    self->place_ = POINT{outer.left, outer.top};
                 Dialogs().erase(self->dialog_);
                 self->dialog_ = nullptr;
             } else if (find->Flags & FR_FINDNEXT) {
@@ -163,6 +172,8 @@ class Win32FindDialog final : public NativeFindDialog {
     wchar_t findWhat_[kFindTextRoom] = {};
     HWND ownerWindow_ = nullptr;
     HWND dialog_ = nullptr;
+    // Where the dialog stood when it was last closed.
+    std::optional<POINT> place_;
 };
 
 }  // namespace
