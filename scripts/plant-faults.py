@@ -15,14 +15,14 @@ A source file takes part when the build compiles it (its dependency log names it
 the map names it: the first row whose pattern matches gives the targets to build and the tests to
 run. A fault whose build fails, or whose objects come out the same as the original's (code the
 build leaves out, or a change the compiler folds away), is counted apart. A test run that fails
-counts only if it fails again; one that passes its time limit is tried again alone, with no
-other worker testing at the same time.
+counts only if it fails again; one that ran out of time is tried again with twice the time.
+Each run has a process namespace of its own, so nothing a fault leaves running outlives it.
+--resume takes the verdicts of an earlier run's output with the same seed and sources.
 
 Needs root, or user namespaces for unshare -rm.
 """
 
 import argparse
-import fcntl
 import fnmatch
 import hashlib
 import os
@@ -214,10 +214,9 @@ def object_hashes(build_dir):
 
 
 class Worker:
-    def __init__(self, args, index, lock_path):
+    def __init__(self, args, index):
         self.args = args
         self.dir = os.path.join(args.work, f"w{index}")
-        self.lock_path = lock_path
 
     def prepare(self):
         root = self.args.root
@@ -252,10 +251,8 @@ class Worker:
         return self.in_namespace(f"ninja -C {shlex.quote(self.args.build)} -j 1 "
                                  + " ".join(shlex.quote(t) for t in targets))
 
-    def test(self, command, alone):
-        with open(self.lock_path, "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX if alone else fcntl.LOCK_SH)
-            return self.in_namespace(command, self.args.timeout)
+    def test(self, command, timeout):
+        return self.in_namespace(command, timeout)
 
     def run(self, site, row):
         path = os.path.join(self.dir, site.path)
@@ -275,16 +272,17 @@ class Worker:
             after = object_hashes(self.build_dir)
             if all(after.get(p) == h for p, h in before.items()):
                 return Outcome(site, "no-code-change", time.time() - started)
-            first = self.test(row.command, alone=False)
+            first = self.test(row.command, self.args.timeout)
             if first.returncode == 0:
                 return Outcome(site, "survived", time.time() - started)
-            # A failure under load is tried again; one that ran out of time is tried alone, with
-            # no other worker testing, so that a busy machine does not make it.
+            # A failure counts only if it repeats. It is tried again beside the other workers
+            # (alone, every caught fault would stop them all), and one that ran out of time with
+            # twice the time, so that a busy machine does not make it.
             timed_out = first.returncode in (124, 137)
-            again = self.test(row.command, alone=timed_out)
+            again = self.test(row.command, self.args.timeout * (2 if timed_out else 1))
             if again.returncode == 0:
                 return Outcome(site, "survived", time.time() - started,
-                               "failed once, passed alone")
+                               "failed once, passed again")
             how = "time limit" if again.returncode in (124, 137) else f"exit {again.returncode}"
             return Outcome(site, "caught", time.time() - started, how)
         finally:
@@ -307,6 +305,9 @@ def main():
                         help="plant only in files matching this pattern (say 'src/platform/win32/*'); "
                              "repeatable")
     parser.add_argument("--list", action="store_true", help="only list the chosen faults")
+    parser.add_argument("--resume", default=None,
+                        help="the output of an earlier run with the same seed and sources: its "
+                             "verdicts are taken as they stand and only the other faults run")
     args = parser.parse_args()
     args.root = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
     args.map = args.map or os.path.join(args.root, "scripts", "fault-tests-linux.txt")
@@ -339,12 +340,30 @@ def main():
         return
 
     os.makedirs(args.work, exist_ok=True)
-    lock_path = os.path.join(args.work, "test.lock")
-    workers = [Worker(args, i, lock_path) for i in range(args.j)]
+    workers = [Worker(args, i) for i in range(args.j)]
     for worker in workers:
         worker.prepare()
-    queue = list(enumerate(chosen))
     outcomes = [None] * len(chosen)
+    earlier = {}
+    if args.resume:
+        pattern = re.compile(r"^\[\d+/\d+\] (\S+):(\d+) (.+?): "
+                             r"(caught|survived|no-code-change|build-fails|error) ?(.*?) \((\d+) s\)$")
+        for text in open(args.resume, encoding="utf-8"):
+            match = pattern.match(text.rstrip("\n"))
+            if match:
+                path, line, what, verdict, detail, seconds = match.groups()
+                earlier.setdefault((path, int(line), what), []).append(
+                    (verdict, detail.strip(), float(seconds)))
+    queue = []
+    for index, site in enumerate(chosen):
+        kept = earlier.get((site.path, site.line + 1, site.what))
+        if kept:
+            verdict, detail, seconds = kept.pop(0)
+            outcomes[index] = Outcome(site, verdict, seconds, detail)
+            print(f"[{sum(o is not None for o in outcomes)}/{len(chosen)}] {site.path}:{site.line + 1} "
+                  f"{site.what}: {verdict} {detail} ({seconds:.0f} s)", flush=True)
+        else:
+            queue.append((index, site))
     guard = threading.Lock()
 
     def work(worker):
@@ -382,8 +401,8 @@ def main():
         print("survivors:")
     for outcome in survivors:
         site = outcome.site
-        line = open(os.path.join(args.root, site.path), encoding="utf-8").read().split("\n")[
-            site.line]
+        lines = open(os.path.join(args.root, site.path), encoding="utf-8").read().split("\n")
+        line = lines[site.line] if site.line < len(lines) else ""
         print(f"  {site.path}:{site.line + 1}: {site.what} {outcome.detail}\n"
               f"      - {line.strip()}\n      + {apply(line, Site(site.path, 0, site.start, site.end, site.replacement, site.what)).strip()}")
 
