@@ -755,6 +755,15 @@ TEST(SavePaneText, FollowsSymbolicLinksAndKeepsThem) {
         fs::create_symlink(i == 39 ? "T.dfm" : link(i + 1), folder / "chain" / link(i));
     SavePaneText(folder / "chain" / "L0", u"at the end");
     EXPECT_EQ(ReadBytes(folder / "chain" / "T.dfm"), "at the end");
+    // One link more than the system follows: refused as the system refuses it, nothing written.
+    fs::create_directory(folder / "longer");
+    for (int i = 0; i < 41; ++i)
+        fs::create_symlink(i == 40 ? "T.dfm" : link(i + 1), folder / "longer" / link(i));
+    const fs::path first = folder / "longer" / "L0";
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { SavePaneText(first, u"too far"); }),
+              "Cannot create file \"" + first.string() + "\". Too many levels of symbolic links");
+    EXPECT_EQ(Names(folder / "longer").size(), 41u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "longer" / "T.dfm")));
 }
 
 // A FIFO without a reader, a device and a socket: refused at once and left as they are.

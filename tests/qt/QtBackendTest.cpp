@@ -105,6 +105,7 @@ TEST_F(QtBackendTest, OffsetsInRowsMatchAReferenceWalk) {
     const std::u16string text = u"ab\r\n" + RowsLongLine(2500) + u"\r\n\r\n" +
                                 RowsLongLine(QtMemo::kRowUnits + 1) + u"\r\nz";
     QtMemo& pane = Widget(form_->Memo1);
+    pane.SetText(u"what the pane held before\r\n");  // replaced whole
     pane.SetText(text);
     ASSERT_TRUE(pane.Text() == text);
     EXPECT_EQ(pane.LineCount(), 5);
@@ -134,6 +135,11 @@ TEST_F(QtBackendTest, OffsetsInRowsMatchAReferenceWalk) {
         }
     }
     EXPECT_EQ(offset, text.size() + 1);
+    // A text in rows replaced whole by another.
+    const std::u16string again = RowsLongLine(3000);
+    pane.SetText(again);
+    EXPECT_TRUE(pane.Text() == again);
+    EXPECT_EQ(pane.LineCount(), 1);
 }
 
 // Edits in rows through keys and the clipboard, then undone and redone step by step: the pane
