@@ -132,6 +132,9 @@ char failingSync[PATH_MAX];
 std::atomic<int> syncError{0};
 // The syncs of every regular file fail with this error while it is nonzero.
 std::atomic<int> fileSyncError{0};
+// The syncs of this file or folder are counted.
+char watchedSync[PATH_MAX];
+std::atomic<int> watchedSyncs{0};
 
 bool Names(int fd, const char* path) {
     char link[64], target[PATH_MAX];
@@ -303,6 +306,7 @@ extern "C" int sync_file_range(int fd, off64_t offset, off64_t size, unsigned fl
 
 extern "C" int fsync(int fd) {
     static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+    if (watchedSync[0] != 0 && Names(fd, watchedSync)) ++watchedSyncs;
     if (syncError.load() != 0 && Names(fd, failingSync)) {
         errno = syncError.load();
         return -1;
@@ -1492,6 +1496,24 @@ TEST(FileFaults, ANewTextThatCannotBeSyncedIsNotPutInPlace) {
         EXPECT_EQ(ReadBytes(path), "old");
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"form.dfm"});
     }
+}
+
+// A save on its own makes its folder's new entry durable before it returns, whether the file
+// replaced another or is new: the folder is synced.
+TEST(FileFaults, ASaveSyncsItsFolder) {
+    TempFolder folder;
+    const std::string full = fs::canonical(folder.path()).string();
+    ASSERT_LT(full.size(), sizeof watchedSync);
+    std::strcpy(watchedSync, full.c_str());
+    for (const char* name : {"new.dfm", "replaced.dfm"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "replaced.dfm") WriteBytes(folder / name, "old");
+        watchedSyncs.store(0);
+        WriteFileAtomically(folder / name, "new");
+        EXPECT_GE(watchedSyncs.load(), 1);
+        EXPECT_EQ(ReadBytes(folder / name), "new");
+    }
+    watchedSync[0] = 0;
 }
 
 // A folder that cannot be synced after its files were placed fails the flush, naming the
