@@ -1053,6 +1053,14 @@ TEST_F(Win32Test, ThePanelHasARaisedBevel) {
         EXPECT_EQ(pixels.At(0, y), light) << "left, at " << y;
         EXPECT_EQ(pixels.At(right, y + 1), shadow) << "right, at " << y + 1;
     }
+    // No frame of the system's around it: the bevel is its whole edge.
+    RECT client{};
+    GetClientRect(WindowOf(panel), &client);
+    EXPECT_EQ(client.right, panel.Width());
+    EXPECT_EQ(client.bottom, panel.Height());
+    EXPECT_EQ(GetWindowLongW(WindowOf(panel), GWL_EXSTYLE) &
+                  (WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE),
+              0);
 }
 
 // A button's face is raised, in the system's button colour, and its caption stands on it:
