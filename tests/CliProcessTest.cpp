@@ -746,11 +746,12 @@ TEST_F(CliProcess, SecondRunWaitsForTheLock) {
     EXPECT_EQ(Read(form), "C = '中'\nD = '文'\n");
 }
 
-// Two runs of ours and a program that appends without a lock, 200 times on one file: the file
-// holds what some order of the runs that succeeded and all the appends gives, and every run
-// that failed said why. A file written in place can still lose an append made in the instant
-// between the last look at its size and the cut that shortens it (no system call cuts a file
-// only if it has not grown), so there the lines are ones that no conversion shortens.
+// Two runs of ours and a program that appends without a lock, 200 times on one file that is
+// replaced by exchange: the file holds what some order of the runs that succeeded and all the
+// appends gives, and every run that failed said why. A file written in place is left out here:
+// whenever it must get shorter (a shorter text, or one put back after a change), an append made
+// in the instant between the last look at its size and the cut is lost, since no system call
+// cuts a file only if it has not grown. The fault-hook tests show each step of that path.
 TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     const int rounds = 100;  // each start of the tool costs several times more under ASan
@@ -759,9 +760,7 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
 #endif
     // Each line as the runs leave it: as written, decoded, encoded.
     enum Form { Raw, Decoded, Encoded };
-    bool linked = false;
-    const auto line = [&linked](const std::string& name, Form form) {
-        if (linked) return name + (form == Decoded ? " = 'é'\n" : " = #233\n");
+    const auto line = [](const std::string& name, Form form) {
         switch (form) {
             case Raw:
                 return name + " = #20013'中'\n";
@@ -805,40 +804,32 @@ TEST_F(CliProcess, TwoRunsAndAnAppenderLoseNothing) {
     };
     const std::string form = PathOf("f.dfm");
     std::mt19937 random(15);
-    // A plain file, which is exchanged, and one with a second link, written in place.
-    for (const bool inPlace : {false, true})
-        for (int round = 0; round < rounds; ++round) {
-            linked = inPlace;
-            SCOPED_TRACE((linked ? "linked, round " : "round ") + std::to_string(round));
-            Write("f.dfm", line("A", Raw));
-            fs::remove(PathOf("link.dfm"));
-            if (linked) fs::create_hard_link(form, PathOf("link.dfm"));
-            const pid_t decode = StartCli({"decode", "-i", "--to", "utf-8-bom", form});
-            const pid_t encode = StartCli({"encode", "-i", form});
-            std::vector<int> pauses;
-            for (std::size_t i = 0; i < appended.size(); ++i)
-                pauses.push_back(static_cast<int>(random() % 3000));
-            for (std::size_t i = 0; i < appended.size(); ++i) {
-                std::this_thread::sleep_for(std::chrono::microseconds(pauses[i]));
-                const int fd = open(form.c_str(), O_WRONLY | O_APPEND);
-                const std::string text = line(appended[i], Raw);
-                ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-                close(fd);
-            }
-            const int decoded = Wait(decode);
-            const int encoded = Wait(encode);
-            ASSERT_TRUE((decoded == 0 || decoded == 2) && (encoded == 0 || encoded == 2))
-                << decoded << " " << encoded;
-            const std::string now = Read(form);
-            const std::vector<std::string> possible = candidates(decoded == 0, encoded == 0);
-            ASSERT_NE(std::find(possible.begin(), possible.end(), now), possible.end())
-                << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
-                << now;
-            if (linked) {
-                ASSERT_EQ(Read(PathOf("link.dfm")), now);
-            }
-            ASSERT_EQ(Names(folder_.path()).size(), linked ? 3u : 2u);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Write("f.dfm", line("A", Raw));
+        const pid_t decode = StartCli({"decode", "-i", "--to", "utf-8-bom", form});
+        const pid_t encode = StartCli({"encode", "-i", form});
+        std::vector<int> pauses;
+        for (std::size_t i = 0; i < appended.size(); ++i)
+            pauses.push_back(static_cast<int>(random() % 3000));
+        for (std::size_t i = 0; i < appended.size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauses[i]));
+            const int fd = open(form.c_str(), O_WRONLY | O_APPEND);
+            const std::string text = line(appended[i], Raw);
+            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
         }
+        const int decoded = Wait(decode);
+        const int encoded = Wait(encode);
+        ASSERT_TRUE((decoded == 0 || decoded == 2) && (encoded == 0 || encoded == 2))
+            << decoded << " " << encoded;
+        const std::string now = Read(form);
+        const std::vector<std::string> possible = candidates(decoded == 0, encoded == 0);
+        ASSERT_NE(std::find(possible.begin(), possible.end(), now), possible.end())
+            << "decode " << decoded << ", encode " << encoded << ", the file holds:\n"
+            << now;
+        ASSERT_EQ(Names(folder_.path()), (std::vector<std::string>{"f.dfm", "streams"}));
+    }
 }
 
 // Ended by a signal while it writes a named temporary file (on a file system without
