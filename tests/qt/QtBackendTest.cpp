@@ -46,6 +46,7 @@
 #include "CommandGuard.h"
 #include "Glyph.h"
 #include "MessageBoxes.h"
+#include "QtForm.h"
 #include "QtMemo.h"
 #include "QtSpeedButton.h"
 #include "Resources.h"
@@ -858,6 +859,26 @@ TEST_F(QtBackendTest, ButtonsDrawTheirCaptions) {
         EXPECT_GT(captioned, bare + 20)
             << captioned << " pixels with the caption, " << bare << " without";
     }
+}
+
+// The tool bar's panel has a raised one-pixel bevel: its top and left edges lighter than its
+// face, its bottom and right ones darker.
+TEST_F(QtBackendTest, ThePanelHasARaisedBevel) {
+    ShowAt(1014);
+    auto& panel = *static_cast<QtPanel*>(form_->Panel2->Handle());
+    QImage image(panel.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    panel.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);  // no children
+    const int w = image.width();
+    const int h = image.height();
+    const int face = qGray(image.pixel(w / 2, h / 2));
+    for (const QPoint lighter : {QPoint(w / 2, 0), QPoint(0, h / 2)}) {
+        EXPECT_GT(qGray(image.pixel(lighter)), face) << lighter.x() << "," << lighter.y();
+    }
+    for (const QPoint darker : {QPoint(w / 2, h - 1), QPoint(w - 1, h / 2)}) {
+        EXPECT_LT(qGray(image.pixel(darker)), face) << darker.x() << "," << darker.y();
+    }
+    EXPECT_EQ(qGray(image.pixel(w / 2, 1)), face) << "one pixel wide";
 }
 
 // The glyph stands on its side of the caption, the spacing between them, and the two are
