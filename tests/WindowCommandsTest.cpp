@@ -647,6 +647,16 @@ TEST_F(CommandTest, TheContextMenusUndoIsEnabledWheneverCtrlZWouldUndo) {
     EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after a drop";
     EXPECT_EQ(pane.Text(), u"Caption = '中'");
     EXPECT_EQ(form_->Memo1->Text(), u"Caption = #20013") << "the other pane is untouched";
+
+    // It takes back one step, as Ctrl+Z does: of two typings apart, the last.
+    pane.SetSelStart(pane.Text().size());
+    driver::TypeText(pane, u"ab");
+    pane.SetSelStart(0);
+    pane.SetSelLength(0);
+    driver::TypeText(pane, u"cd");
+    ASSERT_EQ(pane.Text(), u"cdCaption = '中'ab");
+    EXPECT_TRUE(driver::ContextMenuUndo(pane, true)) << "after two typings";
+    EXPECT_EQ(pane.Text(), u"Caption = '中'ab");
 }
 
 // A real form file through the whole round: read, decode, encode, save.
