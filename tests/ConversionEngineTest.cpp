@@ -776,6 +776,22 @@ TEST(EngineText, ChecksUtf8WithTheFaultsOffset) {
     }
 }
 
+// IsAscii looks at every byte it is given and at no other: a byte of 0x80 or more anywhere in
+// the first n (in a vector block or in the tail) makes it false, one just past them does not.
+TEST(EngineText, IsAsciiLooksAtEveryByteItIsGiven) {
+    std::string buffer(32 + 64 + 32, 'a');  // ASCII before and after the bytes looked at
+    const char* const text = buffer.data() + 32;
+    EXPECT_TRUE(engine::IsAscii(text, 64));
+    for (std::size_t at = 0; at < 64; ++at) {
+        SCOPED_TRACE("a high byte at " + std::to_string(at));
+        buffer[32 + at] = '\x80';
+        EXPECT_FALSE(engine::IsAscii(text, 64));
+        EXPECT_FALSE(engine::IsAscii(text, at + 1));
+        EXPECT_TRUE(engine::IsAscii(text, at));
+        buffer[32 + at] = 'a';
+    }
+}
+
 // Lines and columns counted over working bytes in blocks, against the count a unit at a time,
 // with the bytes cut in two anywhere (a CR LF too).
 TEST(EnginePosition, CountsBytesAsTheUnitsWouldWhereverTheyAreCut) {
