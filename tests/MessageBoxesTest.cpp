@@ -45,6 +45,7 @@ TEST(ApplicationTitle, FileNameCutAtFirstFullStopRestLowered) {
         {u"/opt/ÀÉÎ×Þ.exe", u"Àéî×þ"},  // × (U+00D7) has no lower case
         {u"/opt/ÉCOLE", u"École"},
         {u"/opt/ΑΒΓ", u"Αβγ"},
+        {u"/opt/ΩΑΫΣ", u"Ωαϋσ"},  // the ends of the Greek capitals
         {u"/opt/ПРИВЕТ", u"Привет"},
         {u"/opt/ЁЖ", u"Ёж"},
         {u"/opt/ЖЁЀЏ", u"Жёѐџ"},
